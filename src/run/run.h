@@ -1,0 +1,36 @@
+// The Monte Carlo run: tested pairs, the simulation loop and its tallies.
+// Standard C++ only; the front ends (window, batch tool) drive it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "state/simulation_state.h"
+
+namespace rhox {
+
+enum class Scope { All, One, Twenty, None };
+
+// The pairs tested in each sample: pair 1-2 first, then by higher and lower
+// variable number, limited to the pairs in use (higher variable <= num_vars).
+std::vector<int> TestedPairs(Scope scope, int num_vars);
+
+// Number of tests a scope gives with num_vars variables (the list's length).
+int NumTests(Scope scope, int num_vars);
+
+// Seed bookkeeping after a successful validation: prev_run_seed and run_seed.
+void RecordRunSeed(SimulationState& s);
+
+// Called before each simulation with its 1-based number; it may set
+// s.stop_requested, which is honoured before the next simulation (the one
+// about to run still completes and counts).
+using BeforeSimulation = std::function<void(int simNumber)>;
+
+// Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,
+// zeroes the tallies, clears stop_requested, runs up to num_sims simulations
+// over `pairs`, sets sims_done and the proportions. num_tests must equal
+// pairs.size().
+void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
+                    const BeforeSimulation& before = {});
+
+}  // namespace rhox

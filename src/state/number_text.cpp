@@ -1,0 +1,41 @@
+#include "state/number_text.h"
+
+#include <cmath>
+
+namespace rhox {
+
+namespace {
+
+QLocale Strict(const QLocale& loc) {
+    QLocale l(loc);
+    l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return l;
+}
+
+}  // namespace
+
+QString FixedText(double v, int decimals, const QLocale& loc) {
+    // A value that rounds to zero is written without a sign.
+    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0.0;
+    return Strict(loc).toString(v, 'f', decimals);
+}
+
+QString GeneralText(double v, const QLocale& loc) { return Strict(loc).toString(v, 'g', 15); }
+
+QString IntText(long long v) { return QString::number(v); }
+
+std::optional<double> ReadReal(const QString& text, const QLocale& loc) {
+    bool ok = false;
+    const double v = Strict(loc).toDouble(text, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> ReadInt(const QString& text, const QLocale& loc) {
+    bool ok = false;
+    const int v = Strict(loc).toInt(text, &ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+}  // namespace rhox

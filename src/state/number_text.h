@@ -1,0 +1,26 @@
+// Number texts in the user's locale: the one place where the program turns
+// numbers into texts and texts into numbers.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace rhox {
+
+// Fixed-point text with exactly `decimals` digits after the locale's decimal
+// separator, no group separators.
+QString FixedText(double v, int decimals, const QLocale& loc);
+// Shortest text with at most 15 significant digits, no trailing zeros
+// (0.05 -> "0.05", 0.10 -> "0.1").
+QString GeneralText(double v, const QLocale& loc);
+// Plain decimal integer.
+QString IntText(long long v);
+
+// Strict conversions: plain decimal numbers in the locale's format (an
+// exponent is accepted for reals); anything else, and non-finite values,
+// give nullopt.
+std::optional<double> ReadReal(const QString& text, const QLocale& loc);
+std::optional<int> ReadInt(const QString& text, const QLocale& loc);
+
+}  // namespace rhox

@@ -1,0 +1,89 @@
+// The one record a simulation works on: parameters, seed bookkeeping, run
+// control, tallies, the most recent sample's statistics, view flags and the
+// kernel's working storage. Plain standard C++ so the kernel can use it.
+//
+// Indexing: C++ arrays are 0-based. Per-variable arrays hold variable k in
+// slot k-1; matrices in "row form" hold (i, j) at [i-1][j-1]; per-pair arrays
+// use the pair index of pair_index.h (0 = pair 1-2 ... 20 = pair 6-7).
+#pragma once
+
+#include <cstdint>
+
+namespace rhox {
+
+inline constexpr int kMaxVars = 7;
+inline constexpr int kNumPairs = 21;
+inline constexpr int kMaxSampleSize = 2000;
+inline constexpr int kMaxSims = 1000000;
+inline constexpr int kShuffleTableSize = 32;
+inline constexpr int kPackedSize = 49;  // packed lower triangle storage (28 used)
+
+struct SimulationState {
+    // Parameters
+    int32_t num_vars = 0;
+    int32_t sample_size = 0;
+    int32_t num_sims = 0;
+    double alpha = 0.0;
+    double bonf_alpha = 0.0;
+    int32_t num_tests = 0;
+    bool two_tailed = false;
+    double pop_mean[kMaxVars] = {};
+    double pop_sd[kMaxVars] = {};
+    double pop_corr[kMaxVars][kMaxVars] = {};
+    double pop_r[kNumPairs] = {};
+
+    // Seed bookkeeping
+    int32_t seed = 0;
+    int32_t run_seed = 0;
+    int32_t prev_run_seed = 0;
+    bool auto_seed = false;
+    int32_t single_runs = 0;
+    int32_t sample_rng_state = 0;
+    int32_t autoseed_rng_state = 0;
+
+    // Run control
+    bool run_ok = false;
+    bool input_error = false;
+    bool stop_requested = false;
+
+    // Tallies of a run
+    int32_t rejects[kNumPairs] = {};
+    int32_t bonf_rejects[kNumPairs] = {};
+    int32_t fw_any = 0, fw_one = 0, fw_all = 0;
+    int32_t bonf_fw_any = 0, bonf_fw_one = 0, bonf_fw_all = 0;
+    int32_t sample_rejects = 0, sample_bonf_rejects = 0;
+    int32_t sims_done = 0;
+    double reject_prop[kNumPairs] = {};
+    double bonf_reject_prop[kNumPairs] = {};
+
+    // Statistics of the most recent sample
+    double sample_r[kNumPairs] = {};
+    double sample_p[kNumPairs] = {};
+    double test_p = 0.0;
+
+    // View and window flags
+    bool show_props = false;
+    bool show_bonf = false;
+    bool help2_open = false;
+    bool scope20_busy = false;
+
+    // Kernel working storage
+    double sample[kMaxSampleSize][kMaxVars] = {};
+    double col_x[kMaxSampleSize] = {};
+    double col_y[kMaxSampleSize] = {};
+    double chol_factor[kMaxVars][kMaxVars] = {};
+    double corr_packed[kPackedSize] = {};
+    int32_t uniform_aux_state = 0;
+    int32_t uniform_last = 0;
+    int32_t uniform_table[kShuffleTableSize] = {};  // slot j (1..32) at [j-1]
+    int32_t normal_cached = 0;
+    double normal_spare = 0.0;
+    int32_t chol_status = 0;
+};
+
+// Gives a state its start-up values: everything zero or false, then the
+// defaults that match the main window's initial layout (three variables,
+// only the correlations with variable 1 tested).
+void ResetToStartup(SimulationState& s);
+
+}  // namespace rhox

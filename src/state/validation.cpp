@@ -1,0 +1,158 @@
+#include "state/validation.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "stats/random.h"
+
+namespace rhox {
+
+const char* const kNotPositiveDefiniteMessage =
+    "The population correlations cannot occur together: the correlation matrix is not "
+    "positive definite, so no population has it. Set all correlations with one of the "
+    "\"Set all r=\" buttons and run again.";
+
+QString FieldRef::objectName() const {
+    switch (kind) {
+        case None: return {};
+        case Mean: return QStringLiteral("txt_m%1").arg(index + 1);
+        case Sd: return QStringLiteral("txt_s%1").arg(index + 1);
+        case SampleSize: return QStringLiteral("txt_n");
+        case Alpha: return QStringLiteral("txt_a");
+        case Sims: return QStringLiteral("txt_i");
+        case Seed: return QStringLiteral("txt_seed");
+        case Corr: return QStringLiteral("txt_") + QLatin1String(kPairs[index].digits);
+    }
+    return {};
+}
+
+bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
+    // Cholesky in extended precision; a pivot that is not clearly positive
+    // means the matrix is indefinite or singular.
+    long double L[kMaxVars][kMaxVars] = {};
+    for (int j = 0; j < p; ++j) {
+        long double d = corr[j][j];
+        for (int k = 0; k < j; ++k) d -= L[j][k] * L[j][k];
+        if (!(d > 1e-10L)) return false;
+        L[j][j] = std::sqrt(d);
+        for (int i = j + 1; i < p; ++i) {
+            long double s = corr[i][j];
+            for (int k = 0; k < j; ++k) s -= L[i][k] * L[j][k];
+            L[i][j] = s / L[j][j];
+        }
+    }
+    return true;
+}
+
+ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLocale& loc) {
+    ValidationResult res;
+    s.input_error = false;
+    auto fail = [&](const QString& message, FieldRef focus) {
+        res.messages << message;
+        res.focus = focus;
+        s.input_error = true;
+        s.run_ok = false;
+        res.ok = false;
+        return res;
+    };
+    const int p = s.num_vars;
+
+    for (int k = 0; k < p; ++k) {
+        const auto v = ReadReal(t.mean[k], loc);
+        if (!v)
+            return fail(QStringLiteral("You must enter an appropriate numeric value for the Variable %1 mean").arg(k + 1),
+                        {FieldRef::Mean, k});
+        s.pop_mean[k] = *v;
+    }
+    for (int k = 0; k < p; ++k) {
+        const auto v = ReadReal(t.sd[k], loc);
+        if (!v)
+            return fail(
+                QStringLiteral("You must enter an appropriate numeric value for the Variable %1 standard deviation")
+                    .arg(k + 1),
+                {FieldRef::Sd, k});
+        s.pop_sd[k] = *v;
+    }
+    for (int k = 0; k < p; ++k) {
+        if (s.pop_sd[k] < 0.0001) {
+            res.messages << QStringLiteral("All population SD values must be greater than 0 -- check Variable %1").arg(k + 1);
+            s.input_error = true;
+        }
+    }
+    if (s.input_error) {
+        s.run_ok = false;
+        res.ok = false;
+        return res;
+    }
+
+    const QString sizeMessage =
+        QStringLiteral("You must enter an appropriate INTEGER value for sample size (%1-2000)").arg(p + 1);
+    const auto n = ReadInt(t.n, loc);
+    if (!n) return fail(sizeMessage, {FieldRef::SampleSize});
+    s.sample_size = *n;
+    if (*n < p + 1 || *n > kMaxSampleSize) return fail(sizeMessage, {});
+
+    const QString alphaMessage = QStringLiteral("You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)");
+    const auto a = ReadReal(t.alpha, loc);
+    if (!a) return fail(alphaMessage, {FieldRef::Alpha});
+    s.alpha = *a;
+    if (!(*a >= 0.0001 && *a <= 0.9999)) return fail(alphaMessage, {});
+
+    const auto sims = ReadInt(t.sims, loc);
+    if (!sims)
+        return fail(QStringLiteral("You must enter an appropriate INTEGER value for Number of Simulations (1-1000000)"),
+                    {FieldRef::Sims});
+    s.num_sims = *sims;
+    if (*sims < 1 || *sims > kMaxSims)
+        return fail(QStringLiteral("You must enter an appropriate INTEGER value for Number of MONTE CARLO "
+                                   "SIMULATIONS (1-1000000)... your entry was negative or too large."),
+                    {});
+
+    // The seed is read as a real and truncated. An entry beyond the 64-bit
+    // range has no integer to truncate to and is refused like any non-number.
+    auto entry = ReadReal(t.seed, loc);
+    if (!entry || std::fabs(*entry) >= 9223372036854775808.0)
+        return fail(QStringLiteral("You must enter an appropriate INTEGER value between %1 and %2")
+                        .arg(-2147483647)
+                        .arg(2147483647),
+                    {FieldRef::Seed});
+    if (s.auto_seed && s.seed == s.run_seed) {
+        const double u = UniformDeviate(s, s.autoseed_rng_state);
+        const auto drawn = static_cast<int32_t>(u * 10000000.0);
+        t.seed = IntText(drawn);
+        entry = drawn;
+    }
+    const auto whole = static_cast<int64_t>(*entry);  // truncates toward zero
+    s.seed = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+    t.seed = IntText(s.seed);
+    s.sample_rng_state = s.seed >= 0 ? -s.seed : s.seed;
+    s.autoseed_rng_state = s.sample_rng_state;
+
+    for (int i = 0; i < p; ++i)
+        for (int j = 0; j < p; ++j) s.pop_corr[i][j] = (i == j) ? 1.0 : 0.0;
+    for (int j = 2; j <= p; ++j) {
+        for (int i = 1; i < j; ++i) {
+            const int k = PairIndex(i, j);
+            const auto v = ReadReal(t.corr[k], loc);
+            if (!v)
+                return fail(QStringLiteral("You must enter an appropriate numeric value for the Correlation between "
+                                           "Variables %1 and %2")
+                                .arg(i)
+                                .arg(j),
+                            {FieldRef::Corr, k});
+            s.pop_r[k] = *v;
+            s.pop_corr[i - 1][j - 1] = *v;
+            s.pop_corr[j - 1][i - 1] = *v;
+        }
+    }
+    // A matrix that no population has would be sampled from some other
+    // population without a word; refuse it.
+    if (!IsPositiveDefinite(s.pop_corr, p)) return fail(QString::fromUtf8(kNotPositiveDefiniteMessage), {});
+
+    if (s.input_error) s.run_ok = false;
+    return res;
+}
+
+}  // namespace rhox

@@ -1,0 +1,54 @@
+// Reading and checking the entry fields into the simulation state before a run.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include "state/simulation_state.h"
+
+namespace rhox {
+
+// The texts of the entry fields. Only those of variables and pairs in use
+// (by num_vars) are read. `seed` is rewritten with the seed actually used.
+struct FieldTexts {
+    QString mean[kMaxVars];   // txt_m1 .. txt_m7
+    QString sd[kMaxVars];     // txt_s1 .. txt_s7
+    QString n;                // txt_n
+    QString alpha;            // txt_a
+    QString sims;             // txt_i
+    QString seed;             // txt_seed
+    QString corr[kNumPairs];  // txt_12 .. txt_67 by pair index
+};
+
+// The field a failed conversion sends the focus to.
+struct FieldRef {
+    enum Kind { None, Mean, Sd, SampleSize, Alpha, Sims, Seed, Corr };
+    Kind kind = None;
+    int index = 0;  // variable slot (0-based) for Mean/Sd, pair index for Corr
+    // The window's objectName of the field ("txt_m1", "txt_n", "txt_12", ...),
+    // empty for None.
+    QString objectName() const;
+    bool operator==(const FieldRef&) const = default;
+};
+
+struct ValidationResult {
+    bool ok = true;
+    QStringList messages;  // shown one by one, in order
+    FieldRef focus;
+};
+
+// Converts and checks the texts of the fields in use into `s` (reads num_vars,
+// auto_seed, run_seed; writes the parameters, seed, both generator states,
+// input_error and run_ok). Stops at the first failing step; earlier steps keep
+// what they stored. Numbers are read in `loc`.
+ValidationResult ValidateParameters(SimulationState& s, FieldTexts& texts, const QLocale& loc);
+
+// Message for a population correlation matrix that is not positive definite.
+extern const char* const kNotPositiveDefiniteMessage;
+
+// True when the first p rows and columns of pop_corr form a positive definite
+// matrix (with a small margin, so a singular matrix is refused too).
+bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p);
+
+}  // namespace rhox

@@ -1,0 +1,28 @@
+// Uniform and standard normal deviates.
+//
+// The uniform generator combines two multiplicative congruential generators
+// (moduli 2147483563 and 2147483399) and passes the result through a 32-entry
+// Bays-Durham shuffle table. Normal deviates come from the polar method: two
+// per accepted pair of uniforms, the second handed out on the next call.
+// The caller owns the first generator's state; everything else (second
+// generator, shuffle table, last output, normal cache) lives in the
+// SimulationState and is shared by all callers. A state <= 0 restarts the
+// stream from its magnitude.
+#pragma once
+
+#include <cstdint>
+
+#include "state/simulation_state.h"
+
+namespace rhox {
+
+double UniformDeviate(SimulationState& s, int32_t& state);
+double NormalDeviate(SimulationState& s, int32_t& state);
+
+// Table slot (1..32) picked by a last output value: 1 + floor(last / 67108862.3125),
+// evaluated exactly in integer arithmetic.
+inline int ShuffleSlot(int32_t last) {
+    return 1 + static_cast<int>((16LL * last) / 1073741797LL);
+}
+
+}  // namespace rhox
