@@ -28,7 +28,9 @@ void RecordRunSeed(SimulationState& s) {
     s.run_seed = s.seed;
 }
 
-void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before) {
+void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
+                    RObserver* observer) {
+    if (observer) observer->begin(pairs, s.num_sims);
     s.bonf_alpha = static_cast<double>(static_cast<long double>(s.alpha) / s.num_tests);
     s.stop_requested = false;
     std::fill(std::begin(s.rejects), std::end(s.rejects), 0);
@@ -44,7 +46,8 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
         s.sample_rejects = 0;
         s.sample_bonf_rejects = 0;
         GenerateSample(s);
-        for (int k : pairs) {
+        for (int pos = 0; pos < static_cast<int>(pairs.size()); ++pos) {
+            const int k = pairs[pos];
             const int x = kPairs[k].lo - 1, y = kPairs[k].hi - 1;
             for (int i = 0; i < n; ++i) {
                 s.col_x[i] = s.sample[i][x];
@@ -52,6 +55,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
             }
             PearsonTest(s.col_x, s.col_y, n, s.two_tailed, s.sample_r[k], s.test_p);
             s.sample_p[k] = s.test_p;
+            if (observer) observer->add(pos, s.sample_r[k]);
             if (s.test_p < s.alpha) {
                 ++s.rejects[k];
                 ++s.sample_rejects;

@@ -26,11 +26,22 @@ void RecordRunSeed(SimulationState& s);
 // about to run still completes and counts).
 using BeforeSimulation = std::function<void(int simNumber)>;
 
+// Sees the sample r of every test of a run (the details view keeps them).
+class RObserver {
+public:
+    virtual ~RObserver() = default;
+    // Before the first simulation: the tested pairs (pair indexes, list order)
+    // and the number of simulations asked for.
+    virtual void begin(const std::vector<int>& pairs, int num_sims) = 0;
+    // One test: position in the tested list and its r.
+    virtual void add(int list_pos, double r) = 0;
+};
+
 // Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,
 // zeroes the tallies, clears stop_requested, runs up to num_sims simulations
 // over `pairs`, sets sims_done and the proportions. num_tests must equal
 // pairs.size().
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
-                    const BeforeSimulation& before = {});
+                    const BeforeSimulation& before = {}, RObserver* observer = nullptr);
 
 }  // namespace rhox
