@@ -1,1 +1,93 @@
-int main() { return 0; }
+// rhox-batch: the RHOX engine from a shell.
+#include <QCoreApplication>
+#include <QLocale>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "batch/options.h"
+#include "batch/report.h"
+#include "run/run.h"
+#include "state/validation.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the process
+}
+
+// A progress bar on standard error, redrawn at most ten times a second.
+class ProgressBar {
+public:
+    explicit ProgressBar(int total) : total_(total), enabled_(isatty(STDERR_FILENO) && total >= 1000) {}
+    void update(int done) {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const int width = 40;
+        const int filled = static_cast<int>(static_cast<long long>(done) * width / total_);
+        std::fprintf(stderr, "\r[%-*.*s] %3d%% %d/%d", width, filled,
+                     "########################################", static_cast<int>(100LL * done / total_), done,
+                     total_);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    ~ProgressBar() {
+        if (drawn_) std::fprintf(stderr, "\r%*s\r", 70, "");
+    }
+
+private:
+    int total_;
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rhox-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("18.9.8"));
+
+    QString error;
+    const auto options = rhox::batch::ParseOptions(QCoreApplication::arguments(), error);
+    if (!options) {
+        std::fprintf(stderr, "rhox-batch: %s\nTry 'rhox-batch --help'.\n", qPrintable(error));
+        return 2;
+    }
+    rhox::batch::Options o = *options;
+
+    auto state = std::make_unique<rhox::SimulationState>();
+    rhox::SimulationState& s = *state;
+    rhox::ResetToStartup(s);
+    s.num_vars = o.vars;
+    s.num_tests = rhox::NumTests(o.scope, o.vars);
+    s.two_tailed = o.two_tailed;
+    s.run_ok = true;
+    const auto result = rhox::ValidateParameters(s, o.texts, QLocale::c());
+    if (!result.ok) {
+        for (const QString& m : result.messages) std::fprintf(stderr, "%s\n", qPrintable(m));
+        return 2;
+    }
+    rhox::RecordRunSeed(s);
+
+    const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
+    std::signal(SIGINT, OnInterrupt);
+    {
+        ProgressBar bar(s.num_sims);
+        rhox::RunSimulations(s, pairs, [&](int sim) {
+            if (g_interrupted) s.stop_requested = true;
+            bar.update(sim - 1);
+        });
+    }
+    const QByteArray out = rhox::batch::FormatReport(s, pairs, o).toUtf8();
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return g_interrupted ? 130 : 0;
+}

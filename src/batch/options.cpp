@@ -1,0 +1,195 @@
+#include "batch/options.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <chrono>
+#include <random>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+
+namespace rhox::batch {
+
+namespace {
+
+// "K=VALUE" with K a variable number 1..7.
+bool ParseVariableValue(const QString& text, int& k, QString& value) {
+    static const QRegularExpression re(QStringLiteral("^([1-7])=(.*)$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    k = m.captured(1).toInt();
+    value = m.captured(2);
+    return true;
+}
+
+// "I-J=VALUE" with 1 <= I < J <= 7.
+bool ParsePairValue(const QString& text, int& index, QString& value) {
+    static const QRegularExpression re(QStringLiteral("^([1-7])-([1-7])=(.*)$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const int i = m.captured(1).toInt(), j = m.captured(2).toInt();
+    if (i >= j) return false;
+    index = PairIndex(i, j);
+    value = m.captured(3);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Monte Carlo study of the Type I error (or power) of Pearson correlation tests, with\n"
+        "family-wise figures and the Bonferroni adjustment; the same engine as the RHOX window.\n"
+        "Numbers are read and written with a decimal point. Ctrl-C stops a run and prints the\n"
+        "results of the simulations completed (exit status 130). Invalid parameters print the\n"
+        "window's message on standard error and exit with status 2."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption vars(QStringLiteral("vars"), QStringLiteral("Number of variables, 2..7 (default 3)."),
+                                  QStringLiteral("P"), QStringLiteral("3"));
+    const QCommandLineOption scope(QStringLiteral("scope"),
+                                   QStringLiteral("Correlations tested: all, one (only those with variable 1) or "
+                                                  "twenty (20 pairs of 7 variables; forces --vars 7). Default one."),
+                                   QStringLiteral("SCOPE"), QStringLiteral("one"));
+    const QCommandLineOption n(QStringLiteral("n"), QStringLiteral("Sample size, vars+1..2000 (default 28)."),
+                               QStringLiteral("N"), QStringLiteral("28"));
+    const QCommandLineOption alpha(QStringLiteral("alpha"),
+                                   QStringLiteral("Per-test level of significance, 0.0001..0.9999 (default 0.05)."),
+                                   QStringLiteral("ALPHA"), QStringLiteral("0.05"));
+    const QCommandLineOption sims(QStringLiteral("sims"),
+                                  QStringLiteral("Number of Monte Carlo simulations, 1..1000000 (default 10000). "
+                                                 "With 1, each pair's r and p are printed."),
+                                  QStringLiteral("SIMS"), QStringLiteral("10000"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Integer seed; the same seed reproduces the run to the bit. Empty or "
+                                                 "absent: a clock-seeded random seed below 10000000, printed."),
+                                  QStringLiteral("SEED"));
+    const QCommandLineOption rho(QStringLiteral("rho"),
+                                 QStringLiteral("Population correlation of every pair (default 0; the window's "
+                                                "presets are 0, 0.2 and 0.5)."),
+                                 QStringLiteral("RHO"), QStringLiteral("0"));
+    const QCommandLineOption corr(QStringLiteral("corr"),
+                                  QStringLiteral("Population correlation of one pair, e.g. --corr 1-3=0.4 "
+                                                 "(repeatable; overrides --rho)."),
+                                  QStringLiteral("I-J=VALUE"));
+    const QCommandLineOption mean(QStringLiteral("mean"),
+                                  QStringLiteral("Population mean of variable K, e.g. --mean 2=100 (repeatable; "
+                                                 "default 0)."),
+                                  QStringLiteral("K=VALUE"));
+    const QCommandLineOption sd(QStringLiteral("sd"),
+                                QStringLiteral("Population SD of variable K, e.g. --sd 2=15 (repeatable; default 1)."),
+                                QStringLiteral("K=VALUE"));
+    const QCommandLineOption oneTailed(QStringLiteral("one-tailed"),
+                                       QStringLiteral("One-tailed p values (half the two-tailed p)."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output format: text, csv or json (default text)."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption details(QStringLiteral("details"),
+                                     QStringLiteral("Add the standard error and 95% Wilson interval of every "
+                                                    "proportion and the exact rejection probabilities."));
+    const QCommandLineOption histogram(QStringLiteral("histogram"),
+                                       QStringLiteral("Print the histogram of the sample r of pair I-J over the run "
+                                                      "as CSV (bin_lo,bin_hi,count) instead of the results."),
+                                       QStringLiteral("I-J"));
+    const QCommandLineOption bins(QStringLiteral("bins"),
+                                  QStringLiteral("Number of histogram bins over [-1, 1] (default 40)."),
+                                  QStringLiteral("BINS"), QStringLiteral("40"));
+    parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
+                       histogram, bins});
+    parser.process(args);  // exits on --help, --version and unknown options
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+
+    Options o;
+    bool ok = false;
+    o.vars = parser.value(vars).toInt(&ok);
+    if (!ok || o.vars < 2 || o.vars > kMaxVars) {
+        error = QStringLiteral("--vars must be a whole number from 2 to 7");
+        return std::nullopt;
+    }
+    const QString sc = parser.value(scope);
+    if (sc == QLatin1String("all")) o.scope = Scope::All;
+    else if (sc == QLatin1String("one")) o.scope = Scope::One;
+    else if (sc == QLatin1String("twenty")) {
+        o.scope = Scope::Twenty;
+        o.vars = kMaxVars;
+    } else {
+        error = QStringLiteral("--scope must be all, one or twenty");
+        return std::nullopt;
+    }
+    const QString fmt = parser.value(format);
+    if (fmt == QLatin1String("text")) o.format = Format::Text;
+    else if (fmt == QLatin1String("csv")) o.format = Format::Csv;
+    else if (fmt == QLatin1String("json")) o.format = Format::Json;
+    else {
+        error = QStringLiteral("--format must be text, csv or json");
+        return std::nullopt;
+    }
+    o.two_tailed = !parser.isSet(oneTailed);
+    o.details = parser.isSet(details);
+    if (parser.isSet(histogram)) {
+        int index = 0;
+        QString unused;
+        if (!ParsePairValue(parser.value(histogram) + QStringLiteral("=0"), index, unused)) {
+            error = QStringLiteral("--histogram takes a pair I-J with 1 <= I < J <= 7");
+            return std::nullopt;
+        }
+        o.histogram_pair = parser.value(histogram);
+    }
+    o.histogram_bins = parser.value(bins).toInt(&ok);
+    if (!ok || o.histogram_bins < 1 || o.histogram_bins > 10000) {
+        error = QStringLiteral("--bins must be a whole number from 1 to 10000");
+        return std::nullopt;
+    }
+
+    FieldTexts& t = o.texts;
+    for (int k = 0; k < kMaxVars; ++k) {
+        t.mean[k] = QStringLiteral("0.0");
+        t.sd[k] = QStringLiteral("1.0");
+    }
+    for (const QString& v : parser.values(mean)) {
+        int k;
+        QString value;
+        if (!ParseVariableValue(v, k, value)) {
+            error = QStringLiteral("--mean takes K=VALUE with K from 1 to 7: %1").arg(v);
+            return std::nullopt;
+        }
+        t.mean[k - 1] = value;
+    }
+    for (const QString& v : parser.values(sd)) {
+        int k;
+        QString value;
+        if (!ParseVariableValue(v, k, value)) {
+            error = QStringLiteral("--sd takes K=VALUE with K from 1 to 7: %1").arg(v);
+            return std::nullopt;
+        }
+        t.sd[k - 1] = value;
+    }
+    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = parser.value(rho);
+    for (const QString& v : parser.values(corr)) {
+        int index;
+        QString value;
+        if (!ParsePairValue(v, index, value)) {
+            error = QStringLiteral("--corr takes I-J=VALUE with 1 <= I < J <= 7: %1").arg(v);
+            return std::nullopt;
+        }
+        t.corr[index] = value;
+    }
+    t.n = parser.value(n);
+    t.alpha = parser.value(alpha);
+    t.sims = parser.value(sims);
+    t.seed = parser.value(seed).trimmed();
+    if (t.seed.isEmpty()) {
+        // Clock-seeded, independent of the simulation generator.
+        std::mt19937 gen(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         std::random_device{}());
+        t.seed = IntText(std::uniform_int_distribution<int>(0, 9999999)(gen));
+        o.random_seed = true;
+    }
+    return o;
+}
+
+}  // namespace rhox::batch

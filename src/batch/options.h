@@ -1,0 +1,31 @@
+// Command line of rhox-batch: the main window's fields as options.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "run/run.h"
+#include "state/validation.h"
+
+namespace rhox::batch {
+
+enum class Format { Text, Csv, Json };
+
+struct Options {
+    int vars = 3;
+    Scope scope = Scope::One;
+    bool two_tailed = true;
+    Format format = Format::Text;
+    bool random_seed = false;  // the seed was drawn because none was given
+    bool details = false;
+    QString histogram_pair;    // "I-J" or empty
+    int histogram_bins = 40;
+    FieldTexts texts;          // as the window's fields would hold them
+};
+
+// Parses argv. On a usage error returns nullopt and fills `error`; --help and
+// --version print and exit inside.
+std::optional<Options> ParseOptions(const QStringList& args, QString& error);
+
+}  // namespace rhox::batch

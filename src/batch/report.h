@@ -1,0 +1,18 @@
+// The results of a finished run as text, CSV or JSON.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "batch/options.h"
+#include "state/simulation_state.h"
+
+namespace rhox::batch {
+
+QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o);
+
+// Shortest text that reads back as the same double, always with a decimal
+// point or exponent (a JSON number that stays a real).
+QString JsonNumber(double v);
+
+}  // namespace rhox::batch
