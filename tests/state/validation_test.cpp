@@ -1,0 +1,254 @@
+#include "state/validation.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "state/pair_index.h"
+
+using namespace rhox;
+
+namespace {
+
+FieldTexts Defaults() {
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) {
+        t.mean[k] = "0.0";
+        t.sd[k] = "1.0";
+    }
+    for (auto& c : t.corr) c = "0.00";
+    t.n = "28";
+    t.alpha = "0.05";
+    t.sims = "10000";
+    t.seed = "1";
+    return t;
+}
+
+std::unique_ptr<SimulationState> Startup(int vars = 3) {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = vars;
+    return s;
+}
+
+struct FailCase {
+    const char* what;
+    int vars;
+    void (*edit)(FieldTexts&);
+    QStringList messages;
+    QString focus;
+};
+
+class ValidationFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ValidationFailure, MessageAndFocus) {
+    const auto& c = GetParam();
+    auto s = Startup(c.vars);
+    FieldTexts t = Defaults();
+    c.edit(t);
+    const auto r = ValidateParameters(*s, t, QLocale::c());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(s->run_ok);
+    EXPECT_TRUE(s->input_error);
+    EXPECT_EQ(r.messages, c.messages);
+    EXPECT_EQ(r.focus.objectName(), c.focus);
+}
+
+const QString kSeedMsg = "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";
+const QString kAlphaMsg = "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValidationFailure,
+    ::testing::Values(
+        FailCase{"mean 2", 3, [](FieldTexts& t) { t.mean[1] = "abc"; },
+                 {"You must enter an appropriate numeric value for the Variable 2 mean"}, "txt_m2"},
+        FailCase{"sd 3", 3, [](FieldTexts& t) { t.sd[2] = "x"; },
+                 {"You must enter an appropriate numeric value for the Variable 3 standard deviation"}, "txt_s3"},
+        FailCase{"two sds too small", 3, [](FieldTexts& t) { t.sd[0] = "0"; t.sd[2] = "0.00005"; },
+                 {"All population SD values must be greater than 0 -- check Variable 1",
+                  "All population SD values must be greater than 0 -- check Variable 3"}, ""},
+        FailCase{"n text", 3, [](FieldTexts& t) { t.n = "many"; },
+                 {"You must enter an appropriate INTEGER value for sample size (4-2000)"}, "txt_n"},
+        FailCase{"n too small for 5 vars", 5, [](FieldTexts& t) { t.n = "5"; },
+                 {"You must enter an appropriate INTEGER value for sample size (6-2000)"}, ""},
+        FailCase{"n too large", 3, [](FieldTexts& t) { t.n = "2001"; },
+                 {"You must enter an appropriate INTEGER value for sample size (4-2000)"}, ""},
+        FailCase{"n real", 3, [](FieldTexts& t) { t.n = "28.5"; },
+                 {"You must enter an appropriate INTEGER value for sample size (4-2000)"}, "txt_n"},
+        FailCase{"alpha text", 3, [](FieldTexts& t) { t.alpha = "five"; }, {kAlphaMsg}, "txt_a"},
+        FailCase{"alpha too small", 3, [](FieldTexts& t) { t.alpha = "0.00009"; }, {kAlphaMsg}, ""},
+        FailCase{"alpha one", 3, [](FieldTexts& t) { t.alpha = "1"; }, {kAlphaMsg}, ""},
+        FailCase{"sims text", 3, [](FieldTexts& t) { t.sims = "ten"; },
+                 {"You must enter an appropriate INTEGER value for Number of Simulations (1-1000000)"}, "txt_i"},
+        FailCase{"sims too many", 3, [](FieldTexts& t) { t.sims = "1000001"; },
+                 {"You must enter an appropriate INTEGER value for Number of MONTE CARLO SIMULATIONS "
+                  "(1-1000000)... your entry was negative or too large."}, ""},
+        FailCase{"sims zero", 3, [](FieldTexts& t) { t.sims = "0"; },
+                 {"You must enter an appropriate INTEGER value for Number of MONTE CARLO SIMULATIONS "
+                  "(1-1000000)... your entry was negative or too large."}, ""},
+        FailCase{"seed text", 3, [](FieldTexts& t) { t.seed = "abc"; }, {kSeedMsg}, "txt_seed"},
+        FailCase{"seed beyond 64 bits", 3, [](FieldTexts& t) { t.seed = "1e30"; }, {kSeedMsg}, "txt_seed"},
+        FailCase{"seed not finite", 3, [](FieldTexts& t) { t.seed = "inf"; }, {kSeedMsg}, "txt_seed"},
+        FailCase{"corr 2-3", 3, [](FieldTexts& t) { t.corr[PairIndex(2, 3)] = "?"; },
+                 {"You must enter an appropriate numeric value for the Correlation between Variables 2 and 3"},
+                 "txt_23"},
+        FailCase{"mean before sd", 3, [](FieldTexts& t) { t.sd[0] = "x"; t.mean[2] = "y"; },
+                 {"You must enter an appropriate numeric value for the Variable 3 mean"}, "txt_m3"},
+        FailCase{"not positive definite", 3,
+                 [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "0.9"; t.corr[PairIndex(1, 3)] = "0.9";
+                                     t.corr[PairIndex(2, 3)] = "-0.9"; },
+                 {kNotPositiveDefiniteMessage}, ""},
+        FailCase{"correlation one", 2, [](FieldTexts& t) { t.corr[0] = "1"; }, {kNotPositiveDefiniteMessage}, ""},
+        FailCase{"mixture after layout changes", 7,
+                 [](FieldTexts& t) {
+                     for (auto& c : t.corr) c = "0.50";
+                     t.corr[PairIndex(1, 2)] = t.corr[PairIndex(1, 3)] = t.corr[PairIndex(2, 3)] = "0.00";
+                 },
+                 {kNotPositiveDefiniteMessage}, ""}));
+
+TEST(Validation, BoundariesPass) {
+    struct { void (*edit)(FieldTexts&); } cases[] = {
+        {[](FieldTexts& t) { t.n = "2000"; }},   {[](FieldTexts& t) { t.n = "4"; }},
+        {[](FieldTexts& t) { t.alpha = "0.0001"; }}, {[](FieldTexts& t) { t.alpha = "0.9999"; }},
+        {[](FieldTexts& t) { t.sims = "1000000"; }}, {[](FieldTexts& t) { t.sims = "1"; }},
+        {[](FieldTexts& t) { t.sd[1] = "0.0001"; }}, {[](FieldTexts& t) { t.alpha = "5e-2"; }},
+    };
+    for (auto c : cases) {
+        auto s = Startup();
+        FieldTexts t = Defaults();
+        c.edit(t);
+        const auto r = ValidateParameters(*s, t, QLocale::c());
+        EXPECT_TRUE(r.ok) << r.messages.join("|").toStdString();
+        EXPECT_TRUE(s->run_ok);
+    }
+}
+
+TEST(Validation, FieldsNotInUseAreNotRead) {
+    auto s = Startup(3);
+    FieldTexts t = Defaults();
+    t.mean[3] = "garbage";
+    t.sd[6] = "";
+    t.corr[PairIndex(3, 4)] = "x";
+    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+}
+
+TEST(Validation, FillsTheState) {
+    auto s = Startup(3);
+    FieldTexts t = Defaults();
+    t.mean[0] = "1.5";
+    t.sd[2] = "2.5";
+    t.n = "40";
+    t.alpha = "0.01";
+    t.sims = "250";
+    t.corr[PairIndex(1, 3)] = "0.2";
+    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    EXPECT_EQ(s->pop_mean[0], 1.5);
+    EXPECT_EQ(s->pop_sd[2], 2.5);
+    EXPECT_EQ(s->sample_size, 40);
+    EXPECT_EQ(s->alpha, 0.01);
+    EXPECT_EQ(s->num_sims, 250);
+    EXPECT_EQ(s->pop_r[PairIndex(1, 3)], 0.2);
+    EXPECT_EQ(s->pop_corr[0][2], 0.2);
+    EXPECT_EQ(s->pop_corr[2][0], 0.2);
+    EXPECT_EQ(s->pop_corr[1][1], 1.0);
+}
+
+TEST(Validation, CommaLocaleReadsCommaDecimals) {
+    const QLocale de(QLocale::German, QLocale::Germany);
+    auto s = Startup(3);
+    FieldTexts t = Defaults();
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0,0", t.sd[k] = "1,0";
+    t.alpha = "0,05";
+    t.mean[0] = "1,5";
+    for (auto& c : t.corr) c = "0,20";
+    ASSERT_TRUE(ValidateParameters(*s, t, de).ok);
+    EXPECT_EQ(s->alpha, 0.05);
+    EXPECT_EQ(s->pop_mean[0], 1.5);
+    EXPECT_EQ(s->pop_r[0], 0.2);
+    // A point is not this locale's decimal separator.
+    t.alpha = "0.05";
+    const auto r = ValidateParameters(*s, t, de);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.focus.objectName(), "txt_a");
+}
+
+struct SeedCase {
+    QString entry;
+    int32_t seed;
+    QString shown;
+    int32_t state;
+};
+
+TEST(Validation, SeedEntryAndGeneratorStates) {
+    const SeedCase cases[] = {
+        {"5", 5, "5", -5},       {"-5", -5, "-5", -5},          {"0", 0, "0", 0},
+        {"12.7", 12, "12", -12}, {"-12.7", -12, "-12", -12},    {"3000000000", -1294967296, "-1294967296", -1294967296},
+        {"1e3", 1000, "1000", -1000},
+    };
+    for (const auto& c : cases) {
+        auto s = Startup();
+        FieldTexts t = Defaults();
+        t.seed = c.entry;
+        ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok) << c.entry.toStdString();
+        EXPECT_EQ(s->seed, c.seed) << c.entry.toStdString();
+        EXPECT_EQ(t.seed, c.shown);
+        EXPECT_EQ(s->sample_rng_state, c.state);
+        EXPECT_EQ(s->autoseed_rng_state, c.state);
+    }
+}
+
+TEST(Validation, AutomaticSeedOnlyAfterTheSeedWasUsed) {
+    auto s = Startup();
+    s->auto_seed = true;
+    FieldTexts t = Defaults();
+    t.seed = "4711";
+    // Start-up: seed 1, run_seed 0 -> the typed seed is used.
+    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    EXPECT_EQ(s->seed, 4711);
+    s->run_seed = s->seed;  // a run used it
+    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    const int32_t next = s->seed;
+    EXPECT_NE(next, 4711);
+    EXPECT_GE(next, 0);
+    EXPECT_LT(next, 10000000);
+    EXPECT_EQ(t.seed, QString::number(next));
+    // The chain depends on the previous seed alone: the same start repeats it.
+    auto s2 = Startup();
+    s2->auto_seed = true;
+    s2->seed = s2->run_seed = 4711;
+    s2->autoseed_rng_state = -4711;
+    FieldTexts t2 = Defaults();
+    t2.seed = "4711";
+    ASSERT_TRUE(ValidateParameters(*s2, t2, QLocale::c()).ok);
+    EXPECT_EQ(s2->seed, next);
+}
+
+TEST(Validation, WhatSurvivesAFailure) {
+    auto s = Startup();
+    FieldTexts t = Defaults();
+    t.mean[0] = "3";
+    t.seed = "12.9";
+    t.corr[PairIndex(1, 2)] = "bad";
+    const auto r = ValidateParameters(*s, t, QLocale::c());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(s->pop_mean[0], 3.0);   // stored before the failing step
+    EXPECT_EQ(s->seed, 12);           // so were the seed and the states
+    EXPECT_EQ(t.seed, "12");
+    EXPECT_EQ(s->sample_rng_state, -12);
+    // Correcting the field passes; the failure leaves no trace.
+    t.corr[PairIndex(1, 2)] = "0.00";
+    s->run_ok = true;
+    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    EXPECT_FALSE(s->input_error);
+}
+
+TEST(IsPositiveDefinite, UniformPresetsPassForEveryCount) {
+    for (double r : {0.0, 0.2, 0.5}) {
+        double m[kMaxVars][kMaxVars];
+        for (int i = 0; i < kMaxVars; ++i)
+            for (int j = 0; j < kMaxVars; ++j) m[i][j] = i == j ? 1.0 : r;
+        for (int p = 2; p <= 7; ++p) EXPECT_TRUE(IsPositiveDefinite(m, p)) << r << " " << p;
+    }
+}
+
+}  // namespace
