@@ -1,0 +1,177 @@
+// rhox-batch driven as a separate process.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+struct Result {
+    int exit_code;
+    QByteArray out, err;
+};
+
+Result Run(const QStringList& args, int timeout_ms = 60000) {
+    QProcess p;
+    p.start(QStringLiteral(RHOX_BATCH_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(timeout_ms));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+TEST(Batch, SameSeedGivesByteIdenticalOutput) {
+    for (const char* fmt : {"text", "csv", "json"}) {
+        const QStringList args{"--vars", "5", "--scope", "all", "--sims", "700", "--seed", "31", "--rho", "0.2",
+                               "--format", fmt};
+        const auto a = Run(args), b = Run(args);
+        EXPECT_EQ(a.exit_code, 0);
+        EXPECT_FALSE(a.out.isEmpty());
+        EXPECT_EQ(a.out, b.out) << fmt;
+    }
+    // Another seed gives another run.
+    EXPECT_NE(Run({"--sims", "300", "--seed", "1", "--format", "json"}).out,
+              Run({"--sims", "300", "--seed", "2", "--format", "json"}).out);
+}
+
+TEST(Batch, JsonHasTheDocumentedShape) {
+    const auto r = Run({"--vars", "3", "--scope", "one", "--sims", "2000", "--seed", "1", "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    QJsonParseError err;
+    const auto doc = QJsonDocument::fromJson(r.out, &err);
+    ASSERT_EQ(err.error, QJsonParseError::NoError) << r.out.toStdString();
+    const auto o = doc.object();
+    EXPECT_EQ(o.keys(), (QStringList{"alpha", "bonf_alpha", "bonf_family_wise", "family_wise", "last_sample",
+                                     "num_tests", "pairs", "seed", "sims_done"}));
+    EXPECT_EQ(o["seed"].toInt(), 1);
+    EXPECT_EQ(o["sims_done"].toInt(), 2000);
+    EXPECT_EQ(o["num_tests"].toInt(), 2);
+    EXPECT_DOUBLE_EQ(o["alpha"].toDouble(), 0.05);
+    EXPECT_DOUBLE_EQ(o["bonf_alpha"].toDouble(), 0.025);
+    const auto pairs = o["pairs"].toArray();
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[0].toObject()["pair"].toString(), "1-2");
+    EXPECT_EQ(pairs[1].toObject()["pair"].toString(), "1-3");
+    for (const auto& v : pairs) {
+        const auto p = v.toObject();
+        EXPECT_EQ(p.keys(), (QStringList{"bonf_proportion", "bonf_rejects", "pair", "proportion", "rejects"}));
+        EXPECT_DOUBLE_EQ(p["proportion"].toDouble(), p["rejects"].toInt() / 2000.0);
+        EXPECT_LE(p["bonf_rejects"].toInt(), p["rejects"].toInt());
+    }
+    const auto fw = o["family_wise"].toObject();
+    EXPECT_LE(fw["one"].toInt(), fw["any"].toInt());
+    EXPECT_EQ(o["bonf_family_wise"].toObject().keys(), (QStringList{"all", "any", "one"}));
+    const auto last = o["last_sample"].toArray();
+    ASSERT_EQ(last.size(), 2);
+    EXPECT_TRUE(last[0].toObject()["r"].isDouble());
+    EXPECT_TRUE(last[0].toObject()["p"].isDouble());
+    // Zero proportions stay JSON reals.
+    const auto zero = Run({"--sims", "2", "--seed", "3", "--alpha", "0.0001", "--format", "json"});
+    EXPECT_TRUE(zero.out.contains("\"proportion\": 0.0")) << zero.out.toStdString();
+}
+
+TEST(Batch, TwentyScopeForcesSevenVariables) {
+    const auto r = Run({"--scope", "twenty", "--vars", "3", "--sims", "20", "--seed", "4", "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0);
+    const auto o = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(o["num_tests"].toInt(), 20);
+    for (const auto& v : o["pairs"].toArray()) EXPECT_NE(v.toObject()["pair"].toString(), "6-7");
+}
+
+TEST(Batch, ValidationFailuresGoToStandardErrorWithStatusTwo) {
+    struct {
+        QStringList args;
+        QByteArray message;
+    } cases[] = {
+        {{"--alpha", "1"}, "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)\n"},
+        {{"--vars", "5", "--n", "5"}, "You must enter an appropriate INTEGER value for sample size (6-2000)\n"},
+        {{"--sims", "ten"}, "You must enter an appropriate INTEGER value for Number of Simulations (1-1000000)\n"},
+        {{"--seed", "x1"}, "You must enter an appropriate INTEGER value between -2147483647 and 2147483647\n"},
+        {{"--sd", "1=0", "--sd", "3=0"},
+         "All population SD values must be greater than 0 -- check Variable 1\n"
+         "All population SD values must be greater than 0 -- check Variable 3\n"},
+        {{"--corr", "1-2=abc"},
+         "You must enter an appropriate numeric value for the Correlation between Variables 1 and 2\n"},
+        {{"--mean", "2=?"}, "You must enter an appropriate numeric value for the Variable 2 mean\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, c.message);
+    }
+    const auto pd = Run({"--corr", "1-2=0.9", "--corr", "1-3=0.9", "--corr", "2-3=-0.9", "--scope", "all"});
+    EXPECT_EQ(pd.exit_code, 2);
+    EXPECT_TRUE(pd.err.contains("not positive definite"));
+}
+
+TEST(Batch, UsageErrors) {
+    for (const QStringList& args : {QStringList{"--vars", "8"}, QStringList{"--scope", "some"},
+                                    QStringList{"--format", "xml"}, QStringList{"--corr", "3-2=0.1"},
+                                    QStringList{"--mean", "9=1"}, QStringList{"stray"}}) {
+        const auto r = Run(args);
+        EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+TEST(Batch, HelpDocumentsEveryOption) {
+    const auto r = Run({"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* opt : {"--vars", "--scope", "--n", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
+                            "--sd", "--one-tailed", "--format"})
+        EXPECT_TRUE(r.out.contains(opt)) << opt;
+}
+
+TEST(Batch, TextReadsLikeTheResultArea) {
+    const auto r = Run({"--sims", "1000", "--seed", "7"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.contains("Adjusted Alpha: (0.050 / 2) = 0.02500")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("(out of 1000)"));
+    EXPECT_TRUE(r.out.contains("(per test alpha = 0.05)"));
+    EXPECT_TRUE(r.out.contains("1-2 "));
+    EXPECT_TRUE(r.out.contains("1-3 "));
+    EXPECT_FALSE(r.out.contains("2-3 "));
+}
+
+TEST(Batch, SingleSampleShowsRAndP) {
+    const auto r = Run({"--sims", "1", "--seed", "11", "--vars", "4", "--scope", "all"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.contains("Single Sample Analysis (H0:Rho=0)"));
+    EXPECT_EQ(r.out.count("r="), 6);
+    EXPECT_EQ(r.out.count(",p="), 6);
+    EXPECT_TRUE(r.out.contains("(out of 1)"));
+}
+
+TEST(Batch, EmptySeedDrawsAndPrintsOne) {
+    const auto r = Run({"--sims", "10", "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0);
+    const int seed = QJsonDocument::fromJson(r.out).object()["seed"].toInt(-1);
+    EXPECT_GE(seed, 0);
+    EXPECT_LT(seed, 10000000);
+    const auto t = Run({"--sims", "10"});
+    EXPECT_TRUE(t.out.contains("(random)"));
+}
+
+TEST(Batch, InterruptStopsAndStillReports) {
+    QProcess p;
+    p.start(QStringLiteral(RHOX_BATCH_PATH),
+            {"--vars", "7", "--scope", "all", "--n", "2000", "--sims", "1000000", "--seed", "5", "--format", "json"});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(700);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 130);
+    const auto o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const int done = o["sims_done"].toInt();
+    EXPECT_GE(done, 1);
+    EXPECT_LT(done, 1000000);
+    const auto pairs = o["pairs"].toArray();
+    ASSERT_EQ(pairs.size(), 21);
+    EXPECT_DOUBLE_EQ(pairs[0].toObject()["proportion"].toDouble(), pairs[0].toObject()["rejects"].toInt() / double(done));
+}
+
+}  // namespace
