@@ -1,0 +1,158 @@
+#include "stats/exact_power.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <boost/math/distributions/students_t.hpp>
+#include <boost/math/quadrature/tanh_sinh.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <boost/math/special_functions/hypergeometric_pFq.hpp>
+
+namespace rhox {
+
+namespace {
+
+// Density of r with 1 - r and 1 + r given separately, so that the
+// quadrature can pass them exactly near the ends of [-1, 1]:
+//
+//   f(r) = (n-2) G(n-1) (1-rho^2)^((n-1)/2) (1-r^2)^((n-4)/2)
+//          / ( sqrt(2 pi) G(n-1/2) (1-rho r)^(n-3/2) )
+//          * 2F1(1/2, 1/2; n-1/2; (1+rho r)/2)
+//
+// The powers are taken in logarithms: for large n they under- and overflow
+// on their own while their product is moderate.
+double Density(double r, double one_minus_r, double one_plus_r, double rho, int n) {
+    if (!(one_minus_r > 0.0 && one_plus_r > 0.0)) return 0.0;
+    const double nn = n;
+    const double log_front = std::log(nn - 2.0) + std::log(boost::math::tgamma_ratio(nn - 1.0, nn - 0.5)) -
+                             0.5 * std::log(2.0 * std::numbers::pi);
+    const double log_powers = 0.5 * (nn - 1.0) * std::log1p(-rho * rho) +
+                              0.5 * (nn - 4.0) * (std::log(one_minus_r) + std::log(one_plus_r)) -
+                              (nn - 1.5) * std::log1p(-rho * r);
+    const double hyper = boost::math::hypergeometric_pFq({0.5, 0.5}, {nn - 0.5}, 0.5 * (1.0 + rho * r));
+    return std::exp(log_front + log_powers) * hyper;
+}
+
+// P(lo < r < hi) under rho = 0 from Student's t with n - 2 degrees of freedom.
+double NullProbability(double lo, double hi, int n) {
+    const double df = n - 2;
+    const boost::math::students_t t(df);
+    auto cdf = [&](double r) {
+        if (r <= -1.0) return 0.0;
+        if (r >= 1.0) return 1.0;
+        if (r == 0.0) return 0.5;
+        const double tv = r * std::sqrt(df / ((1.0 - r) * (1.0 + r)));
+        // The smaller tail directly, for accuracy far out.
+        return tv < 0 ? boost::math::cdf(t, tv) : 1.0 - boost::math::cdf(boost::math::complement(t, tv));
+    };
+    if (hi <= 0.0) return cdf(hi) - cdf(lo);
+    if (lo >= 0.0) {
+        // Upper tails subtracted, so that small upper-tail probabilities keep
+        // their digits.
+        auto upper = [&](double r) {
+            if (r >= 1.0) return 0.0;
+            if (r <= 0.0) return 0.5;
+            const double tv = r * std::sqrt(df / ((1.0 - r) * (1.0 + r)));
+            return boost::math::cdf(boost::math::complement(t, tv));
+        };
+        return upper(lo) - upper(hi);
+    }
+    return cdf(hi) - cdf(lo);
+}
+
+}  // namespace
+
+double CorrelationDensity(double r, double rho, int n) {
+    if (!(r > -1.0 && r < 1.0)) return 0.0;
+    return Density(r, 1.0 - r, 1.0 + r, rho, n);
+}
+
+double CorrelationProbability(double lo, double hi, double rho, int n) {
+    lo = std::max(lo, -1.0);
+    hi = std::min(hi, 1.0);
+    if (!(hi > lo)) return 0.0;
+    if (rho == 0.0) return std::clamp(NullProbability(lo, hi, n), 0.0, 1.0);
+
+    // The density is a narrow peak near rho for large n: cut the range at
+    // steps of about its spread so that no piece hides the peak from the
+    // quadrature's nodes.
+    std::vector<double> cuts{lo, hi};
+    const double spread = (1.0 - rho * rho) / std::sqrt(n - 1.0);
+    for (int j = -12; j <= 12; ++j) {
+        const double x = rho + j * spread;
+        if (x > lo && x < hi) cuts.push_back(x);
+    }
+    std::sort(cuts.begin(), cuts.end());
+
+    // Building the nodes is costly: once per thread.
+    static thread_local boost::math::quadrature::tanh_sinh<double> quad;
+    constexpr double kTolerance = 1e-13;
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double a = cuts[i], b = cuts[i + 1];
+        // xc is the signed distance to the nearer end of [a, b]: a - x near
+        // a, b - x near b. It gives 1 + r and 1 - r exactly at r = -1 and 1.
+        auto f = [&](double r, double xc) {
+            double one_minus_r = 1.0 - r, one_plus_r = 1.0 + r;
+            if (b == 1.0 && xc > 0) one_minus_r = xc;
+            if (a == -1.0 && xc < 0) one_plus_r = -xc;
+            return Density(r, one_minus_r, one_plus_r, rho, n);
+        };
+        sum += quad.integrate(f, a, b, kTolerance);
+    }
+    return std::clamp(sum, 0.0, 1.0);
+}
+
+double CriticalR(int n, double two_tailed_level) {
+    if (two_tailed_level >= 1.0) return 0.0;
+    const double df = n - 2;
+    const boost::math::students_t t(df);
+    const double tc = boost::math::quantile(boost::math::complement(t, two_tailed_level / 2.0));
+    return tc / std::sqrt(df + tc * tc);
+}
+
+double TwoTailedLevel(double alpha, bool two_tailed) { return two_tailed ? alpha : 2.0 * alpha; }
+
+double RejectionProbability(double rho, int n, double alpha, bool two_tailed) {
+    const double level = TwoTailedLevel(alpha, two_tailed);
+    if (level >= 1.0) return 1.0;
+    if (rho == 0.0) return level;
+    if (std::abs(rho) >= 1.0) return 1.0;
+    // The distribution of r under -rho is that under rho mirrored.
+    const double a = std::abs(rho);
+    const double c = CriticalR(n, level);
+    return std::clamp(CorrelationProbability(c, 1.0, a, n) + CorrelationProbability(-1.0, -c, a, n), 0.0, 1.0);
+}
+
+double IndependentAnyRate(double p, int k) { return -std::expm1(k * std::log1p(-p)); }
+
+PairExact ExactForPair(const SimulationState& s, int pair_index) {
+    const double rho = s.pop_r[pair_index];
+    return {RejectionProbability(rho, s.sample_size, s.alpha, s.two_tailed),
+            RejectionProbability(rho, s.sample_size, s.bonf_alpha, s.two_tailed)};
+}
+
+bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs) {
+    return std::all_of(pairs.begin(), pairs.end(), [&](int k) { return s.pop_r[k] == 0.0; });
+}
+
+FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pairs) {
+    FamilyExact f;
+    if (pairs.empty()) return f;
+    if (pairs.size() == 1) {
+        const PairExact e = ExactForPair(s, pairs.front());
+        f.any = f.one = f.all = e.at_alpha;
+        f.bonf_any = f.bonf_one = f.bonf_all = e.at_bonf;
+        return f;
+    }
+    if (AllTestedRhoZero(s, pairs)) {
+        const int k = static_cast<int>(pairs.size());
+        f.any = IndependentAnyRate(RejectionProbability(0.0, s.sample_size, s.alpha, s.two_tailed), k);
+        f.bonf_any = IndependentAnyRate(RejectionProbability(0.0, s.sample_size, s.bonf_alpha, s.two_tailed), k);
+        f.independent_rate = true;
+    }
+    return f;
+}
+
+}  // namespace rhox

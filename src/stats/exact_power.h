@@ -1,0 +1,63 @@
+// Exact theory of the correlation test: the sampling distribution of Pearson's
+// r under bivariate normality and the probability that the test of
+// H0: rho = 0 rejects, per pair and for the family of tested pairs.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "state/simulation_state.h"
+
+namespace rhox {
+
+// Density of the sample correlation r of n observations (n >= 3) from a
+// bivariate normal population with correlation rho (|rho| < 1), -1 < r < 1.
+double CorrelationDensity(double r, double rho, int n);
+
+// P(lo < r < hi) for the same distribution; -1 <= lo <= hi <= 1.
+double CorrelationProbability(double lo, double hi, double rho, int n);
+
+// The |r| beyond which the test rejects at a two-tailed level: the r whose
+// two-tailed p value equals `level` (0 when level >= 1).
+double CriticalR(int n, double two_tailed_level);
+
+// The two-tailed level at which a run's test works: alpha for two-tailed
+// runs, 2 alpha for one-tailed runs, whose p is half the two-tailed p
+// whatever the sign of r.
+double TwoTailedLevel(double alpha, bool two_tailed);
+
+// Probability that the test of a pair with population correlation rho
+// rejects (p < alpha) with samples of n. With rho = 0 this is the two-tailed
+// level itself (alpha, or 2 alpha one-tailed, at most 1).
+double RejectionProbability(double rho, int n, double alpha, bool two_tailed);
+
+// 1 - (1 - p)^k: the chance that at least one of k independent tests, each
+// rejecting with probability p, rejects.
+double IndependentAnyRate(double p, int k);
+
+// The exact rejection probabilities of one pair of a finished run, at alpha
+// and at bonf_alpha, from pop_r, sample_size and two_tailed.
+struct PairExact {
+    double at_alpha = 0.0;
+    double at_bonf = 0.0;
+};
+PairExact ExactForPair(const SimulationState& s, int pair_index);
+
+// Exact values of the family-wise proportions where they are known:
+// - with a single test every family-wise figure is that test's probability;
+// - with several tests whose population correlations are all 0, `any` and
+//   `bonf_any` hold the rate independent tests would give (independent_rate
+//   is then true); tests that share a variable are not independent in
+//   general, so this is a reference value rather than an exact one.
+// Everything else is unknown (nullopt).
+struct FamilyExact {
+    std::optional<double> any, one, all;
+    std::optional<double> bonf_any, bonf_one, bonf_all;
+    bool independent_rate = false;
+};
+FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pairs);
+
+// True when every pair of the list has population correlation exactly 0.
+bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs);
+
+}  // namespace rhox

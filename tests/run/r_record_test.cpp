@@ -1,0 +1,171 @@
+#include "run/r_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "state/pair_index.h"
+#include "state/validation.h"
+
+using namespace rhox;
+
+namespace {
+
+TEST(RBin, KnownBins) {
+    struct { double r; int bins, want; } cases[] = {
+        {-1.0, 100, 0}, {1.0, 100, 99},  {0.0, 100, 50},  {-0.5, 4, 1},   {0.5, 4, 3},
+        {0.4999, 4, 2}, {-0.995, 100, 0}, {-0.985, 100, 0}, {0.999, 100, 99}, {1.5, 10, 9},
+        {-2.0, 10, 0},  {0.1, 1, 0},     {-0.2999, 2000, 700}, {0.30001, 2000, 1300},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RBin(c.r, c.bins), c.want) << c.r << " " << c.bins;
+    EXPECT_EQ(RBin(std::numeric_limits<double>::quiet_NaN(), 10), -1);
+}
+
+TEST(RHistogram, EdgesAndCsv) {
+    RHistogram h;
+    h.counts = {3, 0, 12, 1};
+    EXPECT_EQ(h.bins(), 4);
+    EXPECT_EQ(h.total(), 16);
+    EXPECT_EQ(h.edge(0), -1.0);
+    EXPECT_EQ(h.edge(1), -0.5);
+    EXPECT_EQ(h.edge(4), 1.0);
+    EXPECT_EQ(HistogramCsv(h), "bin_lo,bin_hi,count\n-1,-0.5,3\n-0.5,0,0\n0,0.5,12\n0.5,1,1\n");
+    EXPECT_EQ(HistogramCsv(h, false), "-1,-0.5,3\n-0.5,0,0\n0,0.5,12\n0.5,1,1\n");
+    RHistogram fine;
+    fine.counts.assign(100, 0);
+    EXPECT_EQ(fine.edge(1), -0.98);
+    EXPECT_EQ(fine.edge(99), 0.98);
+    EXPECT_EQ(HistogramCsv(fine, false).substr(0, 23), "-1,-0.98,0\n-0.98,-0.96,");
+}
+
+// Feeds the same r values to two recorders.
+struct Tee : RObserver {
+    RObserver* a;
+    RObserver* b;
+    Tee(RObserver* x, RObserver* y) : a(x), b(y) {}
+    void begin(const std::vector<int>& pairs, int num_sims) override {
+        a->begin(pairs, num_sims);
+        b->begin(pairs, num_sims);
+    }
+    void add(int pos, double r) override {
+        a->add(pos, r);
+        b->add(pos, r);
+    }
+};
+
+void ExpectSameHistograms(const RRecord& kept, const RRecord& binned, int pairs) {
+    ASSERT_TRUE(kept.keepsValues());
+    ASSERT_FALSE(binned.keepsValues());
+    for (int pos = 0; pos < pairs; ++pos)
+        for (int bins = 1; bins <= RRecord::kFineBins; ++bins) {
+            if (RRecord::kFineBins % bins != 0) continue;
+            EXPECT_EQ(kept.histogram(pos, bins).counts, binned.histogram(pos, bins).counts)
+                << "pos " << pos << " bins " << bins;
+        }
+}
+
+TEST(RRecord, KeptValuesAndFixedBinsAgreeOnEdges) {
+    RRecord kept;
+    RRecord binned(0);  // no room for values: fixed bins from the start
+    Tee tee(&kept, &binned);
+    tee.begin({0, 6}, 4003);
+    // Every fine edge and its neighbours, and the ends.
+    for (int i = 0; i <= RRecord::kFineBins; ++i) {
+        const double e = (2.0 * i - RRecord::kFineBins) / RRecord::kFineBins;
+        tee.add(0, e);
+        tee.add(1, std::nextafter(e, -2.0));
+    }
+    tee.add(0, 1.0);
+    tee.add(1, -1.0);
+    ExpectSameHistograms(kept, binned, 2);
+    EXPECT_EQ(kept.count(0), RRecord::kFineBins + 2);
+    EXPECT_EQ(binned.count(1), RRecord::kFineBins + 2);
+    EXPECT_EQ(kept.histogram(0, 10).total(), RRecord::kFineBins + 2);
+}
+
+std::unique_ptr<SimulationState> Validated(const char* rho, const char* sims) {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = 3;
+    s->num_tests = NumTests(Scope::One, 3);
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
+    for (auto& c : t.corr) c = rho;
+    t.n = "28";
+    t.alpha = "0.05";
+    t.sims = sims;
+    t.seed = "1";
+    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    return s;
+}
+
+TEST(RRecord, KeptValuesAndFixedBinsAgreeOnARun) {
+    auto s = Validated("0.50", "500");
+    RRecord kept;
+    RRecord binned(999);  // 2 pairs x 500 simulations do not fit
+    Tee tee(&kept, &binned);
+    const auto pairs = TestedPairs(Scope::One, 3);
+    RunSimulations(*s, pairs, {}, &tee);
+    EXPECT_EQ(kept.pairs(), pairs);
+    EXPECT_EQ(binned.pairs(), pairs);
+    ExpectSameHistograms(kept, binned, 2);
+    for (int pos = 0; pos < 2; ++pos) {
+        EXPECT_EQ(kept.count(pos), 500);
+        EXPECT_EQ(binned.count(pos), 500);
+        ASSERT_EQ(kept.values(pos).size(), 500u);
+        EXPECT_TRUE(binned.values(pos).empty());
+        EXPECT_EQ(kept.minR(pos), binned.minR(pos));
+        EXPECT_EQ(kept.maxR(pos), binned.maxR(pos));
+        EXPECT_LT(kept.minR(pos), kept.maxR(pos));
+    }
+    // The last value kept is the r of the last sample.
+    EXPECT_EQ(kept.values(1).back(), s->sample_r[pairs[1]]);
+}
+
+TEST(RRecord, KeepsValuesInOrderWithoutGrowing) {
+    RRecord rec(6);
+    rec.begin({0, 1, 6}, 2);
+    EXPECT_TRUE(rec.keepsValues());
+    const double* before = rec.values(2).data();
+    rec.add(2, 0.25);
+    rec.add(2, -0.75);
+    rec.add(0, 0.5);
+    EXPECT_EQ(rec.values(2), (std::vector<double>{0.25, -0.75}));
+    EXPECT_EQ(rec.values(2).data(), before);  // storage reserved in begin
+    EXPECT_EQ(rec.count(0), 1);
+    EXPECT_EQ(rec.count(1), 0);
+    EXPECT_EQ(rec.minR(2), -0.75);
+    EXPECT_EQ(rec.maxR(2), 0.25);
+    EXPECT_TRUE(std::isnan(rec.minR(1)));
+    EXPECT_EQ(rec.listPos(6), 2);
+    EXPECT_EQ(rec.listPos(3), -1);
+    EXPECT_EQ(rec.histogram(2, 4).counts, (std::vector<long long>{1, 0, 1, 0}));
+    rec.add(7, 0.1);  // outside the list: ignored
+    EXPECT_EQ(rec.count(7), 0);
+
+    // A new run starts afresh; 3 pairs x 3 simulations exceed the limit.
+    rec.begin({0, 1, 6}, 3);
+    EXPECT_FALSE(rec.keepsValues());
+    EXPECT_EQ(rec.count(2), 0);
+    rec.add(2, 0.25);
+    EXPECT_EQ(rec.histogram(2, 4).counts, (std::vector<long long>{0, 0, 1, 0}));
+}
+
+TEST(RRecord, FittingBins) {
+    RRecord kept;
+    kept.begin({0}, 10);
+    EXPECT_EQ(kept.fittingBins(300), 300);
+    EXPECT_EQ(kept.fittingBins(0), 1);
+    EXPECT_EQ(kept.histogram(0, 37).bins(), 37);
+    RRecord binned(0);
+    binned.begin({0}, 10);
+    struct { int wish, want; } cases[] = {{100, 100}, {300, 250}, {3, 2}, {1, 1}, {5000, 2000}, {0, 1}, {64, 50}};
+    for (auto c : cases) {
+        EXPECT_EQ(binned.fittingBins(c.wish), c.want) << c.wish;
+        EXPECT_EQ(binned.histogram(0, c.wish).bins(), c.want) << c.wish;
+    }
+}
+
+}  // namespace
