@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPlainTextEdit;
 
 namespace rhox::ui {
 
@@ -14,7 +18,15 @@ public:
     void setTitleLine(const QString& title);
 public slots:
     void BitBtn1Click();  // Close
+
+private:
+    QLabel* Panel11_ = nullptr;
 };
+
+// The licence as it stands in the repository's LICENSE file.
+QString LicenceText();
+// The whole user agreement: title, licence, terms of use, disclaimer.
+QString UserAgreementText();
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -22,6 +34,9 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 public slots:
     void BitBtn1Click();  // Close
+
+private:
+    QPlainTextEdit* Memo1_ = nullptr;
 };
 
 }  // namespace rhox::ui

@@ -4,6 +4,10 @@
 #include <QDialog>
 #include <QLocale>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 #include "state/simulation_state.h"
 
 namespace rhox::ui {
@@ -21,9 +25,31 @@ public:
 public slots:
     void BitBtn1Click();  // Close: clears help2_open and hides
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
+    void buildWindow();
+
     SimulationState& state_;
-    // controls are created in the .cpp; each carries its objectName
+    // Outcome table: cells, row and column probabilities.
+    QLabel* lbl_cella_ = nullptr;
+    QLabel* lbl_cellb_ = nullptr;
+    QLabel* lbl_cellc_ = nullptr;
+    QLabel* lbl_celld_ = nullptr;
+    QLabel* pnl_row1_ = nullptr;
+    QLabel* pnl_row2_ = nullptr;
+    QLabel* pnl_col1_ = nullptr;
+    QLabel* pnl_col2_ = nullptr;
+    // Worked probabilities.
+    QLineEdit* edit_all_ = nullptr;
+    QLineEdit* edit_atleast1_ = nullptr;
+    QLineEdit* edit_atleast2_ = nullptr;
+    QLineEdit* edit_atleast3_ = nullptr;
+    QLineEdit* edit_exactly1_ = nullptr;
+    QLineEdit* edit_exactly2_ = nullptr;
+    QLineEdit* edit_exactly3_ = nullptr;
+    QPushButton* BitBtn1_ = nullptr;
 };
 
 }  // namespace rhox::ui

@@ -7,6 +7,11 @@
 
 #include "run/run.h"
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
 namespace rhox::ui {
 
 class THelpform2 : public QDialog {
@@ -25,6 +30,26 @@ public slots:
     void BitBtn2Click();  // Close (also Esc)
     void rdo_allpClick();
     void rdo_userClick();
+
+    // Close is the only way out: Esc and any request to close come here.
+    void reject() override;
+
+private:
+    void buildWindow();
+    void setRadio(QRadioButton* button);
+
+    std::function<bool()> scope20Selected_;
+    QLocale loc_;
+    QRadioButton* rdo_allp_ = nullptr;
+    QRadioButton* rdo_user_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLineEdit* Edit1_ = nullptr;
+    QLineEdit* Edit2_ = nullptr;
+    QLineEdit* Edit3_ = nullptr;
+    QLineEdit* Edit4_ = nullptr;
+    QPushButton* BitBtn1_ = nullptr;
+    QPushButton* BitBtn2_ = nullptr;
 };
 
 }  // namespace rhox::ui
