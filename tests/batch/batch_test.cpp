@@ -15,7 +15,7 @@ struct Result {
     QByteArray out, err;
 };
 
-Result Run(const QStringList& args, int timeout_ms = 60000) {
+Result RunBatch(const QStringList& args, int timeout_ms = 60000) {
     QProcess p;
     p.start(QStringLiteral(RHOX_BATCH_PATH), args);
     EXPECT_TRUE(p.waitForFinished(timeout_ms));
@@ -26,18 +26,18 @@ TEST(Batch, SameSeedGivesByteIdenticalOutput) {
     for (const char* fmt : {"text", "csv", "json"}) {
         const QStringList args{"--vars", "5", "--scope", "all", "--sims", "700", "--seed", "31", "--rho", "0.2",
                                "--format", fmt};
-        const auto a = Run(args), b = Run(args);
+        const auto a = RunBatch(args), b = RunBatch(args);
         EXPECT_EQ(a.exit_code, 0);
         EXPECT_FALSE(a.out.isEmpty());
         EXPECT_EQ(a.out, b.out) << fmt;
     }
     // Another seed gives another run.
-    EXPECT_NE(Run({"--sims", "300", "--seed", "1", "--format", "json"}).out,
-              Run({"--sims", "300", "--seed", "2", "--format", "json"}).out);
+    EXPECT_NE(RunBatch({"--sims", "300", "--seed", "1", "--format", "json"}).out,
+              RunBatch({"--sims", "300", "--seed", "2", "--format", "json"}).out);
 }
 
 TEST(Batch, JsonHasTheDocumentedShape) {
-    const auto r = Run({"--vars", "3", "--scope", "one", "--sims", "2000", "--seed", "1", "--format", "json"});
+    const auto r = RunBatch({"--vars", "3", "--scope", "one", "--sims", "2000", "--seed", "1", "--format", "json"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     QJsonParseError err;
     const auto doc = QJsonDocument::fromJson(r.out, &err);
@@ -68,12 +68,12 @@ TEST(Batch, JsonHasTheDocumentedShape) {
     EXPECT_TRUE(last[0].toObject()["r"].isDouble());
     EXPECT_TRUE(last[0].toObject()["p"].isDouble());
     // Zero proportions stay JSON reals.
-    const auto zero = Run({"--sims", "2", "--seed", "3", "--alpha", "0.0001", "--format", "json"});
+    const auto zero = RunBatch({"--sims", "2", "--seed", "3", "--alpha", "0.0001", "--format", "json"});
     EXPECT_TRUE(zero.out.contains("\"proportion\": 0.0")) << zero.out.toStdString();
 }
 
 TEST(Batch, TwentyScopeForcesSevenVariables) {
-    const auto r = Run({"--scope", "twenty", "--vars", "3", "--sims", "20", "--seed", "4", "--format", "json"});
+    const auto r = RunBatch({"--scope", "twenty", "--vars", "3", "--sims", "20", "--seed", "4", "--format", "json"});
     ASSERT_EQ(r.exit_code, 0);
     const auto o = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(o["num_tests"].toInt(), 20);
@@ -97,12 +97,12 @@ TEST(Batch, ValidationFailuresGoToStandardErrorWithStatusTwo) {
         {{"--mean", "2=?"}, "You must enter an appropriate numeric value for the Variable 2 mean\n"},
     };
     for (const auto& c : cases) {
-        const auto r = Run(c.args);
+        const auto r = RunBatch(c.args);
         EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err, c.message);
     }
-    const auto pd = Run({"--corr", "1-2=0.9", "--corr", "1-3=0.9", "--corr", "2-3=-0.9", "--scope", "all"});
+    const auto pd = RunBatch({"--corr", "1-2=0.9", "--corr", "1-3=0.9", "--corr", "2-3=-0.9", "--scope", "all"});
     EXPECT_EQ(pd.exit_code, 2);
     EXPECT_TRUE(pd.err.contains("not positive definite"));
 }
@@ -111,7 +111,7 @@ TEST(Batch, UsageErrors) {
     for (const QStringList& args : {QStringList{"--vars", "8"}, QStringList{"--scope", "some"},
                                     QStringList{"--format", "xml"}, QStringList{"--corr", "3-2=0.1"},
                                     QStringList{"--mean", "9=1"}, QStringList{"stray"}}) {
-        const auto r = Run(args);
+        const auto r = RunBatch(args);
         EXPECT_EQ(r.exit_code, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(r.err.isEmpty());
@@ -119,15 +119,18 @@ TEST(Batch, UsageErrors) {
 }
 
 TEST(Batch, HelpDocumentsEveryOption) {
-    const auto r = Run({"--help"});
+    const auto r = RunBatch({"--help"});
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* opt : {"--vars", "--scope", "--n", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
+    // The one-letter option is listed as -n (and taken as --n too).
+    EXPECT_TRUE(r.out.contains("-n <N>"));
+    EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
+    for (const char* opt : {"--vars", "--scope", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
                             "--sd", "--one-tailed", "--format"})
         EXPECT_TRUE(r.out.contains(opt)) << opt;
 }
 
 TEST(Batch, TextReadsLikeTheResultArea) {
-    const auto r = Run({"--sims", "1000", "--seed", "7"});
+    const auto r = RunBatch({"--sims", "1000", "--seed", "7"});
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_TRUE(r.out.contains("Adjusted Alpha: (0.050 / 2) = 0.02500")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("(out of 1000)"));
@@ -138,7 +141,7 @@ TEST(Batch, TextReadsLikeTheResultArea) {
 }
 
 TEST(Batch, SingleSampleShowsRAndP) {
-    const auto r = Run({"--sims", "1", "--seed", "11", "--vars", "4", "--scope", "all"});
+    const auto r = RunBatch({"--sims", "1", "--seed", "11", "--vars", "4", "--scope", "all"});
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_TRUE(r.out.contains("Single Sample Analysis (H0:Rho=0)"));
     EXPECT_EQ(r.out.count("r="), 6);
@@ -147,12 +150,12 @@ TEST(Batch, SingleSampleShowsRAndP) {
 }
 
 TEST(Batch, EmptySeedDrawsAndPrintsOne) {
-    const auto r = Run({"--sims", "10", "--format", "json"});
+    const auto r = RunBatch({"--sims", "10", "--format", "json"});
     ASSERT_EQ(r.exit_code, 0);
     const int seed = QJsonDocument::fromJson(r.out).object()["seed"].toInt(-1);
     EXPECT_GE(seed, 0);
     EXPECT_LT(seed, 10000000);
-    const auto t = Run({"--sims", "10"});
+    const auto t = RunBatch({"--sims", "10"});
     EXPECT_TRUE(t.out.contains("(random)"));
 }
 
