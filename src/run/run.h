@@ -44,4 +44,27 @@ public:
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
                     const BeforeSimulation& before = {}, RObserver* observer = nullptr);
 
+// The same run evaluated step by step as literally as possible: a new
+// factorisation and a full significance test for every pair of every
+// sample. RunSimulations gives the same tallies and the same last sample to
+// the bit, faster; this one is kept to show that it does.
+void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs,
+                             const BeforeSimulation& before = {}, RObserver* observer = nullptr);
+
+// Decides "p < level" from |r| alone where that is certain. The p value of
+// the test falls as |r| grows; away from a narrow band around the crossing
+// the decision follows from comparing |r| with the band, and inside it the p
+// value is computed exactly.
+class RejectionRule {
+public:
+    RejectionRule(double level, int n, bool two_tailed);
+    // -1: certainly not rejected; 1: certainly rejected; 0: compute p.
+    int decide(double abs_r) const { return abs_r < lo_ ? -1 : (abs_r > hi_ ? 1 : 0); }
+    double lo() const { return lo_; }
+    double hi() const { return hi_; }
+
+private:
+    double lo_ = 0.0, hi_ = 0.0;
+};
+
 }  // namespace rhox

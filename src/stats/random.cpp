@@ -1,6 +1,7 @@
 #include "stats/random.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace rhox {
 
@@ -48,7 +49,78 @@ double UniformDeviate(SimulationState& s, int32_t& state) {
     return static_cast<double>(u);
 }
 
-double NormalDeviate(SimulationState& s, int32_t& state) {
+double PolarFactorReference(double s) {
+    return static_cast<double>(std::sqrt(-2.0L * std::log(static_cast<long double>(s)) / s));
+}
+
+namespace {
+
+// ln(s) in extended precision without the slow logarithm instruction:
+// s = m 2^e with m in [sqrt(1/2), sqrt(2)); m c = 1 + r exactly for a short
+// table value c near 1/m; ln(m) = ln(1 + r) - ln(c) with a series in r.
+struct LogTable {
+    static constexpr int kLo = 181, kHi = 363;  // 256 m rounded, m in [0.7071, 1.4143)
+    long double c[kHi - kLo + 1];
+    long double minus_log_c[kHi - kLo + 1];
+    LogTable() {
+        for (int j = kLo; j <= kHi; ++j) {
+            // 1/(j/256) kept to 11 significant bits, so that m c (53 + 11 bits)
+            // is exact in the 64-bit extended mantissa.
+            const long double inv = 256.0L / j;
+            const long double scaled = std::nearbyint(inv * 1024.0L);
+            c[j - kLo] = scaled / 1024.0L;
+            minus_log_c[j - kLo] = -std::log(c[j - kLo]);
+        }
+    }
+};
+
+const LogTable& Table() {
+    static const LogTable table;
+    return table;
+}
+
+// ln 2 split so that e * kLn2Hi is exact for |e| < 2^24.
+constexpr long double kLn2Hi = 0.6931471805592082091607153415679931640625L;  // 40 bits
+constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
+
+inline long double FastLog(double s) {
+    int e;
+    double f = std::frexp(s, &e);  // s = f 2^e, f in [0.5, 1)
+    if (f < 0.70710678118654752440) {
+        f *= 2.0;
+        --e;
+    }
+    const LogTable& t = Table();
+    const int j = static_cast<int>(f * 256.0 + 0.5);
+    const long double r = static_cast<long double>(f) * t.c[j - LogTable::kLo] - 1.0L;
+    // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ...), |r| < 2^-8. The cubic
+    // tail is below 2^-24 |r|, so double precision serves for it.
+    const double rd = static_cast<double>(r);
+    const double tail = rd * rd * rd *
+                        (1.0 / 3 + rd * (-1.0 / 4 + rd * (1.0 / 5 + rd * (-1.0 / 6 + rd * (1.0 / 7 + rd * (-1.0 / 8 + rd * (1.0 / 9 + rd * (-1.0 / 10))))))));
+    const long double poly = (r - 0.5L * (r * r)) + tail;
+    return e * kLn2Hi + ((e * kLn2Lo + t.minus_log_c[j - LogTable::kLo]) + poly);
+}
+
+}  // namespace
+
+double PolarFactor(double s) {
+    const long double f = std::sqrt(-2.0L * FastLog(s) / s);
+    // Rounding the 64-bit mantissa to 53 bits keeps or drops its low 11 bits;
+    // the boundary is at 0x400. The fast value and the reference agree to
+    // well within 2^6 units of the last extended place, so outside that
+    // distance from the boundary both round to the same double.
+    uint64_t mantissa;
+    std::memcpy(&mantissa, &f, sizeof mantissa);
+    const int low = static_cast<int>(mantissa & 0x7FF);
+    if (low > 0x400 - 64 && low < 0x400 + 64) return PolarFactorReference(s);
+    return static_cast<double>(f);
+}
+
+namespace {
+
+template <double (*Factor)(double)>
+double PolarNormal(SimulationState& s, int32_t& state) {
     if (s.normal_cached == 1) {
         s.normal_cached = 0;
         return s.normal_spare;
@@ -59,10 +131,18 @@ double NormalDeviate(SimulationState& s, int32_t& state) {
         v2 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
         rsq = static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
     } while (rsq >= 1.0 || rsq <= 0.0);
-    const double fac = static_cast<double>(std::sqrt(-2.0L * std::log(static_cast<long double>(rsq)) / rsq));
+    const double fac = Factor(rsq);
     s.normal_spare = static_cast<double>(static_cast<long double>(v1) * fac);
     s.normal_cached = 1;
     return static_cast<double>(static_cast<long double>(v2) * fac);
+}
+
+}  // namespace
+
+double NormalDeviate(SimulationState& s, int32_t& state) { return PolarNormal<PolarFactor>(s, state); }
+
+double NormalDeviateReference(SimulationState& s, int32_t& state) {
+    return PolarNormal<PolarFactorReference>(s, state);
 }
 
 }  // namespace rhox

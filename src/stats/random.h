@@ -19,6 +19,17 @@ namespace rhox {
 double UniformDeviate(SimulationState& s, int32_t& state);
 double NormalDeviate(SimulationState& s, int32_t& state);
 
+// The polar method's factor sqrt(-2 ln(s) / s), 0 < s < 1, formed in extended
+// precision and rounded to double. PolarFactorReference evaluates it with the
+// extended logarithm of the C library; PolarFactor gives the same double by a
+// faster route and falls back to the reference where the result lies too close
+// to a rounding boundary to be sure.
+double PolarFactor(double s);
+double PolarFactorReference(double s);
+
+// NormalDeviate with PolarFactorReference: the straightforward evaluation.
+double NormalDeviateReference(SimulationState& s, int32_t& state);
+
 // Table slot (1..32) picked by a last output value: 1 + floor(last / 67108862.3125),
 // evaluated exactly in integer arithmetic.
 inline int ShuffleSlot(int32_t last) {

@@ -27,29 +27,68 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status) {
     }
 }
 
-void GenerateSample(SimulationState& s) {
+void FactorCorrelation(SimulationState& s) {
     const int p = s.num_vars;
-    const int n = s.sample_size;
     for (int i = 1; i <= p; ++i)
         for (int j = 1; j <= i; ++j) s.corr_packed[PackedIndex(i, j)] = s.pop_corr[i - 1][j - 1];
     CholeskyPacked(p, s.corr_packed, &s.chol_status);
     for (int i = 1; i <= p; ++i)
         for (int j = 1; j <= p; ++j)
             s.chol_factor[i - 1][j - 1] = (j <= i) ? s.corr_packed[PackedIndex(i, j)] : 0.0;
+}
+
+namespace {
+
+template <double (*Normal)(SimulationState&, int32_t&)>
+void Draw(SimulationState& s) {
+    const int p = s.num_vars;
+    const int n = s.sample_size;
     s.normal_cached = 0;
     for (int j = 0; j < p; ++j)
-        for (int i = 0; i < n; ++i) s.sample[i][j] = NormalDeviate(s, s.sample_rng_state);
+        for (int i = 0; i < n; ++i) s.sample[i][j] = Normal(s, s.sample_rng_state);
     double w[kMaxVars];
     for (int i = 0; i < n; ++i) {
         double* row = s.sample[i];
         for (int k = 0; k < p; ++k) {
+            // Terms above the diagonal are zero and leave the sum as it is
+            // (it starts at +0 and never becomes -0), so they are skipped.
             double acc = 0.0;
-            for (int m = 0; m < p; ++m)
+            for (int m = 0; m <= k; ++m)
                 acc = static_cast<double>(acc + static_cast<long double>(row[m]) * s.chol_factor[k][m]);
             w[k] = acc;
         }
         for (int k = 0; k < p; ++k)
             row[k] = static_cast<double>(static_cast<long double>(w[k]) * s.pop_sd[k] + s.pop_mean[k]);
+    }
+}
+
+}  // namespace
+
+void DrawSample(SimulationState& s) { Draw<NormalDeviate>(s); }
+
+void GenerateSample(SimulationState& s) {
+    FactorCorrelation(s);
+    DrawSample(s);
+}
+
+void GenerateSampleReference(SimulationState& s) {
+    FactorCorrelation(s);
+    const int p = s.num_vars;
+    const int n = s.sample_size;
+    s.normal_cached = 0;
+    for (int j = 0; j < p; ++j)
+        for (int i = 0; i < n; ++i) s.sample[i][j] = NormalDeviateReference(s, s.sample_rng_state);
+    double w[kMaxVars];
+    for (int i = 0; i < n; ++i) {
+        double* row = s.sample[i];
+        for (int k = 0; k < p; ++k) {
+            w[k] = 0.0;
+            for (int m = 0; m < p; ++m)
+                w[k] = static_cast<double>(w[k] + static_cast<long double>(row[m]) * s.chol_factor[k][m]);
+        }
+        for (int k = 0; k < p; ++k) row[k] = w[k];
+        for (int k = 0; k < p; ++k)
+            row[k] = static_cast<double>(static_cast<long double>(row[k]) * s.pop_sd[k] + s.pop_mean[k]);
     }
 }
 

@@ -16,6 +16,14 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status = nullptr);
 
 // Draws rows 1..sample_size, columns 1..num_vars of s.sample from the
 // population given by pop_mean, pop_sd and pop_corr, using sample_rng_state.
+// It factors pop_corr into chol_factor (FactorCorrelation) and then draws
+// (DrawSample); a run whose correlations do not change may factor once and
+// draw many times with the same result.
 void GenerateSample(SimulationState& s);
+void FactorCorrelation(SimulationState& s);
+void DrawSample(SimulationState& s);
+
+// GenerateSample with NormalDeviateReference: the straightforward evaluation.
+void GenerateSampleReference(SimulationState& s);
 
 }  // namespace rhox

@@ -79,17 +79,19 @@ void PearsonTest(const double* x, const double* y, int n, bool two_tailed, doubl
         syy = static_cast<double>(syy + static_cast<ld>(dy) * dy);
         sxy = static_cast<double>(sxy + static_cast<ld>(dx) * dy);
     }
-    r = static_cast<double>(static_cast<ld>(sxy) / std::sqrt(static_cast<ld>(sxx) * syy));
-    // Two columns that are exact linear functions of each other can round to
-    // |r| a unit above 1; keep the square root below real.
-    if (r > 1.0) r = 1.0;
-    if (r < -1.0) r = -1.0;
+    r = ClampCorrelation(static_cast<double>(static_cast<ld>(sxy) / std::sqrt(static_cast<ld>(sxx) * syy)));
+    p = PValueFromR(r, n, two_tailed);
+}
+
+double PValueFromR(double r, int n, bool two_tailed) {
+    r = ClampCorrelation(r);
     const double df = n - 2;
     const double t = static_cast<double>(
         static_cast<ld>(r) * std::sqrt(static_cast<ld>(df) / (((1.0L - r) + kTiny) * ((1.0L + r) + kTiny))));
-    p = IncompleteBeta(static_cast<double>(0.5L * df), 0.5,
-                       static_cast<double>(static_cast<ld>(df) / (df + static_cast<ld>(t) * t)));
+    double p = IncompleteBeta(static_cast<double>(0.5L * df), 0.5,
+                              static_cast<double>(static_cast<ld>(df) / (df + static_cast<ld>(t) * t)));
     if (!two_tailed) p = static_cast<double>(static_cast<ld>(p) / 2.0L);
+    return p;
 }
 
 }  // namespace rhox

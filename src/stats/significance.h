@@ -7,6 +7,14 @@ namespace rhox {
 // t = r sqrt(df / (1 - r^2)) with df = n - 2. n must be at least 3.
 void PearsonTest(const double* x, const double* y, int n, bool two_tailed, double& r, double& p);
 
+// Two columns that are exact linear functions of each other can round to
+// |r| a unit above 1; the test keeps r within [-1, 1] so that no square root
+// of a negative number is taken.
+inline double ClampCorrelation(double r) { return r > 1.0 ? 1.0 : (r < -1.0 ? -1.0 : r); }
+
+// The p value PearsonTest gives for a sample correlation r of n observations.
+double PValueFromR(double r, int n, bool two_tailed);
+
 // Regularised incomplete beta function I_x(a, b).
 double IncompleteBeta(double a, double b, double x);
 double BetaContinuedFraction(double a, double b, double x);

@@ -1,0 +1,87 @@
+// The run's fast evaluation against the literal one: identical tallies and
+// identical last sample, to the bit, across settings.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "run/run.h"
+#include "state/validation.h"
+
+using namespace rhox;
+
+namespace {
+
+struct Setting {
+    int vars;
+    Scope scope;
+    const char* n;
+    const char* sims;
+    const char* rho;
+    const char* alpha;
+    bool two_tailed;
+    const char* seed;
+};
+
+std::unique_ptr<SimulationState> Prepared(const Setting& c) {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = c.vars;
+    s->num_tests = NumTests(c.scope, c.vars);
+    s->two_tailed = c.two_tailed;
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
+    t.mean[1] = "50";
+    t.sd[2] = "15";
+    for (auto& r : t.corr) r = c.rho;
+    t.n = c.n;
+    t.alpha = c.alpha;
+    t.sims = c.sims;
+    t.seed = c.seed;
+    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    return s;
+}
+
+class Equivalence : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
+    const auto c = GetParam();
+    auto fast = Prepared(c);
+    auto ref = Prepared(c);
+    const auto pairs = TestedPairs(c.scope, c.vars);
+    RunSimulations(*fast, pairs);
+    RunSimulationsReference(*ref, pairs);
+    EXPECT_EQ(fast->sims_done, ref->sims_done);
+    for (int k = 0; k < kNumPairs; ++k) {
+        EXPECT_EQ(fast->rejects[k], ref->rejects[k]) << k;
+        EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]) << k;
+        EXPECT_EQ(fast->reject_prop[k], ref->reject_prop[k]) << k;
+        EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]) << k;
+        EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]) << k;
+    }
+    EXPECT_EQ(fast->test_p, ref->test_p);
+    EXPECT_EQ(fast->fw_any, ref->fw_any);
+    EXPECT_EQ(fast->fw_one, ref->fw_one);
+    EXPECT_EQ(fast->fw_all, ref->fw_all);
+    EXPECT_EQ(fast->bonf_fw_any, ref->bonf_fw_any);
+    EXPECT_EQ(fast->bonf_fw_one, ref->bonf_fw_one);
+    EXPECT_EQ(fast->bonf_fw_all, ref->bonf_fw_all);
+    // The generator carries on from the same place.
+    EXPECT_EQ(fast->sample_rng_state, ref->sample_rng_state);
+    EXPECT_EQ(fast->normal_cached, ref->normal_cached);
+    for (int i = 0; i < fast->sample_size; ++i)
+        for (int j = 0; j < fast->num_vars; ++j) ASSERT_EQ(fast->sample[i][j], ref->sample[i][j]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Equivalence,
+    ::testing::Values(Setting{2, Scope::All, "3", "3000", "0.00", "0.05", true, "1"},
+                      Setting{2, Scope::One, "28", "3000", "0.5", "0.05", false, "77"},
+                      Setting{7, Scope::All, "28", "1500", "0.2", "0.05", true, "12345"},
+                      Setting{3, Scope::All, "4", "3000", "0.5", "0.10", false, "9"},
+                      Setting{7, Scope::Twenty, "28", "1000", "0.5", "0.01", true, "-42"},
+                      Setting{7, Scope::All, "2000", "12", "0.5", "0.05", true, "3"},
+                      Setting{2, Scope::All, "2000", "40", "0.2", "0.0001", false, "5"},
+                      Setting{3, Scope::One, "10", "4000", "0.00", "0.9999", false, "6"},
+                      Setting{4, Scope::All, "8", "2000", "0.5", "0.5", true, "2026"}));
+
+}  // namespace
