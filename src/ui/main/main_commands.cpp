@@ -1,0 +1,249 @@
+// TForm1: presets and seed commands, layouts, correlation scope, reset and
+// the menu's window commands.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "ui/help/about_box.h"
+#include "ui/help/help_form.h"
+#include "ui/help/help_form2.h"
+#include "ui/main/clock_random.h"
+#include "ui/main/main_form.h"
+#include "ui/main/texts.h"
+
+namespace rhox::ui {
+
+// --- Presets ----------------------------------------------------------------
+
+void TForm1::btn_01Click() {
+    txt_a->setText(texts::Own("0.01"));
+    lbl_b->hide();
+    txt_b->hide();
+    lbl_b2->hide();
+}
+
+void TForm1::btn_05Click() {
+    txt_a->setText(texts::Own("0.05"));
+    lbl_b->hide();
+    txt_b->hide();
+    lbl_b2->hide();
+}
+
+void TForm1::Button6Click() {
+    txt_a->setText(texts::Own("0.10"));
+    lbl_b->hide();
+    txt_b->hide();
+    lbl_b2->hide();
+}
+
+void TForm1::btn_1tClick() {
+    state_.two_tailed = false;
+    lbl_a->setText(QStringLiteral("Alpha (1-tailed)"));
+}
+
+void TForm1::btn_2tClick() {
+    state_.two_tailed = true;
+    lbl_a->setText(QStringLiteral("Alpha (2-tailed)"));
+}
+
+void TForm1::Button1Click() {
+    GroupBox4->setTitle(texts::kGridSingle);
+    CheckBox1->setChecked(true);
+    state_.auto_seed = true;
+    txt_i->setText(QStringLiteral("1"));
+    state_.single_runs = 0;
+}
+
+void TForm1::setGridCaption(const QString& caption) { GroupBox4->setTitle(caption); }
+
+void TForm1::Button5Click() {
+    setGridCaption(texts::kGridCounts);
+    txt_i->setText(QStringLiteral("100"));
+}
+
+void TForm1::Button4Click() {
+    setGridCaption(texts::kGridCounts);
+    txt_i->setText(QStringLiteral("10000"));
+}
+
+void TForm1::Button2Click() {
+    setGridCaption(texts::kGridCounts);
+    txt_i->setText(QStringLiteral("100000"));
+}
+
+void TForm1::setAllCorrelations(const QString& text) {
+    for (QLineEdit* e : txtCorr) e->setText(text);  // pair-index order, hidden cells too
+}
+
+void TForm1::btn_0Click() { setAllCorrelations(texts::Own("0.00")); }
+void TForm1::btn_2Click() { setAllCorrelations(texts::Own("0.20")); }
+void TForm1::btn_5Click() { setAllCorrelations(texts::Own("0.50")); }
+
+void TForm1::Button3Click() { txt_seed->setText(IntText(ClockSeededSeed())); }
+
+void TForm1::autoseed1Click() {
+    // The box already shows the new state when this runs; keep auto_seed equal.
+    if (state_.auto_seed) {
+        CheckBox1->setChecked(false);
+        state_.auto_seed = false;
+    } else {
+        CheckBox1->setChecked(true);
+        state_.auto_seed = true;
+    }
+}
+
+void TForm1::txt_seedKeyPress(QChar) {
+    CheckBox1->setChecked(false);
+    state_.auto_seed = false;
+}
+
+// --- Layouts ----------------------------------------------------------------
+
+void TForm1::CollapseLayout() {
+    state_.help2_open = false;
+    lbl_b->hide();
+    txt_b->hide();
+    lbl_b2->hide();
+    // Hide every control a layout governs, then show the two-variable layout.
+    for (int k = 0; k < kMaxVars; ++k) {
+        lblVar[k]->hide();
+        txtMean[k]->hide();
+        txtSd[k]->hide();
+    }
+    for (int c = 0; c < 6; ++c) {
+        lblColRho[c]->hide();
+        lblColRes[c]->hide();
+        lblRowRho[c]->hide();
+        lblRowRes[c]->hide();
+    }
+    for (int k = 0; k < kNumPairs; ++k) {
+        txtCorr[k]->hide();
+        txtRes[k]->hide();
+    }
+    PairSet first;
+    first.set(PairIndex(1, 2));
+    ShowLayout(2, first);
+    for (QLineEdit* e : txtRes) e->clear();
+    Panel2->hide();
+    Panel3->hide();
+    btn_h->hide();
+    btn_b->hide();
+    lbl_out->clear();
+    btn_help->hide();
+    btn_calc->hide();
+}
+
+void TForm1::ShowLayout(int p, const PairSet& pairs) {
+    for (int v = 1; v <= p; ++v) {
+        lblVar[v - 1]->show();
+        txtMean[v - 1]->show();
+        txtSd[v - 1]->show();
+    }
+    for (int k = 0; k < kNumPairs; ++k) {
+        if (!pairs.test(k)) continue;
+        txtCorr[k]->show();
+        txtRes[k]->show();
+    }
+    const auto columns = ColumnsOf(pairs);
+    const auto rows = RowsOf(pairs);
+    for (int c = 0; c < 6; ++c) {
+        if (columns.test(c)) {
+            lblColRho[c]->show();
+            lblColRes[c]->show();
+        }
+        if (rows.test(c)) {
+            lblRowRho[c]->show();
+            lblRowRes[c]->show();
+        }
+    }
+}
+
+void TForm1::variablesChosen(int n) {
+    btn_resetClick();  // the hidden Reset button's click
+    rdoVars[n - 2]->setChecked(true);
+    state_.num_vars = n;
+    state_.num_tests = PairsOf(n);
+    ShowLayout(n, AllPairsOf(n));
+    // Two and three variables start from zero correlations.
+    if (n <= 3) {
+        for (const auto& pr : kPairs)
+            if (pr.hi <= n) txtCorr[pr.index]->setText(texts::Own("0.00"));
+    }
+}
+
+void TForm1::rdo_2Click() { variablesChosen(2); }
+void TForm1::rdo_3Click() { variablesChosen(3); }
+void TForm1::rdo_4Click() { variablesChosen(4); }
+void TForm1::rdo_5Click() { variablesChosen(5); }
+void TForm1::rdo_6Click() { variablesChosen(6); }
+void TForm1::rdo_7Click() { variablesChosen(7); }
+
+void TForm1::rdo_allClick() {
+    rdo_all->setChecked(true);
+    CollapseLayout();
+    const int p = state_.num_vars;
+    state_.num_tests = PairsOf(p);
+    ShowLayout(p, AllPairsOf(p));
+}
+
+void TForm1::rdo_oneClick() {
+    rdo_one->setChecked(true);
+    CollapseLayout();
+    const int p = state_.num_vars;
+    state_.num_tests = p - 1;
+    ShowLayout(p, PairsWithVar1(p));
+}
+
+void TForm1::rdo_20Click() {
+    rdo_20->setChecked(true);
+    state_.scope20_busy = true;
+    rdoVars[kMaxVars - 2]->setChecked(true);  // runs rdo_7Click unless seven were chosen
+    state_.scope20_busy = false;
+    CollapseLayout();
+    state_.num_tests = 20;
+    ShowLayout(kMaxVars, TwentyPairs());
+}
+
+void TForm1::btn_resetClick() {
+    if (!state_.scope20_busy && !rdo_all->isChecked()) rdo_all->setChecked(true);  // runs rdo_allClick
+    CollapseLayout();
+}
+
+void TForm1::Reset1Click() {
+    if (running_) return;
+    btn_0Click();
+    rdoVars[0]->setChecked(true);  // runs rdo_2Click unless two were chosen
+}
+
+// --- Menu -------------------------------------------------------------------
+
+void TForm1::Run1Click() {
+    if (running_) return;
+    btn_runClick();
+}
+
+void TForm1::ProbabilityHelp1Click() {
+    state_.help2_open = true;
+    if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), state_.show_bonf, state_.num_tests);
+}
+
+void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
+    if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);
+}
+
+void TForm1::About1Click() {
+    if (!aboutBox_) return;
+    aboutBox_->setTitleLine(windowTitle());
+    aboutBox_->exec();
+}
+
+void TForm1::UserAgreement1Click() {
+    if (form2_) form2_->exec();
+}
+
+}  // namespace rhox::ui

@@ -1,0 +1,323 @@
+// TForm1: the Run command, the result display, Stop and Back Up, and the
+// two view toggles.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <chrono>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "ui/common/message_box.h"
+#include "ui/main/clock_random.h"
+#include "ui/main/colours.h"
+#include "ui/main/gauge.h"
+#include "ui/main/main_form.h"
+#include "ui/main/texts.h"
+
+namespace rhox::ui {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Pending events are let through at most this often during a run: often
+// enough that Stop and Esc answer within a frame.
+constexpr auto kEventInterval = std::chrono::milliseconds(8);
+// The running counts and the gauge are redrawn at most this often.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
+
+bool BeginsBlank(const QString& text) { return text.isEmpty() || text.at(0).isSpace(); }
+
+}  // namespace
+
+FieldTexts TForm1::fieldTexts() const {
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) {
+        t.mean[k] = txtMean[k]->text();
+        t.sd[k] = txtSd[k]->text();
+    }
+    t.n = txt_n->text();
+    t.alpha = txt_a->text();
+    t.sims = txt_i->text();
+    t.seed = txt_seed->text();
+    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = txtCorr[k]->text();
+    return t;
+}
+
+void TForm1::btn_runClick() {
+    if (running_) return;  // a run is in progress
+    running_ = true;
+    QString focusField;
+
+    const bool variablesChosen =
+        std::any_of(rdoVars.begin(), rdoVars.end(), [](const QRadioButton* r) { return r->isChecked(); });
+    if (variablesChosen) {
+        prepareRun();
+        supplyDefaults();
+        if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
+
+        FieldTexts fields = fieldTexts();
+        const ValidationResult checked = ValidateParameters(state_, fields, QLocale());
+        txt_seed->setText(fields.seed);  // the seed in use
+        for (const QString& message : checked.messages) ShowMessage(this, message);
+
+        if (checked.ok) {
+            showAdjustedAlpha();
+            RecordRunSeed(state_);
+            emptyResultFields();
+            GroupBox4->setTitle(state_.num_sims > 1 ? texts::kGridCountsUnadjusted : texts::kGridSingle);
+            ProgressBar1->setMinimum(0);
+            ProgressBar1->show();
+            ProgressBar1->setMaximum(state_.num_sims);
+            lbl_sims->setText(IntText(state_.num_sims));
+            btn_run->setEnabled(false);
+
+            Clock::time_point lastEvents{};  // the first simulation lets events through
+            Clock::time_point lastRefresh = Clock::now();
+            const auto before = [&](int) {
+                ProgressBar1->addProgress(1);
+                const auto now = Clock::now();
+                if (now - lastRefresh >= kRefreshInterval) {
+                    showRunningCounts();
+                    lastRefresh = now;
+                }
+                if (now - lastEvents >= kEventInterval) {
+                    QCoreApplication::processEvents();
+                    lastEvents = Clock::now();
+                }
+            };
+            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before);
+            showRunningCounts();
+            showEndOfRun();
+        } else {
+            focusField = checked.focus.objectName();
+        }
+    }
+    restoreAfterRun(focusField);
+    running_ = false;
+
+    if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TForm1::prepareRun() {
+    ProgressBar1->setProgress(0);
+    state_.show_props = false;
+    state_.show_bonf = false;
+    state_.help2_open = false;
+    for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) g->setEnabled(false);
+    btn_h->setText(texts::kShowProportions);
+    btn_b->setText(texts::kShowBonferroni);
+    for (QWidget* w : {static_cast<QWidget*>(lbl_fin), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
+                       static_cast<QWidget*>(btn_h), static_cast<QWidget*>(btn_b), static_cast<QWidget*>(btn_help),
+                       static_cast<QWidget*>(btn_calc)})
+        w->hide();
+    lbl_out->clear();
+    lbl_per->clear();
+    for (QLineEdit* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kAqua);
+    for (QLineEdit* e : txtRes) setFieldColour(e, colours::kYellow);
+    state_.stop_requested = false;
+    btn_stop->show();
+    lbl_0->show();
+    lbl_sims->show();
+    btn_backup->hide();
+    state_.run_ok = true;
+    emptyResultFields();
+}
+
+void TForm1::supplyDefaults() {
+    auto fill = [](QLineEdit* e, const QString& text) {
+        if (BeginsBlank(e->text())) e->setText(text);
+    };
+    for (int k = 0; k < kMaxVars; ++k) {
+        fill(txtMean[k], texts::Own("0.0"));
+        fill(txtSd[k], texts::Own("1.0"));
+    }
+    fill(txt_n, QStringLiteral("28"));
+    fill(txt_a, texts::Own("0.05"));
+    fill(txt_i, QStringLiteral("10000"));
+    for (QLineEdit* e : txtCorr) fill(e, texts::Own("0.0"));
+}
+
+void TForm1::showAdjustedAlpha() {
+    state_.bonf_alpha = static_cast<double>(static_cast<long double>(state_.alpha) / state_.num_tests);
+    lbl_b->show();
+    txt_b->show();
+    lbl_b2->show();
+    const QLocale loc;
+    txt_b->setText(QStringLiteral("(") + FixedText(state_.alpha, 3, loc) + QStringLiteral(" / ") +
+                   IntText(state_.num_tests) + QStringLiteral(") = ") + FixedText(state_.bonf_alpha, 5, loc));
+}
+
+void TForm1::emptyResultFields() {
+    for (QLineEdit* e : txtRes) e->clear();
+    for (QLineEdit* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4}) e->clear();
+}
+
+void TForm1::showRunningCounts() {
+    const SimulationState& s = state_;
+    for (int k = 0; k < kNumPairs; ++k) txtRes[k]->setText(IntText(s.rejects[k]));
+    txt_o2->setText(IntText(s.fw_any));
+    txt_o3->setText(IntText(s.fw_one));
+    txt_o4->setText(IntText(s.fw_all));
+    txt_b2->setText(IntText(s.bonf_fw_any));
+    txt_b3->setText(IntText(s.bonf_fw_one));
+    txt_b4->setText(IntText(s.bonf_fw_all));
+}
+
+void TForm1::showEndOfRun() {
+    SimulationState& s = state_;
+    const QLocale loc;
+    const bool single = s.num_sims == 1;
+    lbl_out->setText(QStringLiteral("(out of ") + IntText(s.sims_done) + QStringLiteral(")"));
+    if (single)
+        lbl_per->clear();
+    else
+        lbl_per->setText(QStringLiteral("(per test alpha = ") + GeneralText(s.alpha, loc) + QStringLiteral(")"));
+    // The proportions were computed by the run.
+    if (single) {
+        showSingleSample();
+    } else {
+        setPairFontSize(13);
+        for (const auto& pr : kPairs)
+            if (PairInUse(pr.index, s.num_vars)) txtRes[pr.index]->setText(IntText(s.rejects[pr.index]));
+    }
+    Panel3->show();
+    btn_b->show();
+    if (!single) {
+        Panel2->show();
+        btn_h->show();
+        // Both tested hypotheses true: every rejection is a Type I error.
+        btn_help->setVisible(s.num_tests == 2 && s.pop_r[0] == 0.0 && s.pop_r[1] == 0.0);
+        btn_calc->show();
+    }
+    lbl_fin->show();
+    lbl_sims->setText(IntText(s.sims_done));
+    lbl_sims->show();
+    if (single) {
+        if (s.auto_seed) ++s.single_runs;
+        btn_backup->setVisible(s.single_runs >= 2);
+    }
+}
+
+void TForm1::showSingleSample() {
+    const SimulationState& s = state_;
+    const QLocale loc;
+    for (int k = 0; k < kNumPairs; ++k)
+        if (s.rejects[k] > 0) setFieldColour(txtRes[k], colours::kLime);
+    const std::pair<QLineEdit*, int> familyWise[] = {{txt_o2, s.fw_any},      {txt_o3, s.fw_one},
+                                                     {txt_o4, s.fw_all},      {txt_b2, s.bonf_fw_any},
+                                                     {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
+    for (const auto& [field, count] : familyWise)
+        if (count > 0) setFieldColour(field, colours::kLime);
+    setPairFontSize(12);
+    for (const auto& pr : kPairs) {
+        if (!PairInUse(pr.index, s.num_vars)) continue;
+        txtRes[pr.index]->setText(QStringLiteral("r=") + FixedText(s.sample_r[pr.index], 2, loc) +
+                                  QStringLiteral(",p=") + FixedText(s.sample_p[pr.index], 3, loc));
+    }
+}
+
+void TForm1::restoreAfterRun(const QString& focusField) {
+    ProgressBar1->hide();
+    btn_stop->hide();
+    lbl_0->hide();
+    btn_run->setEnabled(true);
+    for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) g->setEnabled(true);
+    if (!focusField.isEmpty()) {
+        if (auto* field = findChild<QLineEdit*>(focusField)) field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm1::setPairFontSize(int points) {
+    for (QLineEdit* e : txtRes) {
+        QFont f = e->font();
+        f.setPointSize(points);
+        e->setFont(f);
+    }
+}
+
+// --- Stop and Back Up -------------------------------------------------------
+
+void TForm1::btn_stopClick() { state_.stop_requested = true; }
+
+void TForm1::btn_backupClick() {
+    CheckBox1->setChecked(false);
+    state_.auto_seed = false;
+    txt_seed->setText(IntText(state_.prev_run_seed));
+    btn_runClick();
+    btn_backup->hide();
+    state_.single_runs = 0;
+}
+
+// --- Views ------------------------------------------------------------------
+
+void TForm1::ShowStoredResults(bool proportions, bool bonferroni) {
+    const SimulationState& s = state_;
+    const QLocale loc;
+    if (proportions)
+        GroupBox4->setTitle(bonferroni ? texts::kGridPropsBonferroni : texts::kGridPropsUnadjusted);
+    else
+        GroupBox4->setTitle(bonferroni ? texts::kGridCountsBonferroni : texts::kGridCountsUnadjusted);
+
+    for (int k = 0; k < kNumPairs; ++k) {
+        if (proportions)
+            txtRes[k]->setText(FixedText(bonferroni ? s.bonf_reject_prop[k] : s.reject_prop[k], 4, loc));
+        else
+            txtRes[k]->setText(IntText(bonferroni ? s.bonf_rejects[k] : s.rejects[k]));
+    }
+    // Every run that reaches the display has completed at least one
+    // simulation; before any run all counts are 0.
+    const double done = std::max(s.sims_done, 1);
+    const std::pair<QLineEdit*, int> familyWise[] = {{txt_o2, s.fw_any},      {txt_o3, s.fw_one},
+                                                     {txt_o4, s.fw_all},      {txt_b2, s.bonf_fw_any},
+                                                     {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
+    for (const auto& [field, count] : familyWise)
+        field->setText(proportions ? FixedText(count / done, 4, loc) : IntText(count));
+}
+
+void TForm1::btn_hClick() {
+    if (btn_h->text() == texts::kShowProportions) {
+        state_.show_props = true;
+        btn_h->setText(texts::kShowRejections);
+        ShowStoredResults(true, state_.show_bonf);
+    } else {
+        state_.show_props = false;
+        btn_h->setText(texts::kShowProportions);
+        ShowStoredResults(false, state_.show_bonf);
+    }
+}
+
+void TForm1::btn_bClick() {
+    const QLocale loc;
+    if (btn_b->text() == texts::kShowBonferroni) {
+        state_.show_bonf = true;
+        btn_b->setText(texts::kShowUnadjusted);
+        Label2->show();
+        txt_b2->show();
+        txt_b3->show();
+        txt_b4->show();
+        lbl_per->setText(QStringLiteral("(per test alpha = ") + FixedText(state_.bonf_alpha, 5, loc) +
+                         QStringLiteral(")"));
+        for (QLineEdit* e : {txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kYellow);
+        for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kSilver);
+        ShowStoredResults(state_.show_props, true);
+    } else {
+        state_.show_bonf = false;
+        btn_b->setText(texts::kShowBonferroni);
+        lbl_per->setText(QStringLiteral("(per test alpha = ") + GeneralText(state_.alpha, loc) + QStringLiteral(")"));
+        for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kYellow);
+        for (QLineEdit* e : {txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kSilver);
+        ShowStoredResults(state_.show_props, false);
+    }
+    // An open two-test help follows the family now shown.
+    if (state_.help2_open) ProbabilityHelp1Click();
+}
+
+}  // namespace rhox::ui
