@@ -1,0 +1,406 @@
+#include "ui/details/details_form.h"
+
+#include <QAreaSeries>
+#include <QBrush>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPen>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "stats/exact_power.h"
+#include "stats/proportion_interval.h"
+
+namespace rhox::ui {
+
+const QString TDetailsForm::kOutsideMark = QStringLiteral("\u2717 outside");
+
+namespace {
+
+constexpr int kPropDecimals = 4;
+
+// Bin counts whose edges fall on round values: the divisors of the recorder's
+// fixed bin count, which either way of keeping r can give.
+int RoundBinCount(double wish) {
+    int best = 10;
+    for (int b = 10; b <= RRecord::kFineBins; ++b)
+        if (RRecord::kFineBins % b == 0 && b <= wish) best = b;
+    return best;
+}
+
+QTableWidgetItem* Cell(const QString& text, const QString& tip = {}) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(Qt::AlignCenter);
+    if (!tip.isEmpty()) item->setToolTip(tip);
+    return item;
+}
+
+// A filled rectangle from x0 to x1, 0 to height.
+QAreaSeries* Band(double x0, double x1, double height, const QColor& colour, const QString& name) {
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    upper->append(x0, height);
+    upper->append(x1, height);
+    lower->append(x0, 0.0);
+    lower->append(x1, 0.0);
+    auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    lower->setParent(area);
+    area->setName(name);
+    area->setBrush(colour);
+    area->setPen(Qt::NoPen);
+    return area;
+}
+
+}  // namespace
+
+TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocale& loc)
+    : QDialog(parent), state_(state), loc_(loc) {
+    setObjectName(QStringLiteral("DetailsForm"));
+    setWindowTitle(QStringLiteral("Simulation Details"));
+    setModal(false);
+    resize(980, 860);
+
+    lbl_params_ = new QLabel(this);
+    lbl_params_->setObjectName(QStringLiteral("lbl_params"));
+    lbl_params_->setWordWrap(true);
+
+    tbl_details_ = new QTableWidget(0, ColumnCount, this);
+    tbl_details_->setObjectName(QStringLiteral("tbl_details"));
+    tbl_details_->setHorizontalHeaderLabels({QStringLiteral("Observed"), QStringLiteral("SE"),
+                                             QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString(),
+                                             QStringLiteral("Observed"), QStringLiteral("SE"),
+                                             QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString()});
+    tbl_details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_details_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_details_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    lbl_note_ = new QLabel(this);
+    lbl_note_->setObjectName(QStringLiteral("lbl_note"));
+    lbl_note_->setWordWrap(true);
+    lbl_note_->hide();
+
+    auto* lbl_pair = new QLabel(QStringLiteral("Histogram of the sample r of pair:"), this);
+    lbl_pair->setObjectName(QStringLiteral("lbl_pair"));
+    cbo_pair_ = new QComboBox(this);
+    cbo_pair_->setObjectName(QStringLiteral("cbo_pair"));
+    lbl_pair->setBuddy(cbo_pair_);
+
+    chart_r_ = new QChartView(this);
+    chart_r_->setObjectName(QStringLiteral("chart_r"));
+    chart_r_->setRenderHint(QPainter::Antialiasing);
+    chart_r_->setMinimumHeight(320);
+
+    btn_close_ = new QPushButton(QStringLiteral("Close"), this);
+    btn_close_->setObjectName(QStringLiteral("btn_close"));
+
+    auto* top = new QWidget(this);
+    auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(0, 0, 0, 0);
+    top_layout->addWidget(lbl_params_);
+    top_layout->addWidget(tbl_details_, 1);
+    top_layout->addWidget(lbl_note_);
+
+    auto* bottom = new QWidget(this);
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(0, 0, 0, 0);
+    auto* pick = new QHBoxLayout;
+    pick->addWidget(lbl_pair);
+    pick->addWidget(cbo_pair_);
+    pick->addStretch(1);
+    bottom_layout->addLayout(pick);
+    bottom_layout->addWidget(chart_r_, 1);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(top);
+    split->addWidget(bottom);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_close_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(cbo_pair_, &QComboBox::currentIndexChanged, this, &TDetailsForm::cbo_pairChange);
+    connect(btn_close_, &QPushButton::clicked, this, &TDetailsForm::btn_closeClick);
+}
+
+void TDetailsForm::showDetails() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TDetailsForm::btn_closeClick() { hide(); }
+
+void TDetailsForm::refresh(const RRecord& record) {
+    const SimulationState& s = state_;
+    pair_index_ = record.pairs();
+    sample_size_ = s.sample_size;
+    sims_done_ = s.sims_done;
+    alpha_ = s.alpha;
+    bonf_alpha_ = s.bonf_alpha;
+    two_tailed_ = s.two_tailed;
+
+    pairs_.clear();
+    for (int pos = 0; pos < static_cast<int>(pair_index_.size()); ++pos) {
+        PairData d;
+        d.pair_index = pair_index_[pos];
+        d.rho = s.pop_r[d.pair_index];
+        d.seen = record.count(pos);
+        d.min_r = record.minR(pos);
+        d.max_r = record.maxR(pos);
+        // Bins of about a fiftieth of the range the picture shows.
+        const double crit = CriticalR(sample_size_, TwoTailedLevel(bonf_alpha_, two_tailed_));
+        double lo = std::min({d.min_r, -crit, d.rho}), hi = std::max({d.max_r, crit, d.rho});
+        if (!(hi > lo)) lo = -1.0, hi = 1.0;
+        d.hist = record.histogram(pos, record.fittingBins(RoundBinCount(2.0 / ((hi - lo) / 50.0))));
+        pairs_.push_back(std::move(d));
+    }
+
+    lbl_params_->setText(
+        QStringLiteral("%1 simulations of samples of n = %2; %3 tests, %4; alpha = %5, Bonferroni alpha = %6. "
+                       "Observed proportions with their standard error and 95 % Wilson interval, beside the "
+                       "exact probability from the distribution of r under bivariate normality.")
+            .arg(IntText(sims_done_), IntText(sample_size_), IntText(static_cast<long long>(pair_index_.size())),
+                 two_tailed_ ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
+                 GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
+
+    fillTable();
+
+    const QSignalBlocker block(cbo_pair_);
+    cbo_pair_->clear();
+    for (const PairData& d : pairs_)
+        cbo_pair_->addItem(QStringLiteral("%1 (\u03C1 = %2)")
+                               .arg(QLatin1String(kPairs[d.pair_index].label), FixedText(d.rho, 2, loc_)),
+                           d.pair_index);
+    cbo_pair_->setCurrentIndex(pairs_.empty() ? -1 : 0);
+    drawChart(pairs_.empty() ? -1 : 0);
+}
+
+void TDetailsForm::setLevelCells(int row, int first_col, long long count, std::optional<double> exact,
+                                 bool footnote, const QString& exact_tip) {
+    const ProportionEstimate e = EstimateProportion(count, sims_done_);
+    tbl_details_->setItem(row, first_col,
+                          Cell(FixedText(e.p, kPropDecimals, loc_),
+                               QStringLiteral("%1 of %2").arg(IntText(count), IntText(sims_done_))));
+    tbl_details_->setItem(row, first_col + 1, Cell(FixedText(e.se, kPropDecimals, loc_)));
+    tbl_details_->setItem(row, first_col + 2,
+                          Cell(QStringLiteral("%1 \u2013 %2")
+                                   .arg(FixedText(e.lo, kPropDecimals, loc_), FixedText(e.hi, kPropDecimals, loc_))));
+    QString exact_text;
+    if (exact) exact_text = FixedText(*exact, kPropDecimals, loc_) + (footnote ? QStringLiteral(" *") : QString());
+    tbl_details_->setItem(row, first_col + 3, Cell(exact_text, exact ? exact_tip : QString()));
+    const bool outside = exact && !e.contains(*exact);
+    auto* mark = Cell(outside ? kOutsideMark : QString(),
+                      outside ? QStringLiteral("The exact value lies outside the 95 % interval of the observed "
+                                               "proportion (expected in about 1 case in 20).")
+                              : QString());
+    if (outside) {
+        mark->setForeground(QColor(200, 0, 0));
+        ++outside_;
+    }
+    tbl_details_->setItem(row, first_col + 4, mark);
+}
+
+void TDetailsForm::fillTable() {
+    const SimulationState& s = state_;
+    const int m = static_cast<int>(pair_index_.size());
+    outside_ = 0;
+    tbl_details_->clearContents();
+    tbl_details_->setRowCount(m + 3);
+    tbl_details_->setHorizontalHeaderLabels(
+        {QStringLiteral("Observed\n(alpha %1)").arg(GeneralText(alpha_, loc_)), QStringLiteral("SE"),
+         QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString(),
+         QStringLiteral("Observed\n(Bonferroni %1)").arg(FixedText(bonf_alpha_, 5, loc_)), QStringLiteral("SE"),
+         QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString()});
+
+    for (int pos = 0; pos < m; ++pos) {
+        const int k = pair_index_[pos];
+        const PairExact e = ExactForPair(s, k);
+        tbl_details_->setVerticalHeaderItem(
+            pos, new QTableWidgetItem(QStringLiteral("r %1 (\u03C1 = %2)")
+                                          .arg(QLatin1String(kPairs[k].label), FixedText(s.pop_r[k], 2, loc_))));
+        const QString tip = s.pop_r[k] == 0.0 ? QStringLiteral("Exact Type I error rate of this test")
+                                              : QStringLiteral("Exact power of this test");
+        setLevelCells(pos, ColObserved, s.rejects[k], e.at_alpha, false, tip);
+        setLevelCells(pos, ColBonfObserved, s.bonf_rejects[k], e.at_bonf, false, tip);
+    }
+
+    const FamilyExact f = ExactForFamily(s, pair_index_);
+    const QString family_tip = f.independent_rate
+                                   ? QStringLiteral("The rate independent tests would give")
+                                   : QStringLiteral("Exact: with one test the family is that test");
+    const QString names[3] = {QStringLiteral("At least one rejected"), QStringLiteral("Exactly one rejected"),
+                              QStringLiteral("All rejected")};
+    const long long counts[3] = {s.fw_any, s.fw_one, s.fw_all};
+    const long long bonf_counts[3] = {s.bonf_fw_any, s.bonf_fw_one, s.bonf_fw_all};
+    const std::optional<double> exact[3] = {f.any, f.one, f.all};
+    const std::optional<double> bonf_exact[3] = {f.bonf_any, f.bonf_one, f.bonf_all};
+    for (int w = 0; w < 3; ++w) {
+        const int row = familyRow(w);
+        tbl_details_->setVerticalHeaderItem(row, new QTableWidgetItem(names[w]));
+        setLevelCells(row, ColObserved, counts[w], exact[w], f.independent_rate, family_tip);
+        setLevelCells(row, ColBonfObserved, bonf_counts[w], bonf_exact[w], f.independent_rate, family_tip);
+    }
+
+    // No taller than its rows, so the chart gets the rest of the window.
+    int height = tbl_details_->horizontalHeader()->sizeHint().height() + 2 * tbl_details_->frameWidth() + 4;
+    for (int row = 0; row < tbl_details_->rowCount(); ++row) height += tbl_details_->verticalHeader()->sectionSizeHint(row);
+    tbl_details_->setMaximumHeight(std::max(height, 80));
+
+    if (f.independent_rate) {
+        lbl_note_->setText(
+            QStringLiteral("* The rate %1 independent tests would give: 1 \u2212 (1 \u2212 alpha)^%1 per level. "
+                           "Tests that share a variable are not independent in general, so this is a reference "
+                           "rate rather than an exact one.")
+                .arg(IntText(m)));
+        lbl_note_->show();
+    } else {
+        lbl_note_->clear();
+        lbl_note_->hide();
+    }
+}
+
+void TDetailsForm::cbo_pairChange(int index) { drawChart(index); }
+
+void TDetailsForm::drawChart(int list_pos) {
+    auto* chart = new QChart;
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(loc_);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = chart_r_->chart();
+    chart_r_->setChart(chart);
+    delete old;
+    if (list_pos < 0 || list_pos >= static_cast<int>(pairs_.size())) {
+        chart->setTitle(QStringLiteral("No run yet"));
+        return;
+    }
+    const PairData& d = pairs_[list_pos];
+    const RHistogram& h = d.hist;
+    const int n = sample_size_;
+    const double crit = CriticalR(n, TwoTailedLevel(alpha_, two_tailed_));
+    const double bonf_crit = CriticalR(n, TwoTailedLevel(bonf_alpha_, two_tailed_));
+
+    // Shown range: the r seen, both critical r on both sides and rho.
+    double lo = std::min({d.min_r, -bonf_crit, d.rho}), hi = std::max({d.max_r, bonf_crit, d.rho});
+    if (!(hi > lo)) lo = -1.0, hi = 1.0;
+    // Ends on round multiples of a tick step that gives at most 12 steps.
+    double step = 0.25;
+    for (double st : {0.01, 0.02, 0.05, 0.1, 0.2, 0.25})
+        if ((hi - lo) / st <= 12.0) {
+            step = st;
+            break;
+        }
+    lo = std::max(-1.0, std::floor(lo / step - 1e-9) * step);
+    hi = std::min(1.0, std::ceil(hi / step + 1e-9) * step);
+    const int ticks = static_cast<int>(std::lround((hi - lo) / step)) + 1;
+
+    // Expected counts of each bin from the exact distribution of r.
+    std::vector<double> expected(h.bins(), 0.0);
+    double top = 1.0;
+    for (int i = 0; i < h.bins(); ++i) {
+        top = std::max(top, static_cast<double>(h.counts[i]));
+        if (h.edge(i + 1) < lo || h.edge(i) > hi) continue;
+        expected[i] = static_cast<double>(d.seen) * CorrelationProbability(h.edge(i), h.edge(i + 1), d.rho, n);
+        top = std::max(top, expected[i]);
+    }
+    top *= 1.08;
+
+    auto* axis_x = new QValueAxis;
+    axis_x->setRange(lo, hi);
+    axis_x->setTickCount(ticks);
+    axis_x->setTitleText(QStringLiteral("Sample r"));
+    axis_x->setLabelFormat(step < 0.1 ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
+    auto* axis_y = new QValueAxis;
+    axis_y->setRange(0.0, top);
+    axis_y->applyNiceNumbers();
+    top = axis_y->max();
+    axis_y->setTitleText(QStringLiteral("Simulations"));
+    axis_y->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(axis_x, Qt::AlignBottom);
+    chart->addAxis(axis_y, Qt::AlignLeft);
+
+    auto add = [&](QAbstractSeries* series) {
+        chart->addSeries(series);
+        series->attachAxis(axis_x);
+        series->attachAxis(axis_y);
+    };
+    // Rejection regions, the one at alpha under the narrower Bonferroni one.
+    auto regions = [&](double c, const QColor& colour, const QString& name) {
+        bool first = true;
+        const double spans[2][2] = {{-1.0, -c}, {c, 1.0}};
+        for (const auto& sp : spans) {
+            const double x0 = std::max(sp[0], lo), x1 = std::min(sp[1], hi);
+            if (!(x1 > x0)) continue;
+            auto* band = Band(x0, x1, top, colour, name);
+            add(band);
+            if (!first)
+                for (QLegendMarker* marker : chart->legend()->markers(band)) marker->setVisible(false);
+            first = false;
+        }
+    };
+    regions(crit, QColor(255, 200, 120, 110),
+            QStringLiteral("|r| > %1 (alpha)").arg(FixedText(crit, 3, loc_)));
+    regions(bonf_crit, QColor(235, 120, 60, 110),
+            QStringLiteral("|r| > %1 (Bonferroni)").arg(FixedText(bonf_crit, 3, loc_)));
+
+    // The histogram as a filled step outline.
+    auto* steps = new QLineSeries;
+    for (int i = 0; i < h.bins(); ++i) {
+        if (h.edge(i + 1) < lo || h.edge(i) > hi) continue;
+        steps->append(h.edge(i), 0.0);
+        steps->append(h.edge(i), static_cast<double>(h.counts[i]));
+        steps->append(h.edge(i + 1), static_cast<double>(h.counts[i]));
+        steps->append(h.edge(i + 1), 0.0);
+    }
+    auto* bars = new QAreaSeries(steps);
+    steps->setParent(bars);
+    bars->setName(QStringLiteral("Sample r"));
+    bars->setBrush(QColor(70, 130, 180, 150));
+    bars->setPen(QPen(QColor(40, 80, 120), 1.0));
+    add(bars);
+
+    auto* curve = new QLineSeries;
+    curve->setName(QStringLiteral("Exact distribution"));
+    for (int i = 0; i < h.bins(); ++i) {
+        const double mid = 0.5 * (h.edge(i) + h.edge(i + 1));
+        if (mid >= lo && mid <= hi) curve->append(mid, expected[i]);
+    }
+    curve->setPen(QPen(QColor(20, 20, 20), 2.0));
+    add(curve);
+
+    auto* rho_line = new QLineSeries;
+    rho_line->setName(QStringLiteral("Population \u03C1 = %1").arg(FixedText(d.rho, 2, loc_)));
+    rho_line->append(d.rho, 0.0);
+    rho_line->append(d.rho, top);
+    rho_line->setPen(QPen(QColor(200, 0, 0), 2.0, Qt::DashLine));
+    add(rho_line);
+
+    chart->setTitle(QStringLiteral("Sample r of pair %1: %2 simulations, bins of %3; shaded: rejected at alpha %4 "
+                                   "and at Bonferroni alpha %5")
+                        .arg(QLatin1String(kPairs[d.pair_index].label), IntText(d.seen),
+                             FixedText(2.0 / h.bins(), 3, loc_), GeneralText(alpha_, loc_),
+                             FixedText(bonf_alpha_, 5, loc_)));
+}
+
+}  // namespace rhox::ui

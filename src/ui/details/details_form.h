@@ -1,0 +1,93 @@
+// TDetailsForm: the "Simulation Details" window (modeless). After a run of
+// more than one simulation it sets each observed proportion beside its Monte
+// Carlo error and the exact value theory gives, and draws the histogram of
+// the sample r of one tested pair with the rejection regions and the
+// population correlation.
+#pragma once
+
+#include <QDialog>
+#include <QLocale>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "run/r_record.h"
+#include "state/simulation_state.h"
+
+class QChartView;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace rhox::ui {
+
+class TDetailsForm : public QDialog {
+    Q_OBJECT
+public:
+    // Table columns: per level (unadjusted, then Bonferroni) the observed
+    // proportion, its standard error, its 95 % interval, the exact value and
+    // the mark shown when the exact value lies outside the interval.
+    enum Column {
+        ColObserved = 0, ColSe, ColInterval, ColExact, ColMark,
+        ColBonfObserved, ColBonfSe, ColBonfInterval, ColBonfExact, ColBonfMark,
+        ColumnCount
+    };
+    // The text of the mark column for a value outside its interval.
+    static const QString kOutsideMark;
+
+    // The state is only read. Numbers are written in `loc`.
+    explicit TDetailsForm(SimulationState& state, QWidget* parent = nullptr, const QLocale& loc = QLocale());
+
+    // Fills the window from the state's tallies of the run just finished and
+    // the r values `record` kept of it (the record's pair list is the tested
+    // list). Keeps copies of what it needs: the record may change afterwards.
+    // Does not show the window.
+    void refresh(const RRecord& record);
+    // Shows the window modelessly and raises it.
+    void showDetails();
+
+    // Row of a tested pair (list position) and of the family rows.
+    int pairRow(int list_pos) const { return list_pos; }
+    int familyRow(int which) const { return static_cast<int>(pair_index_.size()) + which; }  // 0 any, 1 one, 2 all
+    // Number of exact values lying outside their interval after the last refresh.
+    int outsideCount() const { return outside_; }
+
+public slots:
+    void cbo_pairChange(int index);  // draws the histogram of the chosen pair
+    void btn_closeClick();           // hides the window
+
+private:
+    struct PairData {
+        int pair_index = 0;
+        double rho = 0.0;
+        long long seen = 0;
+        double min_r = 0.0, max_r = 0.0;
+        RHistogram hist;
+    };
+
+    void fillTable();
+    void setLevelCells(int row, int first_col, long long count, std::optional<double> exact, bool footnote,
+                       const QString& exact_tip);
+    void drawChart(int list_pos);
+
+    SimulationState& state_;
+    QLocale loc_;
+    QLabel* lbl_params_ = nullptr;
+    QTableWidget* tbl_details_ = nullptr;
+    QLabel* lbl_note_ = nullptr;
+    QComboBox* cbo_pair_ = nullptr;
+    QChartView* chart_r_ = nullptr;
+    QPushButton* btn_close_ = nullptr;
+
+    // Copies from the last refresh.
+    std::vector<int> pair_index_;
+    std::vector<PairData> pairs_;
+    int sample_size_ = 0;
+    int sims_done_ = 0;
+    double alpha_ = 0.0, bonf_alpha_ = 0.0;
+    bool two_tailed_ = true;
+    int outside_ = 0;
+};
+
+}  // namespace rhox::ui

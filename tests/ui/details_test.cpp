@@ -1,0 +1,201 @@
+// The Simulation Details window after real runs.
+#include <QtTest/QtTest>
+
+#include <QAbstractSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTableWidget>
+#include <memory>
+
+#include "run/r_record.h"
+#include "run/run.h"
+#include "state/number_text.h"
+#include "state/validation.h"
+#include "ui/details/details_form.h"
+
+using namespace rhox;
+using rhox::ui::TDetailsForm;
+
+namespace {
+
+// Three variables, only the correlations with variable 1 tested, the
+// window's default texts and all correlations `rho`.
+std::unique_ptr<SimulationState> Run(const char* rho, RRecord& record, const char* sims = "10000") {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = 3;
+    s->num_tests = 2;
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
+    for (auto& c : t.corr) c = rho;
+    t.n = "28";
+    t.alpha = "0.05";
+    t.sims = sims;
+    t.seed = "1";
+    const ValidationResult v = ValidateParameters(*s, t, QLocale::c());
+    if (!v.ok) qFatal("validation failed");
+    RunSimulations(*s, TestedPairs(Scope::One, 3), {}, &record);
+    return s;
+}
+
+QString Cell(QTableWidget* t, int row, int col) {
+    const QTableWidgetItem* item = t->item(row, col);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+
+}  // namespace
+
+class DetailsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsShowRowsChartAndNoMarks();
+    void allHalfLeavesFamilyBlank();
+    void markShowsWhereExactIsOutside();
+    void histogramFallbackDrawsToo();
+    void localeDecimalSeparator();
+    void singleTestFamilyIsThatTest();
+};
+
+void DetailsTest::defaultsShowRowsChartAndNoMarks() {
+    RRecord record;
+    auto s = Run("0.00", record);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    QCOMPARE(form.objectName(), QStringLiteral("DetailsForm"));
+    QVERIFY(!form.isModal());
+    form.refresh(record);
+    form.showDetails();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 2 + 3);
+    QVERIFY(table->verticalHeaderItem(0)->text().contains(QStringLiteral("1-2")));
+    QVERIFY(table->verticalHeaderItem(1)->text().contains(QStringLiteral("1-3")));
+    QVERIFY(table->verticalHeaderItem(form.familyRow(0))->text().contains(QStringLiteral("At least one")));
+    QVERIFY(table->verticalHeaderItem(form.familyRow(1))->text().contains(QStringLiteral("Exactly one")));
+    QVERIFY(table->verticalHeaderItem(form.familyRow(2))->text().contains(QStringLiteral("All")));
+
+    // Pairs: observed count over 10000 and the exact Type I error rates.
+    for (int pos = 0; pos < 2; ++pos) {
+        const int k = TestedPairs(Scope::One, 3)[pos];
+        QCOMPARE(Cell(table, pos, TDetailsForm::ColObserved), FixedText(s->rejects[k] / 10000.0, 4, QLocale::c()));
+        QCOMPARE(Cell(table, pos, TDetailsForm::ColExact), QStringLiteral("0.0500"));
+        QCOMPARE(Cell(table, pos, TDetailsForm::ColBonfExact), QStringLiteral("0.0250"));
+    }
+    // Family: only "at least one" has a value, the independent-tests rate.
+    QCOMPARE(Cell(table, form.familyRow(0), TDetailsForm::ColExact), QStringLiteral("0.0975 *"));
+    QCOMPARE(Cell(table, form.familyRow(0), TDetailsForm::ColBonfExact), QStringLiteral("0.0494 *"));
+    QCOMPARE(Cell(table, form.familyRow(1), TDetailsForm::ColExact), QString());
+    QCOMPARE(Cell(table, form.familyRow(2), TDetailsForm::ColBonfExact), QString());
+    auto* note = form.findChild<QLabel*>(QStringLiteral("lbl_note"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY(note->text().contains(QStringLiteral("independent")));
+
+    // With seed 1 every exact value lies inside its interval.
+    QCOMPARE(form.outsideCount(), 0);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QCOMPARE(Cell(table, row, TDetailsForm::ColMark), QString());
+        QCOMPARE(Cell(table, row, TDetailsForm::ColBonfMark), QString());
+    }
+
+    auto* view = form.findChild<QChartView*>(QStringLiteral("chart_r"));
+    QVERIFY(view && view->chart());
+    QVERIFY(view->chart()->title().contains(QStringLiteral("1-2")));
+    // Two regions per level, the histogram, the exact curve and the rho line.
+    QCOMPARE(view->chart()->series().size(), 7);
+    auto* combo = form.findChild<QComboBox*>(QStringLiteral("cbo_pair"));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    combo->setCurrentIndex(1);
+    QVERIFY(view->chart()->title().contains(QStringLiteral("1-3")));
+
+    const QByteArray dir = qgetenv("RHOX_WRITE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        combo->setCurrentIndex(0);
+        QTest::qWait(200);  // let the chart lay out its axes, labels and legend
+        QVERIFY(form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("details-window.png"))));
+    }
+}
+
+void DetailsTest::allHalfLeavesFamilyBlank() {
+    RRecord record;
+    auto s = Run("0.50", record);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(table->rowCount(), 5);
+    // Power of n = 28, rho = .5 at alpha .05.
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColExact), QStringLiteral("0.7992"));
+    for (int w = 0; w < 3; ++w) {
+        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColExact), QString());
+        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColBonfExact), QString());
+    }
+    QVERIFY(!form.findChild<QLabel*>(QStringLiteral("lbl_note"))->isVisibleTo(&form));
+    QCOMPARE(form.outsideCount(), 0);
+}
+
+void DetailsTest::markShowsWhereExactIsOutside() {
+    RRecord record;
+    auto s = Run("0.00", record, "2000");
+    s->rejects[1] = 0;  // pair 1-3 never rejected: 0.05 lies far outside [0, 0.0019]
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(Cell(table, 1, TDetailsForm::ColMark), TDetailsForm::kOutsideMark);
+    QCOMPARE(Cell(table, 1, TDetailsForm::ColInterval), QStringLiteral("0.0000 \u2013 0.0019"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColMark), QString());
+    QVERIFY(form.outsideCount() >= 1);
+}
+
+void DetailsTest::histogramFallbackDrawsToo() {
+    RRecord record(0);  // no room for values: fixed bins
+    auto s = Run("0.50", record, "3000");
+    QVERIFY(!record.keepsValues());
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    auto* view = form.findChild<QChartView*>(QStringLiteral("chart_r"));
+    QCOMPARE(view->chart()->series().size(), 7);
+    QVERIFY(view->chart()->title().contains(QStringLiteral("1-2")));
+}
+
+void DetailsTest::localeDecimalSeparator() {
+    RRecord record;
+    auto s = Run("0.00", record, "500");
+    TDetailsForm form(*s, nullptr, QLocale(QLocale::German, QLocale::Germany));
+    form.refresh(record);
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColExact), QStringLiteral("0,0500"));
+}
+
+void DetailsTest::singleTestFamilyIsThatTest() {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = 2;
+    s->num_tests = 1;
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
+    for (auto& c : t.corr) c = "0.50";
+    t.n = "28";
+    t.alpha = "0.05";
+    t.sims = "1000";
+    t.seed = "1";
+    QVERIFY(ValidateParameters(*s, t, QLocale::c()).ok);
+    RRecord record;
+    RunSimulations(*s, TestedPairs(Scope::One, 2), {}, &record);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(table->rowCount(), 1 + 3);
+    for (int w = 0; w < 3; ++w) {
+        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColExact), QStringLiteral("0.7992"));
+        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColObserved), Cell(table, 0, TDetailsForm::ColObserved));
+    }
+    QVERIFY(!form.findChild<QLabel*>(QStringLiteral("lbl_note"))->isVisibleTo(&form));
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 1);
+}
+
+QTEST_MAIN(DetailsTest)
+#include "details_test.moc"
