@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace rhox::ui {
@@ -206,12 +207,17 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, kInfoWindowFlags) {
     Memo1_->setReadOnly(true);
     Memo1_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1_->setPlainText(UserAgreementText());
     // Keyboard focus stays on the Close button, so Enter closes.
     Memo1_->setFocusPolicy(Qt::ClickFocus);
     const QFontMetrics fm(Memo1_->font());
-    Memo1_->setMinimumSize(fm.horizontalAdvance(QLatin1Char('M')) * 84, fm.lineSpacing() * 24);
+    // Room for the longest line (80 columns) beside the scroll bar.
+    const int textWidth = fm.horizontalAdvance(QString(81, QLatin1Char('M')));
+    const int chrome = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * Memo1_->frameWidth() +
+                       2 * int(Memo1_->document()->documentMargin()) + 8;
+    Memo1_->setMinimumSize(textWidth + chrome, fm.lineSpacing() * 24);
     outer->addWidget(Memo1_);
 
     auto* buttons = new QHBoxLayout;

@@ -68,6 +68,7 @@ QFrame* MakeCell(QWidget* parent, const char* nameLabel, const QString& name, co
                  const QString& text, const char* valueLabel, QLabel** value) {
     auto* cell = new QFrame(parent);
     cell->setFrameShape(QFrame::Box);
+    cell->setMinimumSize(180, 120);
     auto* box = new QVBoxLayout(cell);
     auto* n = MakeLabel(cell, nameLabel, name, false);
     QFont nf = n->font();
@@ -105,6 +106,12 @@ void THelpForm::buildWindow() {
     table->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(table);
     grid->setHorizontalSpacing(10);
+    // Wrapped texts get room to wrap: fixed minimum widths and heights.
+    grid->setColumnMinimumWidth(0, 230);
+    grid->setColumnMinimumWidth(1, 180);
+    grid->setColumnMinimumWidth(2, 180);
+    grid->setColumnMinimumWidth(3, 200);
+    grid->setRowMinimumHeight(0, 80);
 
     grid->addWidget(MakeLabel(table, "Label30",
                               QStringLiteral("Assume the null hypothesis is TRUE in the population for both tests, "
