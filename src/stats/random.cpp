@@ -74,23 +74,25 @@ struct LogTable {
     }
 };
 
-const LogTable& Table() {
-    static const LogTable table;
-    return table;
-}
+const LogTable kTable;
 
 // ln 2 split so that e * kLn2Hi is exact for |e| < 2^24.
 constexpr long double kLn2Hi = 0.6931471805592082091607153415679931640625L;  // 40 bits
 constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
 
 inline long double FastLog(double s) {
-    int e;
-    double f = std::frexp(s, &e);  // s = f 2^e, f in [0.5, 1)
-    if (f < 0.70710678118654752440) {
-        f *= 2.0;
-        --e;
+    // s = f 2^e with f in [1, 2), read from the bits (s is normal: s >= 2^-64).
+    uint64_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    int e = static_cast<int>(bits >> 52) - 1023;
+    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (f >= 1.41421356237309504880) {  // bring f into [sqrt(1/2), sqrt(2))
+        f *= 0.5;
+        ++e;
     }
-    const LogTable& t = Table();
+    const LogTable& t = kTable;
     const int j = static_cast<int>(f * 256.0 + 0.5);
     const long double r = static_cast<long double>(f) * t.c[j - LogTable::kLo] - 1.0L;
     // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ...), |r| < 2^-8. The cubic
@@ -117,6 +119,16 @@ double PolarFactor(double s) {
     return static_cast<double>(f);
 }
 
+PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
+    PolarPair p;
+    do {
+        p.v1 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
+        p.v2 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
+        p.s = static_cast<double>(static_cast<long double>(p.v1) * p.v1 + static_cast<long double>(p.v2) * p.v2);
+    } while (p.s >= 1.0 || p.s <= 0.0);
+    return p;
+}
+
 namespace {
 
 template <double (*Factor)(double)>
@@ -125,16 +137,11 @@ double PolarNormal(SimulationState& s, int32_t& state) {
         s.normal_cached = 0;
         return s.normal_spare;
     }
-    double v1, v2, rsq;
-    do {
-        v1 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
-        v2 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
-        rsq = static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
-    } while (rsq >= 1.0 || rsq <= 0.0);
-    const double fac = Factor(rsq);
-    s.normal_spare = static_cast<double>(static_cast<long double>(v1) * fac);
+    const PolarPair p = DrawPolarPair(s, state);
+    const double fac = Factor(p.s);
+    s.normal_spare = PolarSecond(p, fac);
     s.normal_cached = 1;
-    return static_cast<double>(static_cast<long double>(v2) * fac);
+    return PolarFirst(p, fac);
 }
 
 }  // namespace

@@ -27,6 +27,24 @@ double NormalDeviate(SimulationState& s, int32_t& state);
 double PolarFactor(double s);
 double PolarFactorReference(double s);
 
+// One accepted pair of the polar method: NormalDeviate hands out v2 f first
+// and v1 f next, with f = PolarFactor(s).
+struct PolarPair {
+    double v1, v2, s;
+};
+
+// Draws the next accepted pair exactly as NormalDeviate does when its cache
+// is empty (the same uniforms, in the same order).
+PolarPair DrawPolarPair(SimulationState& s, int32_t& state);
+
+// The two deviates of a pair, in the order NormalDeviate hands them out.
+inline double PolarFirst(const PolarPair& p, double factor) {
+    return static_cast<double>(static_cast<long double>(p.v2) * factor);
+}
+inline double PolarSecond(const PolarPair& p, double factor) {
+    return static_cast<double>(static_cast<long double>(p.v1) * factor);
+}
+
 // NormalDeviate with PolarFactorReference: the straightforward evaluation.
 double NormalDeviateReference(SimulationState& s, int32_t& state);
 

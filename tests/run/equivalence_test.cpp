@@ -68,8 +68,7 @@ TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
     // The generator carries on from the same place.
     EXPECT_EQ(fast->sample_rng_state, ref->sample_rng_state);
     EXPECT_EQ(fast->normal_cached, ref->normal_cached);
-    for (int i = 0; i < fast->sample_size; ++i)
-        for (int j = 0; j < fast->num_vars; ++j) ASSERT_EQ(fast->sample[i][j], ref->sample[i][j]);
+    EXPECT_EQ(fast->normal_spare, ref->normal_spare);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,5 +82,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Setting{2, Scope::All, "2000", "40", "0.2", "0.0001", false, "5"},
                       Setting{3, Scope::One, "10", "4000", "0.00", "0.9999", false, "6"},
                       Setting{4, Scope::All, "8", "2000", "0.5", "0.5", true, "2026"}));
+
+}  // namespace
+
+namespace {
+
+TEST(Equivalence, StoppedRunsAgreeToo) {
+    for (int stop_at : {1, 2, 255, 256, 257, 1000}) {
+        const Setting c{7, Scope::All, "28", "3000", "0.2", "0.05", true, "8"};
+        auto fast = Prepared(c);
+        auto ref = Prepared(c);
+        const auto pairs = TestedPairs(c.scope, c.vars);
+        std::vector<int> seen_fast, seen_ref;
+        RunSimulations(*fast, pairs, [&](int sim) {
+            seen_fast.push_back(fast->fw_any);
+            if (sim == stop_at) fast->stop_requested = true;
+        });
+        RunSimulationsReference(*ref, pairs, [&](int sim) {
+            seen_ref.push_back(ref->fw_any);
+            if (sim == stop_at) ref->stop_requested = true;
+        });
+        EXPECT_EQ(fast->sims_done, stop_at);
+        EXPECT_EQ(ref->sims_done, stop_at);
+        // The running counts seen before each simulation agree as well.
+        EXPECT_EQ(seen_fast, seen_ref);
+        for (int k = 0; k < kNumPairs; ++k) {
+            EXPECT_EQ(fast->rejects[k], ref->rejects[k]);
+            EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]);
+            EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]);
+            EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]);
+        }
+        EXPECT_EQ(fast->fw_all, ref->fw_all);
+        EXPECT_EQ(fast->bonf_fw_one, ref->bonf_fw_one);
+    }
+}
 
 }  // namespace

@@ -1,0 +1,100 @@
+// Stage timings of the kernel: uniform stream, polar factor, normal
+// deviates, one sample, the tests of one sample, and whole runs.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "run/run.h"
+#include "state/validation.h"
+#include "stats/random.h"
+#include "stats/sample.h"
+#include "stats/significance.h"
+
+using namespace rhox;
+
+namespace {
+
+std::unique_ptr<SimulationState> Prepared(int vars, const char* n, const char* rho, const char* sims) {
+    auto s = std::make_unique<SimulationState>();
+    ResetToStartup(*s);
+    s->num_vars = vars;
+    s->num_tests = NumTests(Scope::All, vars);
+    FieldTexts t;
+    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
+    for (auto& c : t.corr) c = rho;
+    t.n = n;
+    t.alpha = "0.05";
+    t.sims = sims;
+    t.seed = "1";
+    ValidateParameters(*s, t, QLocale::c());
+    return s;
+}
+
+void BM_UniformDeviate(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    for (auto _ : state) benchmark::DoNotOptimize(UniformDeviate(*s, st));
+}
+BENCHMARK(BM_UniformDeviate);
+
+void BM_PolarFactor(benchmark::State& state) {
+    double x = 0.123456789;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PolarFactor(x));
+        x = x * 0.999 + 0.0009;
+    }
+}
+BENCHMARK(BM_PolarFactor);
+
+void BM_PolarFactorReference(benchmark::State& state) {
+    double x = 0.123456789;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PolarFactorReference(x));
+        x = x * 0.999 + 0.0009;
+    }
+}
+BENCHMARK(BM_PolarFactorReference);
+
+void BM_NormalDeviate(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    for (auto _ : state) benchmark::DoNotOptimize(NormalDeviate(*s, st));
+}
+BENCHMARK(BM_NormalDeviate);
+
+void BM_DrawSample_7x28(benchmark::State& state) {
+    auto s = Prepared(7, "28", "0.2", "1");
+    FactorCorrelation(*s);
+    for (auto _ : state) DrawSample(*s);
+}
+BENCHMARK(BM_DrawSample_7x28);
+
+void BM_PearsonTest_28(benchmark::State& state) {
+    auto s = Prepared(2, "28", "0.2", "1");
+    GenerateSample(*s);
+    for (int i = 0; i < 28; ++i) s->col_x[i] = s->sample[i][0], s->col_y[i] = s->sample[i][1];
+    double r, p;
+    for (auto _ : state) {
+        PearsonTest(s->col_x, s->col_y, 28, true, r, p);
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_PearsonTest_28);
+
+void BM_Run_M_1000(benchmark::State& state) {  // 7 variables, n = 28, all pairs, rho .2
+    auto s = Prepared(7, "28", "0.2", "1000");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    for (auto _ : state) RunSimulations(*s, pairs);
+}
+BENCHMARK(BM_Run_M_1000)->Unit(benchmark::kMillisecond);
+
+void BM_RunReference_M_1000(benchmark::State& state) {
+    auto s = Prepared(7, "28", "0.2", "1000");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    for (auto _ : state) RunSimulationsReference(*s, pairs);
+}
+BENCHMARK(BM_RunReference_M_1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,328 @@
+// The run as it is normally performed: the same decisions and figures as the
+// literal evaluation (RunSimulationsReference), reached faster.
+//
+// - The correlation factor is formed once per run.
+// - The generator's stream is sequential, but it does not depend on anything
+//   computed from it: one thread draws the accepted polar pairs of a chunk
+//   of samples ahead while both threads turn the pairs of the previous chunk
+//   into samples and tests.
+// - Each column's mean, centred values and sum of squares are formed once
+//   and shared by every pair that uses the column, each exactly as the test
+//   forms them.
+// - Whether p falls below a level is decided from |r| outside a narrow band
+//   around the critical value (RejectionRule); inside it, and for the sample
+//   that stays on show, p is computed in full.
+// The per-sample outcomes are committed in order on the calling thread, which
+// also calls `before` for each simulation and honours a stop exactly as the
+// literal loop does.
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "run/run.h"
+#include "run/run_internal.h"
+#include "state/pair_index.h"
+#include "stats/random.h"
+#include "stats/sample.h"
+#include "stats/significance.h"
+
+namespace rhox {
+
+RejectionRule::RejectionRule(double level, int n, bool two_tailed) {
+    auto p = [&](double r) { return PValueFromR(r, n, two_tailed); };
+    if (!(p(0.0) >= level)) {  // every p is below the level
+        lo_ = hi_ = -1.0;
+        return;
+    }
+    if (p(1.0) >= level) {  // none is
+        lo_ = hi_ = 2.0;
+        return;
+    }
+    // p(a) >= level > p(b): bisect to the crossing.
+    double a = 0.0, b = 1.0;
+    for (int i = 0; i < 200 && b - a > 1e-15; ++i) {
+        const double m = 0.5 * (a + b);
+        (p(m) >= level ? a : b) = m;
+    }
+    // Widen until p is clearly beyond the level on both sides: the p value's
+    // own wobble (its continued fraction stops at a relative 3e-7) stays far
+    // inside 1e-5 of the level.
+    double lo = a, hi = b;
+    for (double d = 1e-9; lo > 0.0 && !(p(lo) > level * (1 + 1e-5)); d *= 2) lo = std::max(0.0, a - d);
+    for (double d = 1e-9; hi < 1.0 && !(p(hi) < level * (1 - 1e-5)); d *= 2) hi = std::min(1.0, b + d);
+    lo_ = lo;
+    hi_ = hi;
+}
+
+namespace {
+
+using ld = long double;
+
+struct SampleResult {
+    uint32_t reject_mask = 0;  // bit per tested-list position, at alpha
+    uint32_t bonf_mask = 0;    // the same at the Bonferroni level
+    double r[kNumPairs] = {};  // by tested-list position
+};
+
+// Everything a sample needs that stays fixed for the run.
+struct Plan {
+    Plan(const SimulationState& s, const std::vector<int>& tested)
+        : n(s.sample_size),
+          p(s.num_vars),
+          normals(n * p),
+          pairs_per_sample((normals + 1) / 2),
+          pairs(tested),
+          at_alpha(s.alpha, n, s.two_tailed),
+          at_bonf(s.bonf_alpha, n, s.two_tailed),
+          alpha(s.alpha),
+          bonf_alpha(s.bonf_alpha),
+          two_tailed(s.two_tailed) {
+        for (int k = 0; k < p; ++k) {
+            for (int m = 0; m < p; ++m) factor[k][m] = s.chol_factor[k][m];
+            sd[k] = s.pop_sd[k];
+            mean[k] = s.pop_mean[k];
+        }
+        for (int k : pairs) used[kPairs[k].lo - 1] = used[kPairs[k].hi - 1] = true;
+    }
+    int n, p, normals, pairs_per_sample;
+    std::vector<int> pairs;
+    double factor[kMaxVars][kMaxVars];
+    double sd[kMaxVars], mean[kMaxVars];
+    bool used[kMaxVars] = {};
+    RejectionRule at_alpha, at_bonf;
+    double alpha, bonf_alpha;
+    bool two_tailed;
+};
+
+// Working arrays of one thread, column-major (variable j at j * n).
+struct Scratch {
+    explicit Scratch(const Plan& plan)
+        : z(plan.normals + 1), x(plan.normals), centred(plan.normals) {}
+    std::vector<double> z, x, centred;
+    double sum_sq[kMaxVars] = {};
+};
+
+// One sample from its polar pairs: deviates, correlated values, tests.
+void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleResult& out) {
+    const int n = plan.n, p = plan.p;
+    // Deviates in stream order: variable 1 observations 1..n, then variable 2...
+    double* z = w.z.data();
+    for (int t = 0; t < plan.pairs_per_sample; ++t) {
+        const double f = PolarFactor(pairs[t].s);
+        z[2 * t] = PolarFirst(pairs[t], f);
+        z[2 * t + 1] = PolarSecond(pairs[t], f);  // one past the end when n p is odd
+    }
+    double* x = w.x.data();
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < p; ++k) {
+            double acc = 0.0;
+            for (int m = 0; m <= k; ++m)
+                acc = static_cast<double>(acc + static_cast<ld>(z[m * n + i]) * plan.factor[k][m]);
+            x[k * n + i] = static_cast<double>(static_cast<ld>(acc) * plan.sd[k] + plan.mean[k]);
+        }
+    }
+    for (int c = 0; c < p; ++c) {
+        if (!plan.used[c]) continue;
+        const double* col = x + c * n;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) sum = static_cast<double>(static_cast<ld>(sum) + col[i]);
+        const double mean = static_cast<double>(static_cast<ld>(sum) / n);
+        double* d = w.centred.data() + c * n;
+        double sq = 0.0;
+        for (int i = 0; i < n; ++i) {
+            d[i] = static_cast<double>(static_cast<ld>(col[i]) - mean);
+            sq = static_cast<double>(sq + static_cast<ld>(d[i]) * d[i]);
+        }
+        w.sum_sq[c] = sq;
+    }
+    out.reject_mask = out.bonf_mask = 0;
+    for (size_t pos = 0; pos < plan.pairs.size(); ++pos) {
+        const int a = kPairs[plan.pairs[pos]].lo - 1, b = kPairs[plan.pairs[pos]].hi - 1;
+        const double* dx = w.centred.data() + a * n;
+        const double* dy = w.centred.data() + b * n;
+        double sxy = 0.0;
+        for (int i = 0; i < n; ++i) sxy = static_cast<double>(sxy + static_cast<ld>(dx[i]) * dy[i]);
+        const double r = ClampCorrelation(
+            static_cast<double>(static_cast<ld>(sxy) / std::sqrt(static_cast<ld>(w.sum_sq[a]) * w.sum_sq[b])));
+        out.r[pos] = r;
+        int at_a = plan.at_alpha.decide(std::fabs(r));
+        int at_b = plan.at_bonf.decide(std::fabs(r));
+        if (at_a == 0 || at_b == 0) {
+            const double pv = PValueFromR(r, n, plan.two_tailed);
+            at_a = pv < plan.alpha ? 1 : -1;
+            at_b = pv < plan.bonf_alpha ? 1 : -1;
+        }
+        if (at_a > 0) out.reject_mask |= 1u << pos;
+        if (at_b > 0) out.bonf_mask |= 1u << pos;
+    }
+}
+
+// A chunk of samples whose pairs are drawn; any thread takes the next sample.
+struct Chunk {
+    const Plan* plan = nullptr;
+    const PolarPair* pairs = nullptr;
+    SampleResult* results = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+
+    void work(Scratch& w) {
+        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            ProcessSample(*plan, pairs + static_cast<size_t>(i) * plan->pairs_per_sample, w, results[i]);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    }
+};
+
+// The second thread: works on each chunk it is handed, then reports idle.
+class Helper {
+public:
+    explicit Helper(const Plan& plan) : thread_([this, &plan] { loop(plan); }) {}
+    ~Helper() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    void start(Chunk* chunk) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            chunk_ = chunk;
+            ++handed_;
+        }
+        cv_.notify_one();
+    }
+    // Waits until the helper has left the chunk it was last handed.
+    void wait_idle() {
+        while (finished_.load(std::memory_order_acquire) != handed_) std::this_thread::yield();
+    }
+
+private:
+    void loop(const Plan& plan) {
+        Scratch scratch(plan);
+        int seen = 0;
+        for (;;) {
+            Chunk* chunk;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait(lock, [&] { return quit_ || handed_ != seen; });
+                if (quit_) return;
+                seen = handed_;
+                chunk = chunk_;
+            }
+            chunk->work(scratch);
+            finished_.store(seen, std::memory_order_release);
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool quit_ = false;
+    Chunk* chunk_ = nullptr;
+    int handed_ = 0;  // written under m_ by the caller only
+    std::atomic<int> finished_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
+                    RObserver* observer) {
+    detail::StartRun(s, pairs, observer);
+    FactorCorrelation(s);
+    const Plan plan(s, pairs);
+
+    // Chunks of about 32768 pairs keep the buffers in cache and a stop
+    // request close at hand.
+    const int chunk_size = std::clamp(32768 / plan.pairs_per_sample, 1, 256);
+    std::vector<PolarPair> drawn[2];
+    for (auto& d : drawn) d.resize(static_cast<size_t>(chunk_size) * plan.pairs_per_sample);
+    std::vector<SampleResult> results(chunk_size);
+    Scratch scratch(plan);
+    const bool two_threads = std::thread::hardware_concurrency() > 1 && s.num_sims > chunk_size;
+    std::unique_ptr<Helper> helper;
+    if (two_threads) helper = std::make_unique<Helper>(plan);
+
+    PolarPair last_drawn{};
+    auto draw = [&](std::vector<PolarPair>& into, int samples) {
+        const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
+        for (size_t t = 0; t < total; ++t) into[t] = DrawPolarPair(s, s.sample_rng_state);
+        last_drawn = into[total - 1];
+    };
+
+    int sim = 1;          // the next simulation to commit
+    int drawn_upto = 0;   // simulations whose pairs are drawn
+    int current = 0;      // buffer of the chunk being processed
+    int count = std::min(chunk_size, s.num_sims);
+    draw(drawn[current], count);
+    drawn_upto = count;
+    SampleResult last;
+    bool any = false;
+    bool stopped = false;
+    while (!stopped && count > 0 && !s.stop_requested) {
+        Chunk chunk;
+        chunk.plan = &plan;
+        chunk.pairs = drawn[current].data();
+        chunk.results = results.data();
+        chunk.count = count;
+        if (helper) helper->start(&chunk);
+        const int next_count = std::min(chunk_size, s.num_sims - drawn_upto);
+        if (next_count > 0) {
+            draw(drawn[1 - current], next_count);
+            drawn_upto += next_count;
+        }
+        chunk.work(scratch);
+        while (chunk.done.load(std::memory_order_acquire) < count) std::this_thread::yield();
+        if (helper) helper->wait_idle();
+
+        for (int i = 0; i < count; ++i) {
+            if (s.stop_requested) {
+                stopped = true;
+                break;
+            }
+            if (before) before(sim);
+            const SampleResult& res = results[i];
+            s.sample_rejects = 0;
+            s.sample_bonf_rejects = 0;
+            for (size_t pos = 0; pos < pairs.size(); ++pos) {
+                detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
+                if (observer) observer->add(static_cast<int>(pos), res.r[pos]);
+            }
+            detail::CountFamily(s);
+            last = res;
+            any = true;
+            ++sim;
+        }
+        if (!stopped) {
+            current = 1 - current;
+            count = next_count;
+        }
+    }
+    helper.reset();
+    detail::FinishRun(s, sim - 1);
+
+    // The sample that stays on show: its r and p in full.
+    if (any) {
+        for (size_t pos = 0; pos < pairs.size(); ++pos) {
+            const int k = pairs[pos];
+            s.sample_r[k] = last.r[pos];
+            s.sample_p[k] = s.test_p = PValueFromR(last.r[pos], plan.n, plan.two_tailed);
+        }
+    }
+    // The generator's cache as the sample-by-sample draw leaves it: the
+    // partner of the last pair, still cached when a sample takes an odd
+    // number of deviates.
+    s.normal_spare = PolarSecond(last_drawn, PolarFactor(last_drawn.s));
+    s.normal_cached = plan.normals % 2;
+}
+
+}  // namespace rhox
