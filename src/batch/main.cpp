@@ -9,7 +9,9 @@
 
 #include "batch/options.h"
 #include "batch/report.h"
+#include "run/r_record.h"
 #include "run/run.h"
+#include "state/pair_index.h"
 #include "state/validation.h"
 
 namespace {
@@ -79,15 +81,32 @@ int main(int argc, char** argv) {
     rhox::RecordRunSeed(s);
 
     const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
+    std::unique_ptr<rhox::RRecord> record;
+    int histogram_pos = -1;
+    if (!o.histogram_pair.isEmpty()) {
+        const int i = o.histogram_pair.at(0).digitValue(), j = o.histogram_pair.at(2).digitValue();
+        for (size_t pos = 0; pos < pairs.size(); ++pos)
+            if (pairs[pos] == rhox::PairIndex(i, j)) histogram_pos = static_cast<int>(pos);
+        if (histogram_pos < 0) {
+            std::fprintf(stderr, "rhox-batch: pair %s is not tested in this run\n", qPrintable(o.histogram_pair));
+            return 2;
+        }
+        record = std::make_unique<rhox::RRecord>();
+    }
     std::signal(SIGINT, OnInterrupt);
     {
         ProgressBar bar(s.num_sims);
-        rhox::RunSimulations(s, pairs, [&](int sim) {
-            if (g_interrupted) s.stop_requested = true;
-            bar.update(sim - 1);
-        });
+        rhox::RunSimulations(
+            s, pairs,
+            [&](int sim) {
+                if (g_interrupted) s.stop_requested = true;
+                bar.update(sim - 1);
+            },
+            record.get());
     }
-    const QByteArray out = rhox::batch::FormatReport(s, pairs, o).toUtf8();
+    const QByteArray out =
+        record ? QByteArray::fromStdString(rhox::HistogramCsv(record->histogram(histogram_pos, o.histogram_bins)))
+               : rhox::batch::FormatReport(s, pairs, o).toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return g_interrupted ? 130 : 0;
 }

@@ -93,7 +93,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
                                                       "as CSV (bin_lo,bin_hi,count) instead of the results."),
                                        QStringLiteral("I-J"));
     const QCommandLineOption bins(QStringLiteral("bins"),
-                                  QStringLiteral("Number of histogram bins over [-1, 1] (default 40)."),
+                                  QStringLiteral("Number of histogram bins over [-1, 1], a divisor of 2000 (default 40)."),
                                   QStringLiteral("BINS"), QStringLiteral("40"));
     parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
                        histogram, bins});
@@ -140,8 +140,10 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         o.histogram_pair = parser.value(histogram);
     }
     o.histogram_bins = parser.value(bins).toInt(&ok);
-    if (!ok || o.histogram_bins < 1 || o.histogram_bins > 10000) {
-        error = QStringLiteral("--bins must be a whole number from 1 to 10000");
+    // The histogram of a very long run keeps 2000 fine bins; coarser bins
+    // must be made of whole fine bins.
+    if (!ok || o.histogram_bins < 1 || 2000 % o.histogram_bins != 0) {
+        error = QStringLiteral("--bins must be a whole number that divides 2000 (e.g. 20, 40, 50, 100, 200)");
         return std::nullopt;
     }
 

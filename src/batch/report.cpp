@@ -3,7 +3,10 @@
 #include <QLocale>
 #include <QTextStream>
 #include <charconv>
+#include <optional>
 
+#include "stats/exact_power.h"
+#include "stats/proportion_interval.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 
@@ -31,6 +34,81 @@ std::vector<Family> Families(const SimulationState& s) {
     return {{"any", "At least one correlation significant", s.fw_any, s.bonf_fw_any},
             {"one", "Exactly one correlation significant", s.fw_one, s.bonf_fw_one},
             {"all", "All correlations significant", s.fw_all, s.bonf_fw_all}};
+}
+
+// The Monte Carlo error of one proportion and, where known, its exact value.
+struct Detail {
+    ProportionEstimate est;
+    std::optional<double> exact;
+    bool outside() const { return exact && !est.contains(*exact); }
+};
+
+struct PairDetails {
+    Detail at_alpha, at_bonf;
+};
+
+PairDetails DetailsOfPair(const SimulationState& s, int k) {
+    const PairExact ex = ExactForPair(s, k);
+    return {{EstimateProportion(s.rejects[k], s.sims_done), ex.at_alpha},
+            {EstimateProportion(s.bonf_rejects[k], s.sims_done), ex.at_bonf}};
+}
+
+struct FamilyDetails {
+    Detail at_alpha, at_bonf;
+};
+
+std::vector<FamilyDetails> DetailsOfFamilies(const SimulationState& s, const std::vector<int>& pairs) {
+    const FamilyExact ex = ExactForFamily(s, pairs);
+    const auto fam = Families(s);
+    return {{{EstimateProportion(fam[0].count, s.sims_done), ex.any}, {EstimateProportion(fam[0].bonf, s.sims_done), ex.bonf_any}},
+            {{EstimateProportion(fam[1].count, s.sims_done), ex.one}, {EstimateProportion(fam[1].bonf, s.sims_done), ex.bonf_one}},
+            {{EstimateProportion(fam[2].count, s.sims_done), ex.all}, {EstimateProportion(fam[2].bonf, s.sims_done), ex.bonf_all}}};
+}
+
+QString Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : QStringLiteral("-"); }
+
+QString DetailText(const Detail& d) {
+    return QStringLiteral("%1  %2  [%3, %4]  %5%6")
+        .arg(Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.exact, 6),
+             d.outside() ? QStringLiteral("  outside") : QString());
+}
+
+QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) {
+    QString out;
+    QTextStream ts(&out);
+    ts << "\nMonte Carlo error and exact theory (proportion  SE  95% Wilson interval  exact)\n";
+    for (int k : pairs) {
+        const PairDetails d = DetailsOfPair(s, k);
+        ts << Qt::left << qSetFieldWidth(14) << QString::fromLatin1(kPairs[k].label) << qSetFieldWidth(0)
+           << "alpha       " << DetailText(d.at_alpha) << "\n";
+        ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  " << DetailText(d.at_bonf)
+           << "\n";
+    }
+    const auto fams = DetailsOfFamilies(s, pairs);
+    const char* names[] = {"At least one", "Exactly one", "All"};
+    for (int i = 0; i < 3; ++i) {
+        ts << Qt::left << qSetFieldWidth(14) << names[i] << qSetFieldWidth(0) << "alpha       "
+           << DetailText(fams[i].at_alpha) << "\n";
+        ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  "
+           << DetailText(fams[i].at_bonf) << "\n";
+    }
+    if (ExactForFamily(s, pairs).independent_rate)
+        ts << "The exact value for \"At least one\" is 1 - (1 - alpha)^k, the rate independent tests would give;\n"
+              "tests that share a variable are not independent.\n";
+    return out;
+}
+
+QString JsonDetail(const Detail& d, const char* prefix) {
+    const QString p = QString::fromLatin1(prefix);
+    return QStringLiteral(", \"%1se\": %2, \"%1ci95\": [%3, %4], \"%1exact\": %5")
+        .arg(p, JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
+             d.exact ? JsonNumber(*d.exact) : QStringLiteral("null"));
+}
+
+QString CsvDetail(const Detail& d) {
+    return QStringLiteral(",%1,%2,%3,%4")
+        .arg(JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
+             d.exact ? JsonNumber(*d.exact) : QString());
 }
 
 QString AdjustedAlphaLine(const SimulationState& s) {
@@ -74,30 +152,44 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
     }
     ts << "(out of " << s.sims_done << ")\n";
     if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha, C()) << ")\n";
+    if (o.details) ts << DetailsSection(s, pairs);
     return out;
 }
 
-QString Csv(const SimulationState& s, const std::vector<int>& pairs) {
+QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
     QString out;
     QTextStream ts(&out);
-    ts << "kind,name,count,bonf_count,proportion,bonf_proportion,r,p\n";
-    ts << "run,seed," << s.seed << ",,,,,\n";
-    ts << "run,sims_done," << s.sims_done << ",,,,,\n";
-    ts << "run,num_tests," << s.num_tests << ",,,,,\n";
-    ts << "run,alpha,,," << JsonNumber(s.alpha) << "," << JsonNumber(s.bonf_alpha) << ",,\n";
+    const QString noDetails = o.details ? QStringLiteral(",,,,,,,,") : QString();
+    ts << "kind,name,count,bonf_count,proportion,bonf_proportion,r,p";
+    if (o.details) ts << ",se,ci95_lo,ci95_hi,exact,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_exact";
+    ts << "\n";
+    ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
+    ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
+    ts << "run,num_tests," << s.num_tests << ",,,,," << noDetails << "\n";
+    ts << "run,alpha,,," << JsonNumber(s.alpha) << "," << JsonNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","
            << JsonNumber(s.reject_prop[k]) << "," << JsonNumber(s.bonf_reject_prop[k]) << ","
-           << JsonNumber(s.sample_r[k]) << "," << JsonNumber(s.sample_p[k]) << "\n";
+           << JsonNumber(s.sample_r[k]) << "," << JsonNumber(s.sample_p[k]);
+        if (o.details) {
+            const PairDetails d = DetailsOfPair(s, k);
+            ts << CsvDetail(d.at_alpha) << CsvDetail(d.at_bonf);
+        }
+        ts << "\n";
     }
+    const auto fams = o.details ? DetailsOfFamilies(s, pairs) : std::vector<FamilyDetails>{};
+    int i = 0;
     for (const Family& f : Families(s)) {
         ts << "family," << f.key << "," << f.count << "," << f.bonf << "," << JsonNumber(Prop(f.count, s.sims_done))
-           << "," << JsonNumber(Prop(f.bonf, s.sims_done)) << ",,\n";
+           << "," << JsonNumber(Prop(f.bonf, s.sims_done)) << ",,";
+        if (o.details) ts << CsvDetail(fams[i].at_alpha) << CsvDetail(fams[i].at_bonf);
+        ts << "\n";
+        ++i;
     }
     return out;
 }
 
-QString Json(const SimulationState& s, const std::vector<int>& pairs) {
+QString Json(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
     QString out;
     QTextStream ts(&out);
     ts << "{\"seed\": " << s.seed << ", \"sims_done\": " << s.sims_done << ", \"num_tests\": " << s.num_tests
@@ -107,7 +199,12 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs) {
         const int k = pairs[i];
         ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"rejects\": " << s.rejects[k]
            << ", \"bonf_rejects\": " << s.bonf_rejects[k] << ", \"proportion\": " << JsonNumber(s.reject_prop[k])
-           << ", \"bonf_proportion\": " << JsonNumber(s.bonf_reject_prop[k]) << "}";
+           << ", \"bonf_proportion\": " << JsonNumber(s.bonf_reject_prop[k]);
+        if (o.details) {
+            const PairDetails d = DetailsOfPair(s, k);
+            ts << JsonDetail(d.at_alpha, "") << JsonDetail(d.at_bonf, "bonf_");
+        }
+        ts << "}";
     }
     ts << "], \"family_wise\": {\"any\": " << s.fw_any << ", \"one\": " << s.fw_one << ", \"all\": " << s.fw_all
        << "}, \"bonf_family_wise\": {\"any\": " << s.bonf_fw_any << ", \"one\": " << s.bonf_fw_one
@@ -117,7 +214,22 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs) {
         ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"r\": " << JsonNumber(s.sample_r[k])
            << ", \"p\": " << JsonNumber(s.sample_p[k]) << "}";
     }
-    ts << "]}\n";
+    ts << "]";
+    if (o.details) {
+        const auto fams = DetailsOfFamilies(s, pairs);
+        const char* keys[] = {"any", "one", "all"};
+        for (int level = 0; level < 2; ++level) {
+            ts << (level == 0 ? ", \"family_wise_details\": {" : ", \"bonf_family_wise_details\": {");
+            for (int i = 0; i < 3; ++i) {
+                const Detail& d = level == 0 ? fams[i].at_alpha : fams[i].at_bonf;
+                ts << (i ? ", " : "") << "\"" << keys[i] << "\": {\"proportion\": " << JsonNumber(d.est.p)
+                   << JsonDetail(d, "") << "}";
+            }
+            ts << "}";
+        }
+        ts << ", \"independent_rate\": " << (ExactForFamily(s, pairs).independent_rate ? "true" : "false");
+    }
+    ts << "}\n";
     return out;
 }
 
@@ -135,8 +247,8 @@ QString JsonNumber(double v) {
 QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
     switch (o.format) {
         case Format::Text: return Text(s, pairs, o);
-        case Format::Csv: return Csv(s, pairs);
-        case Format::Json: return Json(s, pairs);
+        case Format::Csv: return Csv(s, pairs, o);
+        case Format::Json: return Json(s, pairs, o);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cmath>
 
 namespace {
 
@@ -175,6 +176,63 @@ TEST(Batch, InterruptStopsAndStillReports) {
     const auto pairs = o["pairs"].toArray();
     ASSERT_EQ(pairs.size(), 21);
     EXPECT_DOUBLE_EQ(pairs[0].toObject()["proportion"].toDouble(), pairs[0].toObject()["rejects"].toInt() / double(done));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BatchDetails, JsonCarriesIntervalsAndExactValues) {
+    const auto r = RunBatch({"--vars", "2", "--sims", "5000", "--seed", "21", "--rho", "0.5", "--format", "json",
+                             "--details"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const auto o = QJsonDocument::fromJson(r.out).object();
+    const auto pair = o["pairs"].toArray()[0].toObject();
+    const double prop = pair["proportion"].toDouble();
+    const auto ci = pair["ci95"].toArray();
+    ASSERT_EQ(ci.size(), 2);
+    EXPECT_LT(ci[0].toDouble(), prop);
+    EXPECT_GT(ci[1].toDouble(), prop);
+    EXPECT_NEAR(pair["se"].toDouble(), std::sqrt(prop * (1 - prop) / 5000), 1e-12);
+    // n = 28, rho = .5, alpha = .05: the exact power.
+    EXPECT_NEAR(pair["exact"].toDouble(), 0.799241, 5e-7);
+    EXPECT_TRUE(pair["bonf_exact"].isDouble());
+    const auto fam = o["family_wise_details"].toObject()["any"].toObject();
+    EXPECT_DOUBLE_EQ(fam["proportion"].toDouble(), o["family_wise"].toObject()["any"].toInt() / 5000.0);
+    EXPECT_TRUE(fam["ci95"].isArray());
+    // Without --details the documented shape stays as it is.
+    const auto plain = RunBatch({"--vars", "2", "--sims", "50", "--seed", "21", "--format", "json"});
+    EXPECT_FALSE(plain.out.contains("ci95"));
+}
+
+TEST(BatchDetails, TextAndCsvToo) {
+    const auto t = RunBatch({"--sims", "3000", "--seed", "4", "--details"});
+    EXPECT_TRUE(t.out.contains("95% Wilson interval"));
+    EXPECT_TRUE(t.out.contains("0.050000"));
+    const auto c = RunBatch({"--sims", "300", "--seed", "4", "--details", "--format", "csv"});
+    const auto lines = c.out.split('\n');
+    EXPECT_TRUE(lines[0].endsWith("bonf_exact"));
+    const int columns = lines[0].count(',');
+    for (const auto& line : lines)
+        if (!line.isEmpty()) EXPECT_EQ(line.count(','), columns) << line.toStdString();
+}
+
+TEST(BatchHistogram, BinsCountEveryTestOfThePair) {
+    const auto r = RunBatch({"--sims", "1500", "--seed", "9", "--histogram", "1-3", "--bins", "50"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const auto lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 51);
+    EXPECT_EQ(lines[0], "bin_lo,bin_hi,count");
+    EXPECT_TRUE(lines[1].startsWith("-1,"));
+    EXPECT_TRUE(lines[50].contains(",1,"));
+    long long total = 0;
+    for (int i = 1; i <= 50; ++i) total += lines[i].split(',')[2].toLongLong();
+    EXPECT_EQ(total, 1500);
+    // A pair outside the tested list is refused.
+    const auto untested = RunBatch({"--sims", "10", "--histogram", "2-3"});
+    EXPECT_EQ(untested.exit_code, 2);
+    EXPECT_TRUE(untested.out.isEmpty());
+    EXPECT_EQ(RunBatch({"--sims", "10", "--histogram", "1-3", "--bins", "33"}).exit_code, 2);
 }
 
 }  // namespace
