@@ -90,12 +90,15 @@ struct Plan {
             mean[k] = s.pop_mean[k];
         }
         for (int k : pairs) used[kPairs[k].lo - 1] = used[kPairs[k].hi - 1] = true;
+        for (int c = 0; c < p; ++c)
+            if (used[c]) used_list.push_back(c);
     }
     int n, p, normals, pairs_per_sample;
     std::vector<int> pairs;
     double factor[kMaxVars][kMaxVars];
     double sd[kMaxVars], mean[kMaxVars];
     bool used[kMaxVars] = {};
+    std::vector<int> used_list;
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
     bool two_tailed;
@@ -104,53 +107,105 @@ struct Plan {
 // Working arrays of one thread, column-major (variable j at j * n).
 struct Scratch {
     explicit Scratch(const Plan& plan)
-        : z(plan.normals + 1), x(plan.normals), centred(plan.normals) {}
-    std::vector<double> z, x, centred;
-    double sum_sq[kMaxVars] = {};
+        : z(plan.normals + 1), x(plan.normals), centred(plan.normals), factor(plan.pairs_per_sample) {}
+    std::vector<double> z, x, centred, factor;
 };
+
+// Every accumulation below is a serial chain of extended-precision steps,
+// each rounded to double. Independent chains (rows of the transform, columns,
+// pairs) are advanced side by side so that their latencies overlap; each
+// chain still sees its terms in its own order.
+
+// Rows i0..i0+R-1: w = L z, each partial sum rounded; then w sd + mean.
+template <int R>
+inline void TransformRows(const Plan& plan, const double* z, double* x, int i0) {
+    const int n = plan.n;
+    for (int k = 0; k < plan.p; ++k) {
+        // Terms above the diagonal are zero and leave the sum as it is (it
+        // starts at +0 and never becomes -0), so they are skipped.
+        double acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = 0.0;
+        for (int m = 0; m <= k; ++m) {
+            const double f = plan.factor[k][m];
+            const double* zm = z + m * n + i0;
+            for (int r = 0; r < R; ++r) acc[r] = static_cast<double>(acc[r] + static_cast<ld>(zm[r]) * f);
+        }
+        double* xk = x + k * n + i0;
+        for (int r = 0; r < R; ++r) xk[r] = static_cast<double>(static_cast<ld>(acc[r]) * plan.sd[k] + plan.mean[k]);
+    }
+}
+
+// Sums of products over i of up to G chains, each column a with column b.
+template <int G>
+inline void SumProducts(const double* const* a, const double* const* b, int n, double* out) {
+    double acc[G];
+    for (int q = 0; q < G; ++q) acc[q] = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int q = 0; q < G; ++q) acc[q] = static_cast<double>(acc[q] + static_cast<ld>(a[q][i]) * b[q][i]);
+    for (int q = 0; q < G; ++q) out[q] = acc[q];
+}
+
+void SumProductsAny(const double* const* a, const double* const* b, int count, int n, double* out) {
+    constexpr int kG = 6;
+    for (; count >= kG; count -= kG, a += kG, b += kG, out += kG) SumProducts<kG>(a, b, n, out);
+    switch (count) {
+        case 5: SumProducts<5>(a, b, n, out); break;
+        case 4: SumProducts<4>(a, b, n, out); break;
+        case 3: SumProducts<3>(a, b, n, out); break;
+        case 2: SumProducts<2>(a, b, n, out); break;
+        case 1: SumProducts<1>(a, b, n, out); break;
+        default: break;
+    }
+}
 
 // One sample from its polar pairs: deviates, correlated values, tests.
 void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleResult& out) {
     const int n = plan.n, p = plan.p;
     // Deviates in stream order: variable 1 observations 1..n, then variable 2...
     double* z = w.z.data();
+    double* fac = w.factor.data();
+    for (int t = 0; t < plan.pairs_per_sample; ++t) fac[t] = PolarFactor(pairs[t].s);
     for (int t = 0; t < plan.pairs_per_sample; ++t) {
-        const double f = PolarFactor(pairs[t].s);
-        z[2 * t] = PolarFirst(pairs[t], f);
-        z[2 * t + 1] = PolarSecond(pairs[t], f);  // one past the end when n p is odd
+        z[2 * t] = PolarFirst(pairs[t], fac[t]);
+        z[2 * t + 1] = PolarSecond(pairs[t], fac[t]);  // one past the end when n p is odd
     }
     double* x = w.x.data();
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < p; ++k) {
-            double acc = 0.0;
-            for (int m = 0; m <= k; ++m)
-                acc = static_cast<double>(acc + static_cast<ld>(z[m * n + i]) * plan.factor[k][m]);
-            x[k * n + i] = static_cast<double>(static_cast<ld>(acc) * plan.sd[k] + plan.mean[k]);
-        }
-    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) TransformRows<4>(plan, z, x, i);
+    for (; i < n; ++i) TransformRows<1>(plan, z, x, i);
+
+    // Column sums, all columns side by side.
+    double sum[kMaxVars] = {};
+    for (int i2 = 0; i2 < n; ++i2)
+        for (int c = 0; c < p; ++c) sum[c] = static_cast<double>(static_cast<ld>(sum[c]) + x[c * n + i2]);
     for (int c = 0; c < p; ++c) {
         if (!plan.used[c]) continue;
+        const double mean = static_cast<double>(static_cast<ld>(sum[c]) / n);
         const double* col = x + c * n;
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) sum = static_cast<double>(static_cast<ld>(sum) + col[i]);
-        const double mean = static_cast<double>(static_cast<ld>(sum) / n);
         double* d = w.centred.data() + c * n;
-        double sq = 0.0;
-        for (int i = 0; i < n; ++i) {
-            d[i] = static_cast<double>(static_cast<ld>(col[i]) - mean);
-            sq = static_cast<double>(sq + static_cast<ld>(d[i]) * d[i]);
-        }
-        w.sum_sq[c] = sq;
+        for (int i2 = 0; i2 < n; ++i2) d[i2] = static_cast<double>(static_cast<ld>(col[i2]) - mean);
     }
+    // Sums of squares of the used columns, then each pair's cross products.
+    const double* a[kMaxVars + kNumPairs];
+    const double* b[kMaxVars + kNumPairs];
+    double sums[kMaxVars + kNumPairs];
+    int chains = 0;
+    for (int c : plan.used_list) a[chains] = b[chains] = w.centred.data() + c * n, ++chains;
+    for (int k : plan.pairs) {
+        a[chains] = w.centred.data() + (kPairs[k].lo - 1) * n;
+        b[chains] = w.centred.data() + (kPairs[k].hi - 1) * n;
+        ++chains;
+    }
+    SumProductsAny(a, b, chains, n, sums);
+    double sum_sq[kMaxVars];
+    for (size_t u = 0; u < plan.used_list.size(); ++u) sum_sq[plan.used_list[u]] = sums[u];
+    const double* sxy_of = sums + plan.used_list.size();
+
     out.reject_mask = out.bonf_mask = 0;
     for (size_t pos = 0; pos < plan.pairs.size(); ++pos) {
-        const int a = kPairs[plan.pairs[pos]].lo - 1, b = kPairs[plan.pairs[pos]].hi - 1;
-        const double* dx = w.centred.data() + a * n;
-        const double* dy = w.centred.data() + b * n;
-        double sxy = 0.0;
-        for (int i = 0; i < n; ++i) sxy = static_cast<double>(sxy + static_cast<ld>(dx[i]) * dy[i]);
-        const double r = ClampCorrelation(
-            static_cast<double>(static_cast<ld>(sxy) / std::sqrt(static_cast<ld>(w.sum_sq[a]) * w.sum_sq[b])));
+        const int ca = kPairs[plan.pairs[pos]].lo - 1, cb = kPairs[plan.pairs[pos]].hi - 1;
+        const double r = ClampCorrelation(static_cast<double>(
+            static_cast<ld>(sxy_of[pos]) / std::sqrt(static_cast<ld>(sum_sq[ca]) * sum_sq[cb])));
         out.r[pos] = r;
         int at_a = plan.at_alpha.decide(std::fabs(r));
         int at_b = plan.at_bonf.decide(std::fabs(r));
@@ -255,7 +310,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     PolarPair last_drawn{};
     auto draw = [&](std::vector<PolarPair>& into, int samples) {
         const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
-        for (size_t t = 0; t < total; ++t) into[t] = DrawPolarPair(s, s.sample_rng_state);
+        DrawPolarPairs(s, s.sample_rng_state, into.data(), total);
         last_drawn = into[total - 1];
     };
 

@@ -1,5 +1,6 @@
 #include "stats/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,16 +29,23 @@ inline void Advance2(int32_t& state) {
 
 }  // namespace
 
-double UniformDeviate(SimulationState& s, int32_t& state) {
-    if (state <= 0) {
-        state = (state == 0 || state == INT32_MIN) ? 1 : -state;
-        s.uniform_aux_state = state;
-        for (int j = kShuffleTableSize + 8; j >= 1; --j) {
-            Advance1(state);
-            if (j <= kShuffleTableSize) s.uniform_table[j - 1] = state;
-        }
-        s.uniform_last = s.uniform_table[0];
+namespace {
+
+// Restarts the stream from a state <= 0: warm-up and table fill.
+void Initialise(SimulationState& s, int32_t& state) {
+    state = (state == 0 || state == INT32_MIN) ? 1 : -state;
+    s.uniform_aux_state = state;
+    for (int j = kShuffleTableSize + 8; j >= 1; --j) {
+        Advance1(state);
+        if (j <= kShuffleTableSize) s.uniform_table[j - 1] = state;
     }
+    s.uniform_last = s.uniform_table[0];
+}
+
+}  // namespace
+
+double UniformDeviate(SimulationState& s, int32_t& state) {
+    if (state <= 0) Initialise(s, state);
     Advance1(state);
     Advance2(s.uniform_aux_state);
     const int j = ShuffleSlot(s.uniform_last);
@@ -107,7 +115,19 @@ inline long double FastLog(double s) {
 }  // namespace
 
 double PolarFactor(double s) {
-    const long double f = std::sqrt(-2.0L * FastLog(s) / s);
+    // t = -2 ln s in extended precision. g = sqrt(t / s) in double is within
+    // a few units of its last place; one Newton step in extended precision,
+    // f = g + (t - g^2 s) / (2 g s), brings it within about 2^-62 relative
+    // without the slow extended division and square root: t - g^2 s is
+    // formed with two extended roundings (an absolute error below 2^-63 t;
+    // the subtraction itself is exact, both terms agreeing to 50 bits), and
+    // the correction, about 2^-52 g, needs only a dozen correct bits.
+    const long double t = -2.0L * FastLog(s);
+    const double td = static_cast<double>(t);
+    const double g = std::sqrt(td / s);
+    const long double e = t - (static_cast<long double>(g) * g) * s;
+    const double delta = static_cast<double>(e) / (2.0 * g * s);
+    const long double f = static_cast<long double>(g) + delta;
     // Rounding the 64-bit mantissa to 53 bits keeps or drops its low 11 bits;
     // the boundary is at 0x400. The fast value and the reference agree to
     // well within 2^6 units of the last extended place, so outside that
@@ -127,6 +147,58 @@ PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
         p.s = static_cast<double>(static_cast<long double>(p.v1) * p.v1 + static_cast<long double>(p.v2) * p.v2);
     } while (p.s >= 1.0 || p.s <= 0.0);
     return p;
+}
+
+namespace {
+
+// The deviate 2u - 1 of a uniform output value, as UniformDeviate and the
+// polar method form it.
+inline double PolarCoordinate(int32_t last) {
+    const long double u = static_cast<long double>(last) * kScale;
+    const double ud = u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
+    return static_cast<double>(2.0L * ud - 1.0L);
+}
+
+}  // namespace
+
+void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
+    if (count == 0) return;
+    if (state <= 0) Initialise(s, state);
+    // The integer stream does not depend on which tries are accepted, so it
+    // is produced a block at a time in a tight integer loop, and the tries
+    // are then converted and filtered without branches. A block never has
+    // more tries than pairs still wanted, so the stream stops exactly after
+    // the last accepted pair.
+    constexpr size_t kBlock = 512;
+    int32_t raw[2 * kBlock];
+    int32_t table[kShuffleTableSize];
+    std::memcpy(table, s.uniform_table, sizeof table);
+    int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
+    size_t done = 0;
+    while (done < count) {
+        const size_t tries = std::min(count - done, kBlock);
+        for (size_t t = 0; t < 2 * tries; ++t) {
+            Advance1(s1);
+            Advance2(s2);
+            const int j = ShuffleSlot(last) - 1;
+            last = table[j] - s2;
+            table[j] = s1;
+            last += last < 1 ? kImm1 : 0;
+            raw[t] = last;
+        }
+        for (size_t t = 0; t < tries; ++t) {
+            PolarPair p;
+            p.v1 = PolarCoordinate(raw[2 * t]);
+            p.v2 = PolarCoordinate(raw[2 * t + 1]);
+            p.s = static_cast<double>(static_cast<long double>(p.v1) * p.v1 + static_cast<long double>(p.v2) * p.v2);
+            out[done] = p;  // done < count here: at most one pair per try
+            done += (p.s < 1.0) & (p.s > 0.0);
+        }
+    }
+    std::memcpy(s.uniform_table, table, sizeof table);
+    state = s1;
+    s.uniform_aux_state = s2;
+    s.uniform_last = last;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // stream from its magnitude.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "state/simulation_state.h"
@@ -36,6 +37,10 @@ struct PolarPair {
 // Draws the next accepted pair exactly as NormalDeviate does when its cache
 // is empty (the same uniforms, in the same order).
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state);
+
+// Draws `count` accepted pairs in a row into `out`: the same pairs, and the
+// same generator state afterwards, as `count` calls of DrawPolarPair.
+void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count);
 
 // The two deviates of a pair, in the order NormalDeviate hands them out.
 inline double PolarFirst(const PolarPair& p, double factor) {
