@@ -15,17 +15,23 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
 
 void TGauge::setMinimum(int v) {
     min_ = v;
+    requestedStep_ = step();
     update();
 }
 
 void TGauge::setMaximum(int v) {
     max_ = v;
+    requestedStep_ = step();
     update();
 }
 
 void TGauge::setProgress(int v) {
     progress_ = v;
-    if (step() != drawnStep_) update();
+    const int s = step();
+    if (s != requestedStep_) {
+        requestedStep_ = s;
+        update();
+    }
 }
 
 void TGauge::addProgress(int delta) { setProgress(progress_ + delta); }
@@ -49,7 +55,6 @@ double TGauge::fraction() const {
 int TGauge::step() const { return static_cast<int>(fraction() * kSteps); }
 
 void TGauge::paintEvent(QPaintEvent*) {
-    drawnStep_ = step();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);

@@ -36,7 +36,7 @@ private:
     int min_ = 0;
     int max_ = 100;
     int progress_ = 0;
-    int drawnStep_ = -1;
+    int requestedStep_ = -1;  // the needle position last asked to be drawn
     QColor back_{166, 202, 240};
     QColor needle_{0, 0, 255};
 };

@@ -32,6 +32,11 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
 
 bool BeginsBlank(const QString& text) { return text.isEmpty() || text.at(0).isSpace(); }
 
+// Sets a field's text only when it differs, so an unchanged field is not redrawn.
+void Refresh(QLineEdit* field, const QString& text) {
+    if (field->text() != text) field->setText(text);
+}
+
 }  // namespace
 
 FieldTexts TForm1::fieldTexts() const {
@@ -162,13 +167,13 @@ void TForm1::emptyResultFields() {
 
 void TForm1::showRunningCounts() {
     const SimulationState& s = state_;
-    for (int k = 0; k < kNumPairs; ++k) txtRes[k]->setText(IntText(s.rejects[k]));
-    txt_o2->setText(IntText(s.fw_any));
-    txt_o3->setText(IntText(s.fw_one));
-    txt_o4->setText(IntText(s.fw_all));
-    txt_b2->setText(IntText(s.bonf_fw_any));
-    txt_b3->setText(IntText(s.bonf_fw_one));
-    txt_b4->setText(IntText(s.bonf_fw_all));
+    for (int k = 0; k < kNumPairs; ++k) Refresh(txtRes[k], IntText(s.rejects[k]));
+    Refresh(txt_o2, IntText(s.fw_any));
+    Refresh(txt_o3, IntText(s.fw_one));
+    Refresh(txt_o4, IntText(s.fw_all));
+    Refresh(txt_b2, IntText(s.bonf_fw_any));
+    Refresh(txt_b3, IntText(s.bonf_fw_one));
+    Refresh(txt_b4, IntText(s.bonf_fw_all));
 }
 
 void TForm1::showEndOfRun() {
