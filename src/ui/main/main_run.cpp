@@ -27,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 // Pending events are let through at most this often during a run: often
 // enough that Stop and Esc answer within a frame.
 constexpr auto kEventInterval = std::chrono::milliseconds(8);
-// The running counts and the gauge are redrawn at most this often.
-constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
+// The running counts and the gauge are redrawn at most this often (25 times
+// a second): painting, not statistics, would otherwise dominate a long run.
+constexpr auto kRefreshInterval = std::chrono::milliseconds(40);
 
 bool BeginsBlank(const QString& text) { return text.isEmpty() || text.at(0).isSpace(); }
 
