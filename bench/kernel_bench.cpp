@@ -1,8 +1,10 @@
-// Stage timings of the kernel: uniform stream, polar factor, normal
-// deviates, one sample, the tests of one sample, and whole runs.
+// Stage timings of the kernel: uniform stream, accepted polar pairs in bulk,
+// polar factors, normal deviates, one sample, the tests of one sample, and
+// whole runs (M: 7 variables, n = 28; L: 7 variables, n = 2000).
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "run/run.h"
 #include "state/validation.h"
@@ -55,6 +57,34 @@ void BM_PolarFactorReference(benchmark::State& state) {
 }
 BENCHMARK(BM_PolarFactorReference);
 
+// Accepted polar pairs in bulk, per pair.
+void BM_DrawPolarPairs(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    std::vector<PolarPair> pairs(4096);
+    for (auto _ : state) {
+        DrawPolarPairs(*s, st, pairs.data(), pairs.size());
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+}
+BENCHMARK(BM_DrawPolarPairs);
+
+// Factors of a batch of the generator's own pairs, per factor.
+void BM_PolarFactors(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    std::vector<PolarPair> pairs(4096);
+    DrawPolarPairs(*s, st, pairs.data(), pairs.size());
+    std::vector<double> out(pairs.size());
+    for (auto _ : state) {
+        PolarFactors(pairs.data(), pairs.size(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+}
+BENCHMARK(BM_PolarFactors);
+
 void BM_NormalDeviate(benchmark::State& state) {
     auto s = std::make_unique<SimulationState>();
     int32_t st = -1;
@@ -87,6 +117,13 @@ void BM_Run_M_1000(benchmark::State& state) {  // 7 variables, n = 28, all pairs
     for (auto _ : state) RunSimulations(*s, pairs);
 }
 BENCHMARK(BM_Run_M_1000)->Unit(benchmark::kMillisecond);
+
+void BM_Run_L_20(benchmark::State& state) {  // 7 variables, n = 2000, all pairs, rho .5
+    auto s = Prepared(7, "2000", "0.5", "20");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    for (auto _ : state) RunSimulations(*s, pairs);
+}
+BENCHMARK(BM_Run_L_20)->Unit(benchmark::kMillisecond);
 
 void BM_RunReference_M_1000(benchmark::State& state) {
     auto s = Prepared(7, "28", "0.2", "1000");

@@ -164,7 +164,7 @@ void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleR
     // Deviates in stream order: variable 1 observations 1..n, then variable 2...
     double* z = w.z.data();
     double* fac = w.factor.data();
-    for (int t = 0; t < plan.pairs_per_sample; ++t) fac[t] = PolarFactor(pairs[t].s);
+    PolarFactors(pairs, plan.pairs_per_sample, fac);
     for (int t = 0; t < plan.pairs_per_sample; ++t) {
         z[2 * t] = PolarFirst(pairs[t], fac[t]);
         z[2 * t + 1] = PolarSecond(pairs[t], fac[t]);  // one past the end when n p is odd

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace rhox {
 
 namespace {
@@ -89,54 +91,108 @@ constexpr long double kLn2Hi = 0.6931471805592082091607153415679931640625L;  // 
 constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
 
 inline long double FastLog(double s) {
-    // s = f 2^e with f in [1, 2), read from the bits (s is normal: s >= 2^-64).
+    // s = f 2^e with f in [sqrt(1/2), sqrt(2)), read from the bits without a
+    // branch (s is normal: s >= 2^-64). Subtracting the bits of sqrt(2)/2
+    // leaves the exponent e in the top bits, one higher when the mantissa of
+    // s is at least that of sqrt(2).
+    constexpr uint64_t kHalfSqrt2Bits = 0x3FE6A09E667F3BCDull;
     uint64_t bits;
     std::memcpy(&bits, &s, sizeof bits);
-    int e = static_cast<int>(bits >> 52) - 1023;
-    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    const uint64_t shifted = bits - kHalfSqrt2Bits;
+    const int e = static_cast<int>(static_cast<int64_t>(shifted) >> 52);
+    bits -= static_cast<uint64_t>(static_cast<int64_t>(e)) << 52;
     double f;
     std::memcpy(&f, &bits, sizeof f);
-    if (f >= 1.41421356237309504880) {  // bring f into [sqrt(1/2), sqrt(2))
-        f *= 0.5;
-        ++e;
-    }
     const LogTable& t = kTable;
     const int j = static_cast<int>(f * 256.0 + 0.5);
     const long double r = static_cast<long double>(f) * t.c[j - LogTable::kLo] - 1.0L;
     // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ...), |r| < 2^-8. The cubic
-    // tail is below 2^-24 |r|, so double precision serves for it.
+    // tail is below 2^-24 |r|, so double precision serves for it; its
+    // polynomial is split in independent halves to shorten the chain.
     const double rd = static_cast<double>(r);
-    const double tail = rd * rd * rd *
-                        (1.0 / 3 + rd * (-1.0 / 4 + rd * (1.0 / 5 + rd * (-1.0 / 6 + rd * (1.0 / 7 + rd * (-1.0 / 8 + rd * (1.0 / 9 + rd * (-1.0 / 10))))))));
+    const double r2 = rd * rd;
+    const double r4 = r2 * r2;
+    const double lo = (1.0 / 3 - rd * (1.0 / 4)) + r2 * (1.0 / 5 - rd * (1.0 / 6));
+    const double hi = (1.0 / 7 - rd * (1.0 / 8)) + r2 * (1.0 / 9 - rd * (1.0 / 10));
+    const double tail = (r2 * rd) * (lo + r4 * hi);
     const long double poly = (r - 0.5L * (r * r)) + tail;
     return e * kLn2Hi + ((e * kLn2Lo + t.minus_log_c[j - LogTable::kLo]) + poly);
+}
+
+// The factor in extended precision, about 2^-62 relative from the exact
+// value. t = -2 ln s; g = sqrt(t / s) in double is within a few units of its
+// last place; one Newton step in extended precision, f = g + (t - g^2 s) /
+// (2 g s), avoids the slow extended division and square root: t - g^2 s is
+// formed with two extended roundings (an absolute error below 2^-63 t; the
+// subtraction itself is exact, both terms agreeing to 50 bits), and the
+// correction, about 2^-52 g, needs only a dozen correct bits.
+inline long double FastPolarFactor(double s) {
+    const long double t = -2.0L * FastLog(s);
+    const double q = static_cast<double>(t) / s;
+    const double g = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(q), _mm_set_sd(q)));
+    const long double e = t - (static_cast<long double>(g) * g) * s;
+    const double delta = static_cast<double>(e) / (2.0 * g * s);
+    return static_cast<long double>(g) + delta;
+}
+
+// Rounding the 64-bit mantissa to 53 bits keeps or drops its low 11 bits;
+// the boundary is at 0x400. The fast value and the reference agree to well
+// within 2^6 units of the last extended place, so outside that distance from
+// the boundary both round to the same double.
+inline bool NearRoundingBoundary(long double f) {
+    uint64_t mantissa;
+    std::memcpy(&mantissa, &f, sizeof mantissa);
+    const unsigned low = static_cast<unsigned>(mantissa & 0x7FF);
+    return low - (0x400u - 63u) < 127u;
 }
 
 }  // namespace
 
 double PolarFactor(double s) {
-    // t = -2 ln s in extended precision. g = sqrt(t / s) in double is within
-    // a few units of its last place; one Newton step in extended precision,
-    // f = g + (t - g^2 s) / (2 g s), brings it within about 2^-62 relative
-    // without the slow extended division and square root: t - g^2 s is
-    // formed with two extended roundings (an absolute error below 2^-63 t;
-    // the subtraction itself is exact, both terms agreeing to 50 bits), and
-    // the correction, about 2^-52 g, needs only a dozen correct bits.
-    const long double t = -2.0L * FastLog(s);
-    const double td = static_cast<double>(t);
-    const double g = std::sqrt(td / s);
-    const long double e = t - (static_cast<long double>(g) * g) * s;
-    const double delta = static_cast<double>(e) / (2.0 * g * s);
-    const long double f = static_cast<long double>(g) + delta;
-    // Rounding the 64-bit mantissa to 53 bits keeps or drops its low 11 bits;
-    // the boundary is at 0x400. The fast value and the reference agree to
-    // well within 2^6 units of the last extended place, so outside that
-    // distance from the boundary both round to the same double.
-    uint64_t mantissa;
-    std::memcpy(&mantissa, &f, sizeof mantissa);
-    const int low = static_cast<int>(mantissa & 0x7FF);
-    if (low > 0x400 - 64 && low < 0x400 + 64) return PolarFactorReference(s);
+    const long double f = FastPolarFactor(s);
+    if (NearRoundingBoundary(f)) return PolarFactorReference(s);
     return static_cast<double>(f);
+}
+
+void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
+    // FastPolarFactor in passes over a block: every intermediate has its own
+    // place, so successive factors overlap freely, and the double-precision
+    // steps run two at a time. The few factors near a rounding boundary are
+    // listed and redone afterwards.
+    constexpr size_t kBlock = 256;
+    long double t[kBlock];
+    alignas(16) double sv[kBlock], g[kBlock], ed[kBlock];
+    uint16_t redo[kBlock];
+    for (size_t base = 0; base < count; base += kBlock) {
+        const size_t m = std::min(kBlock, count - base);
+        const size_t m2 = (m + 1) & ~size_t{1};
+        for (size_t k = 0; k < m; ++k) sv[k] = pairs[base + k].s;
+        if (m2 > m) sv[m] = 0.5;  // a harmless partner for the last lane
+        for (size_t k = 0; k < m2; ++k) {
+            t[k] = -2.0L * FastLog(sv[k]);
+            g[k] = static_cast<double>(t[k]);
+        }
+        for (size_t k = 0; k < m2; k += 2) {
+            const __m128d q = _mm_div_pd(_mm_load_pd(g + k), _mm_load_pd(sv + k));
+            _mm_store_pd(g + k, _mm_sqrt_pd(q));
+        }
+        for (size_t k = 0; k < m2; ++k)
+            ed[k] = static_cast<double>(t[k] - (static_cast<long double>(g[k]) * g[k]) * sv[k]);
+        const __m128d two = _mm_set1_pd(2.0);
+        for (size_t k = 0; k < m2; k += 2) {
+            const __m128d gk = _mm_load_pd(g + k);
+            const __m128d den = _mm_mul_pd(_mm_mul_pd(two, gk), _mm_load_pd(sv + k));
+            _mm_store_pd(ed + k, _mm_div_pd(_mm_load_pd(ed + k), den));
+        }
+        size_t nr = 0;
+        for (size_t k = 0; k < m; ++k) {
+            const long double f = static_cast<long double>(g[k]) + ed[k];
+            out[base + k] = static_cast<double>(f);
+            redo[nr] = static_cast<uint16_t>(k);
+            nr += NearRoundingBoundary(f);
+        }
+        for (size_t k = 0; k < nr; ++k) out[base + redo[k]] = PolarFactorReference(sv[redo[k]]);
+    }
 }
 
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
@@ -151,12 +207,18 @@ PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
 
 namespace {
 
-// The deviate 2u - 1 of a uniform output value, as UniformDeviate and the
-// polar method form it.
-inline double PolarCoordinate(int32_t last) {
+// The uniform deviate of an output value, as UniformDeviate returns it.
+inline double UniformFromLast(int32_t last) {
     const long double u = static_cast<long double>(last) * kScale;
-    const double ud = u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
-    return static_cast<double>(2.0L * ud - 1.0L);
+    return u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
+}
+
+// 2u - 1 formed in extended precision and rounded to double. For u >= 2^-11
+// the exact value needs at most 64 significant bits, so the extended result
+// is exact and a single rounding in double gives the same value.
+inline double CoordinateFromUniform(double u) {
+    if (u >= 0x1p-11) return 2.0 * u - 1.0;
+    return static_cast<double>(2.0L * u - 1.0L);
 }
 
 }  // namespace
@@ -171,6 +233,7 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
     // the last accepted pair.
     constexpr size_t kBlock = 512;
     int32_t raw[2 * kBlock];
+    double coord[2 * kBlock], sq[kBlock];
     int32_t table[kShuffleTableSize];
     std::memcpy(table, s.uniform_table, sizeof table);
     int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
@@ -186,13 +249,17 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
             last += last < 1 ? kImm1 : 0;
             raw[t] = last;
         }
+        // Conversion in passes over arrays: every intermediate has its own
+        // place, so successive tries overlap freely.
+        for (size_t t = 0; t < 2 * tries; ++t) coord[t] = UniformFromLast(raw[t]);
+        for (size_t t = 0; t < 2 * tries; ++t) coord[t] = CoordinateFromUniform(coord[t]);
+        for (size_t t = 0; t < tries; ++t)
+            sq[t] = static_cast<double>(static_cast<long double>(coord[2 * t]) * coord[2 * t] +
+                                        static_cast<long double>(coord[2 * t + 1]) * coord[2 * t + 1]);
         for (size_t t = 0; t < tries; ++t) {
-            PolarPair p;
-            p.v1 = PolarCoordinate(raw[2 * t]);
-            p.v2 = PolarCoordinate(raw[2 * t + 1]);
-            p.s = static_cast<double>(static_cast<long double>(p.v1) * p.v1 + static_cast<long double>(p.v2) * p.v2);
-            out[done] = p;  // done < count here: at most one pair per try
-            done += (p.s < 1.0) & (p.s > 0.0);
+            // done < count here: at most one pair per try.
+            out[done] = PolarPair{coord[2 * t], coord[2 * t + 1], sq[t]};
+            done += (sq[t] < 1.0) & (sq[t] > 0.0);
         }
     }
     std::memcpy(s.uniform_table, table, sizeof table);

@@ -38,6 +38,9 @@ struct PolarPair {
 // is empty (the same uniforms, in the same order).
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state);
 
+// out[t] = PolarFactor(pairs[t].s) for t < count, for many pairs at once.
+void PolarFactors(const PolarPair* pairs, size_t count, double* out);
+
 // Draws `count` accepted pairs in a row into `out`: the same pairs, and the
 // same generator state afterwards, as `count` calls of DrawPolarPair.
 void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count);

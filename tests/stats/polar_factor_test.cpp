@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "stats/random.h"
 
@@ -41,6 +42,47 @@ TEST(PolarFactor, AgreesOnTheGeneratorsOwnStream) {
         const double s = static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
         if (s >= 1.0 || s <= 0.0) continue;
         ASSERT_EQ(PolarFactor(s), PolarFactorReference(s)) << std::hexfloat << s;
+    }
+}
+
+// The batch form gives every factor as the reference does, including the
+// ones it redoes near a rounding boundary and a block's odd last element.
+TEST(PolarFactors, BatchAgreesWithTheReference) {
+    auto st = std::make_unique<SimulationState>();
+    int32_t state = -2718;
+    for (size_t count : {size_t{1}, size_t{2}, size_t{255}, size_t{256}, size_t{257}, size_t{100001}}) {
+        std::vector<PolarPair> pairs(count);
+        DrawPolarPairs(*st, state, pairs.data(), count);
+        std::vector<double> out(count);
+        PolarFactors(pairs.data(), count, out.data());
+        for (size_t t = 0; t < count; ++t)
+            ASSERT_EQ(out[t], PolarFactorReference(pairs[t].s)) << count << " " << t << std::hexfloat << pairs[t].s;
+    }
+}
+
+// Pairs drawn in bulk are the pairs drawn one by one, and the generator ends
+// in the same state, whatever the count (blocks, partial blocks, retries).
+// 40000 pairs take about 100000 uniforms, some fifty of them below 2^-11,
+// where 2u - 1 is formed in extended precision.
+TEST(DrawPolarPairs, BulkDrawEqualsOneByOne) {
+    for (int seed : {-1, -12345, -2147483647}) {
+        auto a = std::make_unique<SimulationState>();
+        auto b = std::make_unique<SimulationState>();
+        int32_t sa = seed, sb = seed;
+        for (size_t count : {size_t{1}, size_t{3}, size_t{511}, size_t{512}, size_t{513}, size_t{40000}}) {
+            std::vector<PolarPair> bulk(count);
+            DrawPolarPairs(*a, sa, bulk.data(), count);
+            for (size_t t = 0; t < count; ++t) {
+                const PolarPair p = DrawPolarPair(*b, sb);
+                ASSERT_EQ(bulk[t].v1, p.v1) << t;
+                ASSERT_EQ(bulk[t].v2, p.v2) << t;
+                ASSERT_EQ(bulk[t].s, p.s) << t;
+            }
+            ASSERT_EQ(sa, sb);
+            ASSERT_EQ(a->uniform_aux_state, b->uniform_aux_state);
+            ASSERT_EQ(a->uniform_last, b->uniform_last);
+            for (int j = 0; j < kShuffleTableSize; ++j) ASSERT_EQ(a->uniform_table[j], b->uniform_table[j]);
+        }
     }
 }
 
