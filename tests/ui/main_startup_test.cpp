@@ -311,7 +311,7 @@ private slots:
         };
         QCOMPARE(items(form_->findChild<QMenu*>("File1")), QStringList({"Run", "-", "Exit"}));
         QCOMPARE(items(form_->findChild<QMenu*>("Options1")),
-                 QStringList({"Calculate Family-wise Type I error rate"}));
+                 QStringList({"Calculate Family-wise Type I error rate", "Simulation Details"}));
         QCOMPARE(items(form_->findChild<QMenu*>("Help1")),
                  QStringList({"Probability Help (for 2 tests)", "-", "User Agreement", "About"}));
         auto* run = form_->findChild<QAction*>("Run1");
@@ -335,7 +335,7 @@ private slots:
             {"CheckBox1", "btn_1t"}, {"btn_2t", "txt_b"},       {"Button6", "Button5"},   {"Button5", "rdo_all"},
             {"rdo_20", "txt_12"},   {"txt_12", "txt_13"},       {"txt_13", "txt_23"},     {"txt_23", "txt_14"},
             {"txt_67", "btn_0"},    {"btn_0", "btn_5"},         {"btn_5", "btn_2"},       {"btn_2", "txt_h12"},
-            {"txt_h67", "btn_h"},   {"btn_calc", "btn_help"},   {"btn_help", "btn_reset"}, {"btn_reset", "txt_o2"},
+            {"txt_h67", "btn_h"},   {"btn_calc", "btn_help"},   {"btn_help", "btn_details"}, {"btn_details", "btn_reset"}, {"btn_reset", "txt_o2"},
             {"txt_o2", "txt_b2"},   {"txt_b2", "txt_o3"},       {"txt_b4", "btn_stop"},   {"btn_stop", "btn_run"},
             {"btn_run", "btn_backup"}};
         for (const auto& [from, to] : steps) QCOMPARE(nextOf(from), QString(to));

@@ -14,6 +14,8 @@
 #include "ui/help/help_form2.h"
 #include "ui/main/clock_random.h"
 #include "ui/main/main_form.h"
+
+#include "ui/details/details_form.h"
 #include "ui/main/texts.h"
 
 namespace rhox::ui {
@@ -136,6 +138,7 @@ void TForm1::CollapseLayout() {
     lbl_out->clear();
     btn_help->hide();
     btn_calc->hide();
+    btn_details->hide();
 }
 
 void TForm1::ShowLayout(int p, const PairSet& pairs) {
@@ -231,6 +234,8 @@ void TForm1::ProbabilityHelp1Click() {
     state_.help2_open = true;
     if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), state_.show_bonf, state_.num_tests);
 }
+
+void TForm1::SimulationDetails1Click() { details_->showDetails(); }
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
     if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);

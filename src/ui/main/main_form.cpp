@@ -19,6 +19,7 @@
 #include <QStyle>
 
 #include "state/pair_index.h"
+#include "ui/details/details_form.h"
 #include "ui/main/colours.h"
 #include "ui/main/gauge.h"
 #include "ui/main/texts.h"
@@ -156,6 +157,7 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     buildMenu();
     setTabOrder();
     connectCommands();
+    details_ = new TDetailsForm(state_, this);
     // Fixed client area; the window is as large as its menu and client need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -363,6 +365,8 @@ void TForm1::buildGroupBox4(QWidget* central) {
     btn_help = MakeButton(g, QStringLiteral("btn_help"), QStringLiteral("Type I error Help (2 tests)"), 410, 44, 168,
                           26);
     btn_reset = MakeButton(g, QStringLiteral("btn_reset"), QStringLiteral("Reset"), 410, 76, 60, 22);
+    btn_details = MakeButton(g, QStringLiteral("btn_details"), QStringLiteral("Simulation Details"), 410, 76, 168, 26);
+    btn_details->hide();
     Panel2->hide();
     Panel3->hide();
     btn_h->hide();
@@ -461,6 +465,9 @@ void TForm1::buildMenu() {
     CalculateFamilywiseTypeIerrorrate1 =
         action("CalculateFamilywiseTypeIerrorrate1", QStringLiteral("Calculate Family-wise Type I error rate"));
     Options1->addAction(CalculateFamilywiseTypeIerrorrate1);
+    SimulationDetails1 = action("SimulationDetails1", QStringLiteral("Simulation Details"));
+    SimulationDetails1->setEnabled(false);  // until a run of several simulations
+    Options1->addAction(SimulationDetails1);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -487,7 +494,7 @@ void TForm1::setTabOrder() {
     chain << btn_0 << btn_5 << btn_2;
     for (int j = 2; j <= kMaxVars; ++j)
         for (int i = 1; i < j; ++i) chain << txtRes[PairIndex(i, j)];
-    chain << btn_h << btn_b << btn_calc << btn_help << btn_reset;
+    chain << btn_h << btn_b << btn_calc << btn_help << btn_details << btn_reset;
     chain << txt_o2 << txt_b2 << txt_o3 << txt_b3 << txt_o4 << txt_b4;
     chain << btn_stop << btn_run << btn_backup;
     for (int k = 1; k < chain.size(); ++k) QWidget::setTabOrder(chain[k - 1], chain[k]);
@@ -540,6 +547,8 @@ void TForm1::connectCommands() {
     connect(CalculateFamilywiseTypeIerrorrate1, &QAction::triggered, this,
             &TForm1::CalculateFamilywiseTypeIerrorrate1Click);
     connect(ProbabilityHelp1, &QAction::triggered, this, &TForm1::ProbabilityHelp1Click);
+    connect(SimulationDetails1, &QAction::triggered, this, &TForm1::SimulationDetails1Click);
+    connect(btn_details, &QPushButton::clicked, this, &TForm1::SimulationDetails1Click);
     connect(UserAgreement1, &QAction::triggered, this, &TForm1::UserAgreement1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }

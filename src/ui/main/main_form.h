@@ -7,6 +7,9 @@
 #include <QString>
 #include <array>
 
+#include <memory>
+
+#include "run/r_record.h"
 #include "run/run.h"
 #include "state/simulation_state.h"
 #include "state/validation.h"
@@ -29,6 +32,7 @@ class TForm2;
 class TGauge;
 class THelpForm;
 class THelpform2;
+class TDetailsForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -41,6 +45,8 @@ public:
     void setSecondaryWindows(THelpForm* helpForm, THelpform2* helpform2, TAboutBox* aboutBox, TForm2* form2);
 
     SimulationState& state() { return state_; }
+    // The Simulation Details window (created with the main window, hidden).
+    TDetailsForm* detailsForm() const { return details_; }
     // True from the start of a run until its restore step.
     bool running() const { return running_; }
     // The correlation scope: the first selected of rdo_all, rdo_one, rdo_20.
@@ -97,6 +103,8 @@ public slots:
     void Exit1Click();
     void ProbabilityHelp1Click();
     void CalculateFamilywiseTypeIerrorrate1Click();
+    // Shows the Simulation Details of the last run of several simulations.
+    void SimulationDetails1Click();
     void About1Click();
     void UserAgreement1Click();
 
@@ -149,6 +157,10 @@ private:
     THelpform2* helpform2_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
     TForm2* form2_ = nullptr;
+
+    // The sample r of every test of the last run, for the details window.
+    RRecord record_;
+    TDetailsForm* details_ = nullptr;
 
 public:
     // Controls, named as their objectNames. Per-variable and per-pair controls
@@ -216,6 +228,7 @@ public:
     std::array<QLabel*, 6> lblRowRes{};          // lbl_2d .. lbl_7d
     QLabel* lbl_per = nullptr;
     QPushButton* btn_help = nullptr;
+    QPushButton* btn_details = nullptr;
     QPushButton* btn_h = nullptr;
     QLabel* lbl_out = nullptr;
     QPushButton* btn_b = nullptr;
@@ -252,6 +265,7 @@ public:
     QAction* Reset1 = nullptr;
     QMenu* Options1 = nullptr;
     QAction* CalculateFamilywiseTypeIerrorrate1 = nullptr;
+    QAction* SimulationDetails1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* ProbabilityHelp1 = nullptr;
     QAction* N3 = nullptr;

@@ -13,6 +13,7 @@
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "ui/common/message_box.h"
+#include "ui/details/details_form.h"
 #include "ui/main/clock_random.h"
 #include "ui/main/colours.h"
 #include "ui/main/gauge.h"
@@ -96,7 +97,7 @@ void TForm1::btn_runClick() {
                     lastEvents = Clock::now();
                 }
             };
-            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before);
+            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before, &record_);
             showRunningCounts();
             showEndOfRun();
         } else {
@@ -122,7 +123,7 @@ void TForm1::prepareRun() {
     btn_b->setText(texts::kShowBonferroni);
     for (QWidget* w : {static_cast<QWidget*>(lbl_fin), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3),
                        static_cast<QWidget*>(btn_h), static_cast<QWidget*>(btn_b), static_cast<QWidget*>(btn_help),
-                       static_cast<QWidget*>(btn_calc)})
+                       static_cast<QWidget*>(btn_calc), static_cast<QWidget*>(btn_details)})
         w->hide();
     lbl_out->clear();
     lbl_per->clear();
@@ -202,6 +203,10 @@ void TForm1::showEndOfRun() {
         // Both tested hypotheses true: every rejection is a Type I error.
         btn_help->setVisible(s.num_tests == 2 && s.pop_r[0] == 0.0 && s.pop_r[1] == 0.0);
         btn_calc->show();
+        // The details of this run: refreshed in place when the window is open.
+        details_->refresh(record_);
+        btn_details->show();
+        SimulationDetails1->setEnabled(true);
     }
     lbl_fin->show();
     lbl_sims->setText(IntText(s.sims_done));

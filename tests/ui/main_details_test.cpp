@@ -1,0 +1,112 @@
+// The Simulation Details window reached from the main window: offered after a
+// run of several simulations, refreshed by each run, not offered after a
+// single sample or once the layout changes.
+#include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+#include "state/number_text.h"
+#include "state/simulation_state.h"
+#include "ui/common/message_box.h"
+#include "ui/details/details_form.h"
+#include "ui/main/main_form.h"
+
+using rhox::ui::TDetailsForm;
+using rhox::ui::TForm1;
+
+namespace {
+
+struct Window {
+    std::unique_ptr<rhox::SimulationState> state = std::make_unique<rhox::SimulationState>();
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+    Window() {
+        rhox::ResetToStartup(*state);
+        form = std::make_unique<TForm1>(*state);
+        rhox::ui::SetMessageHook([this](const QString& m) { messages << m; });
+        form->show();
+    }
+    ~Window() { rhox::ui::SetMessageHook({}); }
+    template <class T = QWidget>
+    T* get(const QString& name) {
+        auto* w = form->findChild<T*>(name);
+        if (!w) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    void run(const QString& sims, const QString& seed) {
+        get<QLineEdit>("txt_i")->setText(sims);
+        get<QLineEdit>("txt_seed")->setText(seed);
+        get<QPushButton>("btn_run")->click();
+    }
+    bool detailsOffered() { return get("btn_details")->isVisibleTo(form.get()) && get<QAction>("SimulationDetails1")->isEnabled(); }
+};
+
+}  // namespace
+
+class MainDetailsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void offeredAfterARunAndShowsItsRows() {
+        Window w;
+        QVERIFY(!w.get("btn_details")->isVisibleTo(w.form.get()));
+        QVERIFY(!w.get<QAction>("SimulationDetails1")->isEnabled());
+        w.run("2000", "17");
+        QVERIFY(w.messages.isEmpty());
+        QVERIFY(w.detailsOffered());
+        TDetailsForm* details = w.form->detailsForm();
+        QVERIFY(!details->isVisible());
+        w.get<QPushButton>("btn_details")->click();
+        QVERIFY(details->isVisible());
+        auto* table = details->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2 + 3);  // pairs 1-2 and 1-3, then the family
+        QVERIFY(table->verticalHeaderItem(0)->text().contains(QStringLiteral("1-2")));
+        QVERIFY(table->verticalHeaderItem(1)->text().contains(QStringLiteral("1-3")));
+        // Observed proportions are those of the run.
+        QCOMPARE(table->item(0, TDetailsForm::ColObserved)->text(),
+                 rhox::FixedText(w.state->reject_prop[0], 4, QLocale::c()));
+        QVERIFY(details->findChild<QChartView*>(QStringLiteral("chart_r")));
+        QCOMPARE(details->findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 2);
+        details->hide();
+        // The menu entry opens it too.
+        w.get<QAction>("SimulationDetails1")->trigger();
+        QVERIFY(details->isVisible());
+    }
+
+    void refreshedByTheNextRunWhileOpen() {
+        Window w;
+        w.run("500", "3");
+        w.form->SimulationDetails1Click();
+        TDetailsForm* details = w.form->detailsForm();
+        auto* table = details->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+        QCOMPARE(table->rowCount(), 5);
+        // Four variables, all pairs: six tested pairs.
+        w.get<QRadioButton>("rdo_4")->setChecked(true);
+        QVERIFY(!w.get("btn_details")->isVisibleTo(w.form.get()));
+        w.run("500", "3");
+        QVERIFY(details->isVisible());
+        QCOMPARE(table->rowCount(), 6 + 3);
+        QCOMPARE(details->findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 6);
+    }
+
+    void notOfferedForASingleSample() {
+        Window w;
+        w.get<QPushButton>("Button1")->click();  // "Set to 1"
+        w.run("1", "5");
+        QVERIFY(!w.get("btn_details")->isVisibleTo(w.form.get()));
+        // A later run of several simulations offers it again.
+        w.run("100", "5");
+        QVERIFY(w.detailsOffered());
+    }
+};
+
+QTEST_MAIN(MainDetailsTest)
+#include "main_details_test.moc"
