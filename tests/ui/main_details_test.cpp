@@ -17,34 +17,17 @@
 #include "ui/details/details_form.h"
 #include "ui/main/main_form.h"
 
+#include "main_window_fixture.h"
+
 using rhox::ui::TDetailsForm;
 using rhox::ui::TForm1;
 
 namespace {
 
-struct Window {
-    std::unique_ptr<rhox::SimulationState> state = std::make_unique<rhox::SimulationState>();
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-    Window() {
-        rhox::ResetToStartup(*state);
-        form = std::make_unique<TForm1>(*state);
-        rhox::ui::SetMessageHook([this](const QString& m) { messages << m; });
-        form->show();
+struct Window : rhox::test::MainWindow {
+    bool detailsOffered() {
+        return shown("btn_details") && get<QAction>("SimulationDetails1")->isEnabled();
     }
-    ~Window() { rhox::ui::SetMessageHook({}); }
-    template <class T = QWidget>
-    T* get(const QString& name) {
-        auto* w = form->findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    void run(const QString& sims, const QString& seed) {
-        get<QLineEdit>("txt_i")->setText(sims);
-        get<QLineEdit>("txt_seed")->setText(seed);
-        get<QPushButton>("btn_run")->click();
-    }
-    bool detailsOffered() { return get("btn_details")->isVisibleTo(form.get()) && get<QAction>("SimulationDetails1")->isEnabled(); }
 };
 
 }  // namespace

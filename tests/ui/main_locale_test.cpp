@@ -14,38 +14,13 @@
 #include "ui/common/message_box.h"
 #include "ui/main/main_form.h"
 
+#include "main_window_fixture.h"
+
 using rhox::ui::TForm1;
 
 namespace {
 
-struct Window {
-    std::unique_ptr<rhox::SimulationState> state = std::make_unique<rhox::SimulationState>();
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    Window() {
-        rhox::ResetToStartup(*state);
-        form = std::make_unique<TForm1>(*state);
-        rhox::ui::SetMessageHook([this](const QString& m) { messages << m; });
-        form->show();
-    }
-    ~Window() { rhox::ui::SetMessageHook({}); }
-
-    template <class T = QWidget>
-    T* get(const QString& name) {
-        auto* w = form->findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    QString text(const QString& name) {
-        QWidget* w = get(name);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        return qobject_cast<QAbstractButton*>(w)->text();
-    }
-    void set(const QString& name, const QString& t) { get<QLineEdit>(name)->setText(t); }
-    void click(const QString& name) { get<QAbstractButton>(name)->click(); }
-};
+using Window = rhox::test::MainWindow;
 
 }  // namespace
 

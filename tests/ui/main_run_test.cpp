@@ -25,6 +25,8 @@
 #include "ui/main/gauge.h"
 #include "ui/main/main_form.h"
 
+#include "main_window_fixture.h"
+
 using rhox::ui::TForm1;
 
 namespace {
@@ -32,40 +34,7 @@ namespace {
 const QColor kYellow(255, 255, 0), kAqua(0, 255, 255);
 
 // A window on its own state, with message boxes captured.
-struct Window {
-    std::unique_ptr<rhox::SimulationState> state = std::make_unique<rhox::SimulationState>();
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    Window() {
-        rhox::ResetToStartup(*state);
-        form = std::make_unique<TForm1>(*state);
-        rhox::ui::SetMessageHook([this](const QString& m) { messages << m; });
-        form->show();
-    }
-    ~Window() { rhox::ui::SetMessageHook({}); }
-
-    template <class T = QWidget>
-    T* get(const QString& name) {
-        auto* w = form->findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit* edit(const QString& name) { return get<QLineEdit>(name); }
-    QString text(const QString& name) {
-        QWidget* w = get(name);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-        return qobject_cast<QGroupBox*>(w)->title();
-    }
-    bool shown(const QString& name) { return get(name)->isVisibleTo(form.get()); }
-    void set(const QString& name, const QString& text) { edit(name)->setText(text); }
-    void click(const QString& name) { get<QAbstractButton>(name)->click(); }
-    void select(const QString& name) { get<QRadioButton>(name)->setChecked(true); }
-    QColor colour(const QString& name) { return edit(name)->palette().color(QPalette::Base); }
-    rhox::ui::TGauge* gauge() { return get<rhox::ui::TGauge>("ProgressBar1"); }
-};
+using Window = rhox::test::MainWindow;
 
 QString Cell(const char* digits) { return QStringLiteral("txt_h") + QLatin1String(digits); }
 

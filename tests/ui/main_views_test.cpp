@@ -15,52 +15,15 @@
 #include "ui/help/help_form.h"
 #include "ui/main/main_form.h"
 
+#include "main_window_fixture.h"
+
 using rhox::ui::TForm1;
 
 namespace {
 
 const QColor kYellow(255, 255, 0), kSilver(192, 192, 192), kAqua(0, 255, 255), kLime(0, 255, 0);
 
-struct Window {
-    std::unique_ptr<rhox::SimulationState> state = std::make_unique<rhox::SimulationState>();
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    Window() {
-        rhox::ResetToStartup(*state);
-        form = std::make_unique<TForm1>(*state);
-        rhox::ui::SetMessageHook([this](const QString& m) { messages << m; });
-        form->show();
-    }
-    ~Window() { rhox::ui::SetMessageHook({}); }
-
-    template <class T = QWidget>
-    T* get(const QString& name) {
-        auto* w = form->findChild<T*>(name);
-        if (!w) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
-    QLineEdit* edit(const QString& name) { return get<QLineEdit>(name); }
-    QString text(const QString& name) {
-        QWidget* w = get(name);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-        if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-        return qobject_cast<QGroupBox*>(w)->title();
-    }
-    bool shown(const QString& name) { return get(name)->isVisibleTo(form.get()); }
-    void set(const QString& name, const QString& t) { edit(name)->setText(t); }
-    void click(const QString& name) { get<QAbstractButton>(name)->click(); }
-    void select(const QString& name) { get<QRadioButton>(name)->setChecked(true); }
-    QColor colour(const QString& name) { return edit(name)->palette().color(QPalette::Base); }
-
-    void run(const QString& sims, const QString& seed) {
-        set("txt_i", sims);
-        set("txt_seed", seed);
-        form->btn_runClick();
-        QVERIFY(messages.isEmpty());
-    }
-};
+using Window = rhox::test::MainWindow;
 
 QString Cell(const rhox::PairInfo& pr) { return QStringLiteral("txt_h") + QLatin1String(pr.digits); }
 
