@@ -1,5 +1,7 @@
 #include "run/r_record.h"
 
+#include "common/study.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,24 +87,10 @@ TEST(RRecord, KeptValuesAndFixedBinsAgreeOnEdges) {
     EXPECT_EQ(kept.histogram(0, 10).total(), RRecord::kFineBins + 2);
 }
 
-std::unique_ptr<SimulationState> Validated(const char* rho, const char* sims) {
-    auto s = std::make_unique<SimulationState>();
-    ResetToStartup(*s);
-    s->num_vars = 3;
-    s->num_tests = NumTests(Scope::One, 3);
-    FieldTexts t;
-    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
-    for (auto& c : t.corr) c = rho;
-    t.n = "28";
-    t.alpha = "0.05";
-    t.sims = sims;
-    t.seed = "1";
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
-    return s;
-}
 
 TEST(RRecord, KeptValuesAndFixedBinsAgreeOnARun) {
-    auto s = Validated("0.50", "500");
+    auto s = rhox::test::Validated({.sims = "500", .rho = "0.50"});
+    ASSERT_TRUE(s);
     RRecord kept;
     RRecord binned(999);  // 2 pairs x 500 simulations do not fit
     Tee tee(&kept, &binned);

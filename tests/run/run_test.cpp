@@ -6,29 +6,23 @@
 #include <memory>
 
 #include "state/pair_index.h"
+#include "common/study.h"
 #include "state/validation.h"
 
 using namespace rhox;
 
 namespace {
 
+using rhox::test::Study;
+
+// A validated study of `vars` variables under `scope`.
 std::unique_ptr<SimulationState> Validated(int vars, Scope scope, const char* sims, const char* rho = "0.00",
-                                           const char* seed = "12345", const char* n = "28",
-                                           const char* alpha = "0.05") {
-    auto s = std::make_unique<SimulationState>();
-    ResetToStartup(*s);
-    s->num_vars = vars;
-    s->num_tests = NumTests(scope, vars);
-    FieldTexts t;
-    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
-    for (auto& c : t.corr) c = rho;
-    t.n = n;
-    t.alpha = alpha;
-    t.sims = sims;
-    t.seed = seed;
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+                                           const char* seed = "12345") {
+    auto s = rhox::test::Validated({.vars = vars, .scope = scope, .sims = sims, .rho = rho, .seed = seed});
+    EXPECT_TRUE(s);
     return s;
 }
+
 
 TEST(TestedPairs, ListsByScope) {
     auto labels = [](Scope sc, int p) {

@@ -7,6 +7,7 @@
 
 #include "run/run.h"
 #include "state/pair_index.h"
+#include "common/study.h"
 #include "state/validation.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
@@ -15,22 +16,13 @@ using namespace rhox;
 
 namespace {
 
+// Three variables, the correlations with variable 1 tested, 10000 simulations.
 std::unique_ptr<SimulationState> RunDefaults(const char* rho, const char* seed) {
-    auto s = std::make_unique<SimulationState>();
-    ResetToStartup(*s);
-    s->num_vars = 3;
-    s->num_tests = NumTests(Scope::One, 3);
-    FieldTexts t;
-    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
-    for (auto& c : t.corr) c = rho;
-    t.n = "28";
-    t.alpha = "0.05";
-    t.sims = "10000";
-    t.seed = seed;
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
-    RunSimulations(*s, TestedPairs(Scope::One, 3));
+    auto s = rhox::test::Validated({.rho = rho, .seed = seed});
+    if (s) RunSimulations(*s, TestedPairs(Scope::One, 3));
     return s;
 }
+
 
 void ExpectExactInsideIntervals(const SimulationState& s, const std::vector<int>& pairs) {
     ASSERT_EQ(s.sims_done, 10000);
@@ -54,6 +46,7 @@ void ExpectExactInsideIntervals(const SimulationState& s, const std::vector<int>
 
 TEST(ExactCoverage, DefaultsAllRhoZero) {
     auto s = RunDefaults("0.00", "1");
+    ASSERT_TRUE(s);
     const auto pairs = TestedPairs(Scope::One, 3);
     EXPECT_TRUE(ExactForFamily(*s, pairs).independent_rate);
     ExpectExactInsideIntervals(*s, pairs);
@@ -61,6 +54,7 @@ TEST(ExactCoverage, DefaultsAllRhoZero) {
 
 TEST(ExactCoverage, AllRhoHalf) {
     auto s = RunDefaults("0.50", "1");
+    ASSERT_TRUE(s);
     ExpectExactInsideIntervals(*s, TestedPairs(Scope::One, 3));
 }
 

@@ -16,6 +16,8 @@
 #include "state/validation.h"
 #include "ui/details/details_form.h"
 
+#include "common/study.h"
+
 using namespace rhox;
 using rhox::ui::TDetailsForm;
 
@@ -24,19 +26,8 @@ namespace {
 // Three variables, only the correlations with variable 1 tested, the
 // window's default texts and all correlations `rho`.
 std::unique_ptr<SimulationState> Run(const char* rho, RRecord& record, const char* sims = "10000") {
-    auto s = std::make_unique<SimulationState>();
-    ResetToStartup(*s);
-    s->num_vars = 3;
-    s->num_tests = 2;
-    FieldTexts t;
-    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
-    for (auto& c : t.corr) c = rho;
-    t.n = "28";
-    t.alpha = "0.05";
-    t.sims = sims;
-    t.seed = "1";
-    const ValidationResult v = ValidateParameters(*s, t, QLocale::c());
-    if (!v.ok) qFatal("validation failed");
+    auto s = rhox::test::Validated({.sims = sims, .rho = rho});
+    if (!s) qFatal("validation failed");
     RunSimulations(*s, TestedPairs(Scope::One, 3), {}, &record);
     return s;
 }
