@@ -151,6 +151,128 @@ inline bool NearRoundingBoundary(long double f) {
     return low - (0x400u - 15u) < 31u;
 }
 
+// The factor for many s at once in double-double arithmetic, two lanes at a
+// time in SSE2 registers, with no extended-precision step. Products are made
+// exact by splitting (Dekker), sums by TwoSum, so t = -2 ln s carries about
+// 2^-63 relative, the table's -ln c within a unit of its extended value
+// being the largest term. With g = sqrt(th / s) in double, the Newton
+// correction delta = (t - g^2 s) / (2 g s) is formed from an exact g^2 s,
+// and g + delta lies within about 2 units of the last extended place of the
+// exact factor. The double nearest to it is g + k ulp(g) with k the integer
+// nearest to delta / ulp(g); where the fraction left lies within 16 extended
+// units (2^-7 ulp) of one half, or g sits at the edge of its binade, the
+// factor is redone by the reference.
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long V2i __attribute__((vector_size(16)));
+
+struct SplitTable {
+    // c, and -ln c as hi + lo, per table index.
+    double c[LogTable::kHi - LogTable::kLo + 1];
+    double mlc_hi[LogTable::kHi - LogTable::kLo + 1];
+    double mlc_lo[LogTable::kHi - LogTable::kLo + 1];
+    SplitTable() {
+        for (int j = 0; j <= LogTable::kHi - LogTable::kLo; ++j) {
+            c[j] = static_cast<double>(kTable.c[j]);
+            mlc_hi[j] = static_cast<double>(kTable.minus_log_c[j]);
+            mlc_lo[j] = static_cast<double>(kTable.minus_log_c[j] - mlc_hi[j]);
+        }
+    }
+};
+
+const SplitTable kSplit;
+
+inline V2 Splat(double x) { return V2{x, x}; }
+
+// a + b = s + e exactly.
+inline void TwoSum(V2 a, V2 b, V2& s, V2& e) {
+    s = a + b;
+    const V2 bb = s - a;
+    e = (a - (s - bb)) + (b - bb);
+}
+
+// a = hi + lo, each with at most 26 significant bits.
+inline void Split(V2 a, V2& hi, V2& lo) {
+    const V2 g = Splat(134217729.0) * a;  // 2^27 + 1
+    hi = g - (g - a);
+    lo = a - hi;
+}
+
+// a b = p + e exactly (no overflow or underflow here).
+inline void TwoProduct(V2 a, V2 b, V2& p, V2& e) {
+    V2 ah, al, bh, bl;
+    Split(a, ah, al);
+    Split(b, bh, bl);
+    p = a * b;
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+inline V2 Bits(V2i x) { return reinterpret_cast<V2>(x); }
+inline V2i Ints(V2 x) { return reinterpret_cast<V2i>(x); }
+
+void PolarFactorsPair(const double* sp, double* out, bool* redo) {
+    alignas(16) double fv[2], ev[2];
+    int idx[2];
+    for (int l = 0; l < 2; ++l) {
+        constexpr uint64_t kHalfSqrt2Bits = 0x3FE6A09E667F3BCDull;
+        uint64_t bits;
+        std::memcpy(&bits, &sp[l], sizeof bits);
+        const int e = static_cast<int>(static_cast<int64_t>(bits - kHalfSqrt2Bits) >> 52);
+        bits -= static_cast<uint64_t>(static_cast<int64_t>(e)) << 52;
+        std::memcpy(&fv[l], &bits, sizeof bits);
+        ev[l] = e;
+        idx[l] = static_cast<int>(fv[l] * 256.0 + 0.5) - LogTable::kLo;
+    }
+    const V2 s = {sp[0], sp[1]};
+    const V2 f = {fv[0], fv[1]};
+    const V2 e = {ev[0], ev[1]};
+    const V2 c = {kSplit.c[idx[0]], kSplit.c[idx[1]]};
+    const V2 mlch = {kSplit.mlc_hi[idx[0]], kSplit.mlc_hi[idx[1]]};
+    const V2 mlcl = {kSplit.mlc_lo[idx[0]], kSplit.mlc_lo[idx[1]]};
+    // r = f c - 1 exactly: c has 11 significant bits, so with f cut after 26
+    // bits both partial products are exact, and fh c - 1 is exact (fh c is
+    // within 2^-8 of 1).
+    const V2 fh = Bits(Ints(f) & V2i{-(1LL << 27), -(1LL << 27)});
+    const V2 fl = f - fh;
+    V2 rh, rl;
+    TwoSum(fh * c - Splat(1.0), fl * c, rh, rl);
+    // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ...): everything after rh is
+    // below 2^-16 |r| and is formed in double.
+    const V2 r2 = rh * rh;
+    const V2 r4 = r2 * r2;
+    const V2 lo = (Splat(1.0 / 3) - rh * Splat(1.0 / 4)) + r2 * (Splat(1.0 / 5) - rh * Splat(1.0 / 6));
+    const V2 hi = (Splat(1.0 / 7) - rh * Splat(1.0 / 8)) + r2 * (Splat(1.0 / 9) - rh * Splat(1.0 / 10));
+    const V2 tail = (r2 * rh) * (lo + r4 * hi);
+    const V2 small = ((rl - (Splat(0.5) * r2 + rh * rl)) + tail);
+    // ln s = e ln2hi + (-ln c) + rh + (small terms), summed exactly at the top.
+    V2 s1, e1, s2, e2;
+    TwoSum(e * Splat(static_cast<double>(kLn2Hi)), mlch, s1, e1);
+    TwoSum(s1, rh, s2, e2);
+    const V2 rest = (e1 + e2) + ((mlcl + e * Splat(static_cast<double>(kLn2Lo))) + small);
+    const V2 lh = s2 + rest;
+    const V2 ll = rest - (lh - s2);
+    const V2 th = Splat(-2.0) * lh, tl = Splat(-2.0) * ll;  // t = -2 ln s
+    const V2 g = reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(th / s)));
+    V2 p, pe, q, qe;
+    TwoProduct(g, g, p, pe);
+    TwoProduct(p, s, q, qe);  // g^2 s = q + qe + pe s
+    const V2 resid = ((th - q) - qe) + (tl - pe * s);
+    const V2 delta = resid / ((Splat(2.0) * g) * s);
+    // ulp(g) from its exponent; k the nearest integer to delta / ulp.
+    const V2 ulp = Bits((Ints(g) & V2i{0x7FF0000000000000LL, 0x7FF0000000000000LL}) -
+                        V2i{52LL << 52, 52LL << 52});
+    const V2 d = delta / ulp;
+    const V2 k = (d + Splat(0x1.8p52)) - Splat(0x1.8p52);
+    const V2 frac = d - k;
+    const V2 result = g + k * ulp;
+    for (int l = 0; l < 2; ++l) {
+        uint64_t gb;
+        std::memcpy(&gb, &g[l], sizeof gb);
+        const uint64_t mant = gb & 0x000FFFFFFFFFFFFFull;
+        out[l] = result[l];
+        redo[l] = std::fabs(frac[l]) >= 0.5 - 0x1p-7 || mant < 8 || mant > 0x000FFFFFFFFFFFF7ull;
+    }
+}
+
 }  // namespace
 
 double PolarFactor(double s) {
@@ -160,43 +282,13 @@ double PolarFactor(double s) {
 }
 
 void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
-    // FastPolarFactor in passes over a block: every intermediate has its own
-    // place, so successive factors overlap freely, and the double-precision
-    // steps run two at a time. The few factors near a rounding boundary are
-    // listed and redone afterwards.
-    constexpr size_t kBlock = 256;
-    long double t[kBlock];
-    alignas(16) double sv[kBlock], g[kBlock], ed[kBlock];
-    uint16_t redo[kBlock];
-    for (size_t base = 0; base < count; base += kBlock) {
-        const size_t m = std::min(kBlock, count - base);
-        const size_t m2 = (m + 1) & ~size_t{1};
-        for (size_t k = 0; k < m; ++k) sv[k] = pairs[base + k].s;
-        if (m2 > m) sv[m] = 0.5;  // a harmless partner for the last lane
-        for (size_t k = 0; k < m2; ++k) {
-            t[k] = -2.0L * FastLog(sv[k]);
-            g[k] = static_cast<double>(t[k]);
-        }
-        for (size_t k = 0; k < m2; k += 2) {
-            const __m128d q = _mm_div_pd(_mm_load_pd(g + k), _mm_load_pd(sv + k));
-            _mm_store_pd(g + k, _mm_sqrt_pd(q));
-        }
-        for (size_t k = 0; k < m2; ++k)
-            ed[k] = static_cast<double>(t[k] - (static_cast<long double>(g[k]) * g[k]) * sv[k]);
-        const __m128d two = _mm_set1_pd(2.0);
-        for (size_t k = 0; k < m2; k += 2) {
-            const __m128d gk = _mm_load_pd(g + k);
-            const __m128d den = _mm_mul_pd(_mm_mul_pd(two, gk), _mm_load_pd(sv + k));
-            _mm_store_pd(ed + k, _mm_div_pd(_mm_load_pd(ed + k), den));
-        }
-        size_t nr = 0;
-        for (size_t k = 0; k < m; ++k) {
-            const long double f = static_cast<long double>(g[k]) + ed[k];
-            out[base + k] = static_cast<double>(f);
-            redo[nr] = static_cast<uint16_t>(k);
-            nr += NearRoundingBoundary(f);
-        }
-        for (size_t k = 0; k < nr; ++k) out[base + redo[k]] = PolarFactorReference(sv[redo[k]]);
+    for (size_t t = 0; t < count; t += 2) {
+        double sp[2] = {pairs[t].s, t + 1 < count ? pairs[t + 1].s : 0.5};
+        double res[2];
+        bool redo[2];
+        PolarFactorsPair(sp, res, redo);
+        out[t] = redo[0] ? PolarFactorReference(sp[0]) : res[0];
+        if (t + 1 < count) out[t + 1] = redo[1] ? PolarFactorReference(sp[1]) : res[1];
     }
 }
 
