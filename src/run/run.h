@@ -18,6 +18,11 @@ std::vector<int> TestedPairs(Scope scope, int num_vars);
 // Number of tests a scope gives with num_vars variables (the list's length).
 int NumTests(Scope scope, int num_vars);
 
+// The Bonferroni-adjusted level: alpha / num_tests.
+inline double BonferroniAlpha(double alpha, int num_tests) {
+    return static_cast<double>(static_cast<long double>(alpha) / num_tests);
+}
+
 // Seed bookkeeping after a successful validation: prev_run_seed and run_seed.
 void RecordRunSeed(SimulationState& s);
 

@@ -12,7 +12,7 @@ namespace rhox::detail {
 
 inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserver* observer) {
     if (observer) observer->begin(pairs, s.num_sims);
-    s.bonf_alpha = static_cast<double>(static_cast<long double>(s.alpha) / s.num_tests);
+    s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
     std::fill(std::begin(s.rejects), std::end(s.rejects), 0);
     std::fill(std::begin(s.bonf_rejects), std::end(s.bonf_rejects), 0);

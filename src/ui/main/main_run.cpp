@@ -153,7 +153,7 @@ void TForm1::supplyDefaults() {
 }
 
 void TForm1::showAdjustedAlpha() {
-    state_.bonf_alpha = static_cast<double>(static_cast<long double>(state_.alpha) / state_.num_tests);
+    state_.bonf_alpha = BonferroniAlpha(state_.alpha, state_.num_tests);
     lbl_b->show();
     txt_b->show();
     lbl_b2->show();
