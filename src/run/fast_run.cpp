@@ -89,6 +89,10 @@ struct Plan {
             sd[k] = s.pop_sd[k];
             mean[k] = s.pop_mean[k];
         }
+        for (int k = 0; k < p; ++k) {
+            unit_first[k] = factor[k][0] == 1.0;
+            standard[k] = sd[k] == 1.0 && mean[k] == 0.0 && !std::signbit(mean[k]);
+        }
         for (int k : pairs) used[kPairs[k].lo - 1] = used[kPairs[k].hi - 1] = true;
         for (int c = 0; c < p; ++c)
             if (used[c]) used_list.push_back(c);
@@ -98,6 +102,8 @@ struct Plan {
     double factor[kMaxVars][kMaxVars];
     double sd[kMaxVars], mean[kMaxVars];
     bool used[kMaxVars] = {};
+    bool unit_first[kMaxVars] = {};  // factor (k, 1) is exactly 1
+    bool standard[kMaxVars] = {};    // SD exactly 1 and mean exactly +0
     std::vector<int> used_list;
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
@@ -122,16 +128,29 @@ inline void TransformRows(const Plan& plan, const double* z, double* x, int i0) 
     const int n = plan.n;
     for (int k = 0; k < plan.p; ++k) {
         // Terms above the diagonal are zero and leave the sum as it is (it
-        // starts at +0 and never becomes -0), so they are skipped.
+        // starts at +0 and never becomes -0), so they are skipped. A first
+        // factor of exactly 1 makes the first partial sum 0 + z = z + 0.
         double acc[R];
-        for (int r = 0; r < R; ++r) acc[r] = 0.0;
-        for (int m = 0; m <= k; ++m) {
+        int m = 0;
+        if (plan.unit_first[k]) {
+            for (int r = 0; r < R; ++r) acc[r] = z[i0 + r] + 0.0;
+            m = 1;
+        } else {
+            for (int r = 0; r < R; ++r) acc[r] = 0.0;
+        }
+        for (; m <= k; ++m) {
             const double f = plan.factor[k][m];
             const double* zm = z + m * n + i0;
             for (int r = 0; r < R; ++r) acc[r] = static_cast<double>(acc[r] + static_cast<ld>(zm[r]) * f);
         }
         double* xk = x + k * n + i0;
-        for (int r = 0; r < R; ++r) xk[r] = static_cast<double>(static_cast<ld>(acc[r]) * plan.sd[k] + plan.mean[k]);
+        if (plan.standard[k]) {
+            // w 1 + 0 = w + 0, exactly.
+            for (int r = 0; r < R; ++r) xk[r] = acc[r] + 0.0;
+        } else {
+            for (int r = 0; r < R; ++r)
+                xk[r] = static_cast<double>(static_cast<ld>(acc[r]) * plan.sd[k] + plan.mean[k]);
+        }
     }
 }
 
