@@ -209,22 +209,22 @@ inline void TwoProduct(V2 a, V2 b, V2& p, V2& e) {
 inline V2 Bits(V2i x) { return reinterpret_cast<V2>(x); }
 inline V2i Ints(V2 x) { return reinterpret_cast<V2i>(x); }
 
-void PolarFactorsPair(const double* sp, double* out, bool* redo) {
-    alignas(16) double fv[2], ev[2];
-    int idx[2];
-    for (int l = 0; l < 2; ++l) {
-        constexpr uint64_t kHalfSqrt2Bits = 0x3FE6A09E667F3BCDull;
-        uint64_t bits;
-        std::memcpy(&bits, &sp[l], sizeof bits);
-        const int e = static_cast<int>(static_cast<int64_t>(bits - kHalfSqrt2Bits) >> 52);
-        bits -= static_cast<uint64_t>(static_cast<int64_t>(e)) << 52;
-        std::memcpy(&fv[l], &bits, sizeof bits);
-        ev[l] = e;
-        idx[l] = static_cast<int>(fv[l] * 256.0 + 0.5) - LogTable::kLo;
-    }
-    const V2 s = {sp[0], sp[1]};
-    const V2 f = {fv[0], fv[1]};
-    const V2 e = {ev[0], ev[1]};
+// s = f 2^e with f in [sqrt(1/2), sqrt(2)) as in FastLog, and the table
+// index of f.
+inline void Reduce(double s, double& f, double& e, int& idx) {
+    constexpr uint64_t kHalfSqrt2Bits = 0x3FE6A09E667F3BCDull;
+    uint64_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    const int ei = static_cast<int>(static_cast<int64_t>(bits - kHalfSqrt2Bits) >> 52);
+    bits -= static_cast<uint64_t>(static_cast<int64_t>(ei)) << 52;
+    std::memcpy(&f, &bits, sizeof bits);
+    e = ei;
+    idx = static_cast<int>(f * 256.0 + 0.5) - LogTable::kLo;
+}
+
+// Two factors: the double nearest to the estimate, and the distance of the
+// estimate's fraction of a unit from one half (small: redo).
+inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin, V2& g) {
     const V2 c = {kSplit.c[idx[0]], kSplit.c[idx[1]]};
     const V2 mlch = {kSplit.mlc_hi[idx[0]], kSplit.mlc_hi[idx[1]]};
     const V2 mlcl = {kSplit.mlc_lo[idx[0]], kSplit.mlc_lo[idx[1]]};
@@ -251,26 +251,22 @@ void PolarFactorsPair(const double* sp, double* out, bool* redo) {
     const V2 lh = s2 + rest;
     const V2 ll = rest - (lh - s2);
     const V2 th = Splat(-2.0) * lh, tl = Splat(-2.0) * ll;  // t = -2 ln s
-    const V2 g = reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(th / s)));
+    g = reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(th / s)));
     V2 p, pe, q, qe;
     TwoProduct(g, g, p, pe);
     TwoProduct(p, s, q, qe);  // g^2 s = q + qe + pe s
     const V2 resid = ((th - q) - qe) + (tl - pe * s);
     const V2 delta = resid / ((Splat(2.0) * g) * s);
-    // ulp(g) from its exponent; k the nearest integer to delta / ulp.
-    const V2 ulp = Bits((Ints(g) & V2i{0x7FF0000000000000LL, 0x7FF0000000000000LL}) -
-                        V2i{52LL << 52, 52LL << 52});
-    const V2 d = delta / ulp;
+    // ulp(g) = 2^(E - 52) and its inverse 2^(52 - E) from the exponent field;
+    // k the nearest integer to delta / ulp.
+    const V2i exp_field = Ints(g) & V2i{0x7FF0000000000000LL, 0x7FF0000000000000LL};
+    const V2 ulp = Bits(exp_field - V2i{52LL << 52, 52LL << 52});
+    const V2 inv_ulp = Bits(V2i{2098LL << 52, 2098LL << 52} - exp_field);
+    const V2 d = delta * inv_ulp;
     const V2 k = (d + Splat(0x1.8p52)) - Splat(0x1.8p52);
+    result = g + k * ulp;
     const V2 frac = d - k;
-    const V2 result = g + k * ulp;
-    for (int l = 0; l < 2; ++l) {
-        uint64_t gb;
-        std::memcpy(&gb, &g[l], sizeof gb);
-        const uint64_t mant = gb & 0x000FFFFFFFFFFFFFull;
-        out[l] = result[l];
-        redo[l] = std::fabs(frac[l]) >= 0.5 - 0x1p-7 || mant < 8 || mant > 0x000FFFFFFFFFFFF7ull;
-    }
+    margin = Splat(0.5) - Bits(Ints(frac) & V2i{0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL});
 }
 
 }  // namespace
@@ -282,13 +278,38 @@ double PolarFactor(double s) {
 }
 
 void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
-    for (size_t t = 0; t < count; t += 2) {
-        double sp[2] = {pairs[t].s, t + 1 < count ? pairs[t + 1].s : 0.5};
-        double res[2];
-        bool redo[2];
-        PolarFactorsPair(sp, res, redo);
-        out[t] = redo[0] ? PolarFactorReference(sp[0]) : res[0];
-        if (t + 1 < count) out[t + 1] = redo[1] ? PolarFactorReference(sp[1]) : res[1];
+    // In passes over a block: reduction of s, the factors two at a time, then
+    // the list of those to redo. Every intermediate has its own place, so
+    // successive factors overlap freely.
+    constexpr size_t kBlock = 256;
+    alignas(16) double sv[kBlock], fv[kBlock], ev[kBlock], res[kBlock], margin[kBlock], gv[kBlock];
+    int idx[kBlock];
+    uint16_t redo[kBlock];
+    for (size_t base = 0; base < count; base += kBlock) {
+        const size_t m = std::min(kBlock, count - base);
+        const size_t m2 = (m + 1) & ~size_t{1};
+        for (size_t k = 0; k < m; ++k) sv[k] = pairs[base + k].s;
+        if (m2 > m) sv[m] = 0.5;  // a harmless partner for an odd last lane
+        for (size_t k = 0; k < m2; ++k) Reduce(sv[k], fv[k], ev[k], idx[k]);
+        for (size_t k = 0; k < m2; k += 2) {
+            V2 r, mg, g;
+            FactorLanes(V2{sv[k], sv[k + 1]}, V2{fv[k], fv[k + 1]}, V2{ev[k], ev[k + 1]}, idx + k, r, mg, g);
+            std::memcpy(res + k, &r, sizeof r);
+            std::memcpy(margin + k, &mg, sizeof mg);
+            std::memcpy(gv + k, &g, sizeof g);
+        }
+        size_t nr = 0;
+        for (size_t k = 0; k < m; ++k) {
+            // Redo within 2^-7 ulp of a midpoint, or with g at the edge of its
+            // binade (where k ulp(g) could step into the next one).
+            uint64_t gb;
+            std::memcpy(&gb, &gv[k], sizeof gb);
+            const uint64_t mant = (gb & 0x000FFFFFFFFFFFFFull) + 8;
+            out[base + k] = res[k];
+            redo[nr] = static_cast<uint16_t>(k);
+            nr += (margin[k] <= 0x1p-7) | (mant < 16) | (mant > 0x000FFFFFFFFFFFFFull);
+        }
+        for (size_t k = 0; k < nr; ++k) out[base + redo[k]] = PolarFactorReference(sv[redo[k]]);
     }
 }
 
