@@ -164,17 +164,20 @@ inline void SumProducts(const double* const* a, const double* const* b, int n, d
     for (int q = 0; q < G; ++q) out[q] = acc[q];
 }
 
-void SumProductsAny(const double* const* a, const double* const* b, int count, int n, double* out) {
-    constexpr int kG = 6;
-    for (; count >= kG; count -= kG, a += kG, b += kG, out += kG) SumProducts<kG>(a, b, n, out);
-    switch (count) {
-        case 5: SumProducts<5>(a, b, n, out); break;
-        case 4: SumProducts<4>(a, b, n, out); break;
-        case 3: SumProducts<3>(a, b, n, out); break;
-        case 2: SumProducts<2>(a, b, n, out); break;
-        case 1: SumProducts<1>(a, b, n, out); break;
-        default: break;
+template <int G>
+void SumProductsRest(const double* const* a, const double* const* b, int count, int n, double* out) {
+    if constexpr (G > 0) {
+        if (count == G) return SumProducts<G>(a, b, n, out);
+        SumProductsRest<G - 1>(a, b, count, n, out);
     }
+}
+
+void SumProductsAny(const double* const* a, const double* const* b, int count, int n, double* out) {
+    // Chains of this many side by side cover the latency of a step (a load,
+    // an extended multiply and add, a store to double and its reload).
+    constexpr int kG = 10;
+    for (; count >= kG; count -= kG, a += kG, b += kG, out += kG) SumProducts<kG>(a, b, n, out);
+    SumProductsRest<kG - 1>(a, b, count, n, out);
 }
 
 // One sample from its polar pairs: deviates, correlated values, tests.
