@@ -13,6 +13,7 @@ namespace {
 constexpr int32_t kIm1 = 2147483563, kIa1 = 40014, kIq1 = 53668, kIr1 = 12211;
 constexpr int32_t kIm2 = 2147483399, kIa2 = 40692, kIq2 = 52774, kIr2 = 3791;
 constexpr int32_t kImm1 = kIm1 - 1;
+static_assert(int64_t{kIa1} * kIq1 + kIr1 == kIm1 && int64_t{kIa2} * kIq2 + kIr2 == kIm2);
 constexpr long double kScale = 1.0L / 2147483563.0L;
 constexpr long double kCap = 1.0L - 1.2e-7L;
 
@@ -359,9 +360,16 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
     while (done < count) {
         const size_t tries = std::min(count - done, kBlock);
         for (size_t t = 0; t < 2 * tries; ++t) {
-            Advance1(s1);
-            Advance2(s2);
-            const int j = ShuffleSlot(last) - 1;
+            // Schrage's step a (x - k q) - k r with k = x div q equals
+            // a x - k m (a q + r = m), which shortens the chain from x to
+            // the next x; the states are positive, so unsigned division.
+            const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
+            int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
+            s1 = static_cast<int32_t>(n1 < 0 ? n1 + kIm1 : n1);
+            const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
+            int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
+            s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
+            const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
             last = table[j] - s2;
             table[j] = s1;
             last += last < 1 ? kImm1 : 0;
