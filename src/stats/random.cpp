@@ -345,47 +345,42 @@ inline double CoordinateFromUniform(double u) {
 void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
     if (count == 0) return;
     if (state <= 0) Initialise(s, state);
-    // The integer stream does not depend on which tries are accepted, so it
-    // is produced a block at a time in a tight integer loop, and the tries
-    // are then converted and filtered without branches. A block never has
-    // more tries than pairs still wanted, so the stream stops exactly after
-    // the last accepted pair.
+    // The stream is a chain of integer steps whose latency leaves the
+    // floating-point units idle; the conversion of each output to 2u - 1,
+    // the square sum of each try and its filing (without a branch: a
+    // rejected try is overwritten by the next) hang off that chain and run in
+    // its shadow. A block never has more tries than pairs still wanted, so
+    // the stream stops exactly after the last accepted pair.
     constexpr size_t kBlock = 512;
-    int32_t raw[2 * kBlock];
-    double coord[2 * kBlock], sq[kBlock];
     int32_t table[kShuffleTableSize];
     std::memcpy(table, s.uniform_table, sizeof table);
     int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
+    // One step of the stream: Schrage's a (x - k q) - k r with k = x div q
+    // equals a x - k m (a q + r = m), a shorter chain from x to the next x;
+    // the states are positive, so the divisions are unsigned.
+    auto step = [&]() {
+        const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
+        const int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
+        s1 = static_cast<int32_t>(n1 < 0 ? n1 + kIm1 : n1);
+        const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
+        const int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
+        s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
+        const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
+        last = table[j] - s2;
+        table[j] = s1;
+        last += last < 1 ? kImm1 : 0;
+        return CoordinateFromUniform(UniformFromLast(last));
+    };
     size_t done = 0;
     while (done < count) {
         const size_t tries = std::min(count - done, kBlock);
-        for (size_t t = 0; t < 2 * tries; ++t) {
-            // Schrage's step a (x - k q) - k r with k = x div q equals
-            // a x - k m (a q + r = m), which shortens the chain from x to
-            // the next x; the states are positive, so unsigned division.
-            const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
-            int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
-            s1 = static_cast<int32_t>(n1 < 0 ? n1 + kIm1 : n1);
-            const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
-            int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
-            s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
-            const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
-            last = table[j] - s2;
-            table[j] = s1;
-            last += last < 1 ? kImm1 : 0;
-            raw[t] = last;
-        }
-        // Conversion in passes over arrays: every intermediate has its own
-        // place, so successive tries overlap freely.
-        for (size_t t = 0; t < 2 * tries; ++t) coord[t] = UniformFromLast(raw[t]);
-        for (size_t t = 0; t < 2 * tries; ++t) coord[t] = CoordinateFromUniform(coord[t]);
-        for (size_t t = 0; t < tries; ++t)
-            sq[t] = static_cast<double>(static_cast<long double>(coord[2 * t]) * coord[2 * t] +
-                                        static_cast<long double>(coord[2 * t + 1]) * coord[2 * t + 1]);
         for (size_t t = 0; t < tries; ++t) {
-            // done < count here: at most one pair per try.
-            out[done] = PolarPair{coord[2 * t], coord[2 * t + 1], sq[t]};
-            done += (sq[t] < 1.0) & (sq[t] > 0.0);
+            const double v1 = step();
+            const double v2 = step();
+            const double sq =
+                static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
+            out[done] = PolarPair{v1, v2, sq};  // done < count here: at most one pair per try
+            done += (sq < 1.0) & (sq > 0.0);
         }
     }
     std::memcpy(s.uniform_table, table, sizeof table);
