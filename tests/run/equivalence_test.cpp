@@ -81,11 +81,69 @@ INSTANTIATE_TEST_SUITE_P(
                       Setting{7, Scope::All, "2000", "12", "0.5", "0.05", true, "3"},
                       Setting{2, Scope::All, "2000", "40", "0.2", "0.0001", false, "5"},
                       Setting{3, Scope::One, "10", "4000", "0.00", "0.9999", false, "6"},
-                      Setting{4, Scope::All, "8", "2000", "0.5", "0.5", true, "2026"}));
+                      Setting{4, Scope::All, "8", "2000", "0.5", "0.5", true, "2026"},
+                      // Every scope with 7 variables at their smallest n (8), one- and
+                      // two-tailed; 2 variables at n = 3 one-tailed.
+                      Setting{7, Scope::None, "8", "3000", "0.2", "0.05", true, "11"},
+                      Setting{7, Scope::One, "8", "3000", "0.5", "0.05", false, "12"},
+                      Setting{7, Scope::Twenty, "8", "2000", "0.2", "0.10", false, "13"},
+                      Setting{7, Scope::All, "8", "2000", "0.00", "0.05", false, "14"},
+                      Setting{2, Scope::One, "3", "4000", "0.5", "0.05", false, "10"},
+                      // The largest n, every scope, one-tailed too.
+                      Setting{7, Scope::One, "2000", "9", "0.2", "0.05", false, "15"},
+                      Setting{7, Scope::Twenty, "2000", "9", "0.5", "0.01", false, "16"},
+                      Setting{7, Scope::None, "2000", "9", "0.5", "0.05", true, "17"},
+                      Setting{2, Scope::One, "2000", "30", "0.5", "0.05", true, "18"},
+                      // An odd number of deviates per sample (the cached partner is
+                      // dropped), strong and negative correlations.
+                      Setting{5, Scope::All, "29", "2000", "0.9", "0.05", true, "19"},
+                      Setting{3, Scope::All, "31", "2000", "-0.45", "0.05", false, "20"},
+                      Setting{4, Scope::All, "12", "2000", "-0.3", "0.05", true, "21"},
+                      // A single simulation, and runs just around a chunk's size.
+                      Setting{7, Scope::All, "28", "1", "0.2", "0.05", true, "22"},
+                      Setting{7, Scope::All, "2000", "1", "0.5", "0.05", false, "23"},
+                      Setting{7, Scope::All, "28", "167", "0.2", "0.05", true, "24"},
+                      Setting{7, Scope::All, "28", "168", "0.2", "0.05", true, "25"},
+                      Setting{2, Scope::All, "2000", "17", "0.2", "0.05", true, "26"},
+                      // More seeds on the two benchmark shapes.
+                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", true, "1"},
+                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", true, "987654"},
+                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", true, "1"},
+                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", true, "4242"}));
 
 }  // namespace
 
 namespace {
+
+// Stops at and around chunk boundaries of a large sample as well.
+TEST(Equivalence, StoppedLargeRunsAgree) {
+    for (int stop_at : {1, 3, 4, 5, 9}) {
+        const Setting c{7, Scope::All, "2000", "12", "0.5", "0.05", false, "31"};
+        auto fast = Prepared(c);
+        auto ref = Prepared(c);
+        const auto pairs = TestedPairs(c.scope, c.vars);
+        std::vector<int> seen_fast, seen_ref;
+        RunSimulations(*fast, pairs, [&](int sim) {
+            seen_fast.push_back(fast->fw_any * 1000 + fast->rejects[1]);
+            if (sim == stop_at) fast->stop_requested = true;
+        });
+        RunSimulationsReference(*ref, pairs, [&](int sim) {
+            seen_ref.push_back(ref->fw_any * 1000 + ref->rejects[1]);
+            if (sim == stop_at) ref->stop_requested = true;
+        });
+        EXPECT_EQ(fast->sims_done, stop_at);
+        EXPECT_EQ(ref->sims_done, stop_at);
+        EXPECT_EQ(seen_fast, seen_ref);
+        for (int k = 0; k < kNumPairs; ++k) {
+            EXPECT_EQ(fast->rejects[k], ref->rejects[k]);
+            EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]);
+            EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]);
+            EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]);
+        }
+        EXPECT_EQ(fast->fw_any, ref->fw_any);
+        EXPECT_EQ(fast->bonf_fw_all, ref->bonf_fw_all);
+    }
+}
 
 TEST(Equivalence, StoppedRunsAgreeToo) {
     for (int stop_at : {1, 2, 255, 256, 257, 1000}) {
