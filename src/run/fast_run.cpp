@@ -193,6 +193,8 @@ void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleR
     }
     double* x = w.x.data();
     int i = 0;
+    for (; i + 16 <= n; i += 16) TransformRows<16>(plan, z, x, i);
+    for (; i + 8 <= n; i += 8) TransformRows<8>(plan, z, x, i);
     for (; i + 4 <= n; i += 4) TransformRows<4>(plan, z, x, i);
     for (; i < n; ++i) TransformRows<1>(plan, z, x, i);
 
