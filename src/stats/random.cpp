@@ -66,17 +66,17 @@ double PolarFactorReference(double s) {
 
 namespace {
 
-// ln(s) in extended precision without the slow logarithm instruction:
-// s = m 2^e with m in [sqrt(1/2), sqrt(2)); m c = 1 + r exactly for a short
-// table value c near 1/m; ln(m) = ln(1 + r) - ln(c) with a series in r.
+// ln(s) without the slow logarithm: s = m 2^e with m in [sqrt(1/2),
+// sqrt(2)); m c = 1 + r for a short table value c near 1/m; ln(m) =
+// ln(1 + r) - ln(c) with a series in r.
 struct LogTable {
     static constexpr int kLo = 181, kHi = 363;  // 256 m rounded, m in [0.7071, 1.4143)
     long double c[kHi - kLo + 1];
     long double minus_log_c[kHi - kLo + 1];
     LogTable() {
         for (int j = kLo; j <= kHi; ++j) {
-            // 1/(j/256) kept to 11 significant bits, so that m c (53 + 11 bits)
-            // is exact in the 64-bit extended mantissa.
+            // 1/(j/256) kept to 11 significant bits, so that m c splits into
+            // two exact double products.
             const long double inv = 256.0L / j;
             const long double scaled = std::nearbyint(inv * 1024.0L);
             c[j - kLo] = scaled / 1024.0L;
@@ -87,82 +87,26 @@ struct LogTable {
 
 const LogTable kTable;
 
-// ln 2 split so that e * kLn2Hi is exact for |e| < 2^24.
+// ln 2 split so that e * kLn2Hi is exact in double for |e| < 2^13 (here
+// e >= -64).
 constexpr long double kLn2Hi = 0.6931471805592082091607153415679931640625L;  // 40 bits
 constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
 
-inline long double FastLog(double s) {
-    // s = f 2^e with f in [sqrt(1/2), sqrt(2)), read from the bits without a
-    // branch (s is normal: s >= 2^-64). Subtracting the bits of sqrt(2)/2
-    // leaves the exponent e in the top bits, one higher when the mantissa of
-    // s is at least that of sqrt(2).
-    constexpr uint64_t kHalfSqrt2Bits = 0x3FE6A09E667F3BCDull;
-    uint64_t bits;
-    std::memcpy(&bits, &s, sizeof bits);
-    const uint64_t shifted = bits - kHalfSqrt2Bits;
-    const int e = static_cast<int>(static_cast<int64_t>(shifted) >> 52);
-    bits -= static_cast<uint64_t>(static_cast<int64_t>(e)) << 52;
-    double f;
-    std::memcpy(&f, &bits, sizeof f);
-    const LogTable& t = kTable;
-    const int j = static_cast<int>(f * 256.0 + 0.5);
-    const long double r = static_cast<long double>(f) * t.c[j - LogTable::kLo] - 1.0L;
-    // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ...), |r| < 2^-8. The cubic
-    // tail is below 2^-24 |r|, so double precision serves for it; its
-    // polynomial is split in independent halves to shorten the chain.
-    const double rd = static_cast<double>(r);
-    const double r2 = rd * rd;
-    const double r4 = r2 * r2;
-    const double lo = (1.0 / 3 - rd * (1.0 / 4)) + r2 * (1.0 / 5 - rd * (1.0 / 6));
-    const double hi = (1.0 / 7 - rd * (1.0 / 8)) + r2 * (1.0 / 9 - rd * (1.0 / 10));
-    const double tail = (r2 * rd) * (lo + r4 * hi);
-    const long double poly = (r - 0.5L * (r * r)) + tail;
-    return e * kLn2Hi + ((e * kLn2Lo + t.minus_log_c[j - LogTable::kLo]) + poly);
-}
-
-// The factor in extended precision, about 2^-62 relative from the exact
-// value. t = -2 ln s; g = sqrt(t / s) in double is within a few units of its
-// last place; one Newton step in extended precision, f = g + (t - g^2 s) /
-// (2 g s), avoids the slow extended division and square root: t - g^2 s is
-// formed with two extended roundings (an absolute error below 2^-63 t; the
-// subtraction itself is exact, both terms agreeing to 50 bits), and the
-// correction, about 2^-52 g, needs only a dozen correct bits.
-inline long double FastPolarFactor(double s) {
-    const long double t = -2.0L * FastLog(s);
-    const double q = static_cast<double>(t) / s;
-    const double g = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(q), _mm_set_sd(q)));
-    const long double e = t - (static_cast<long double>(g) * g) * s;
-    const double delta = static_cast<double>(e) / (2.0 * g * s);
-    return static_cast<long double>(g) + delta;
-}
-
-// Rounding the 64-bit mantissa to 53 bits keeps or drops its low 11 bits;
-// the boundary is at 0x400. The fast value lies within about 4 units of the
-// last extended place of the exact factor (a handful of extended roundings,
-// the table's -ln c and ln 2 each within half a unit, the Newton step's
-// error near 2^-63 relative); the reference, whose logarithm is within a
-// unit or two, within about 3. Checked against a quadruple-precision
-// evaluation over six million values, including the generator's own: at
-// most 1.9 and 1.3 units. Outside 16 units of the boundary both therefore
-// round to the same double.
-inline bool NearRoundingBoundary(long double f) {
-    uint64_t mantissa;
-    std::memcpy(&mantissa, &f, sizeof mantissa);
-    const unsigned low = static_cast<unsigned>(mantissa & 0x7FF);
-    return low - (0x400u - 15u) < 31u;
-}
-
-// The factor for many s at once in double-double arithmetic, two lanes at a
-// time in SSE2 registers, with no extended-precision step. Products are made
-// exact by splitting (Dekker), sums by TwoSum, so t = -2 ln s carries about
-// 2^-63 relative, the table's -ln c within a unit of its extended value
-// being the largest term. With g = sqrt(th / s) in double, the Newton
-// correction delta = (t - g^2 s) / (2 g s) is formed from an exact g^2 s,
-// and g + delta lies within about 2 units of the last extended place of the
-// exact factor. The double nearest to it is g + k ulp(g) with k the integer
-// nearest to delta / ulp(g); where the fraction left lies within 16 extended
-// units (2^-7 ulp) of one half, or g sits at the edge of its binade, the
-// factor is redone by the reference.
+// The polar factor in double-double arithmetic, two lanes at a time in SSE2
+// registers, with no extended-precision step. Products are made exact by
+// splitting (Dekker), sums by TwoSum, so t = -2 ln s carries about 2^-63
+// relative, the table's -ln c (within a unit of its extended value) being
+// the largest error. With g = sqrt(th / s) in double, the Newton correction
+// delta = (t - g^2 s) / (2 g s) is formed from an exact g^2 s, and g + delta
+// lies within about 2 units of the last extended place of the exact factor.
+// The reference's extended value, whose logarithm is within a unit or two,
+// lies within about 3. Checked against a quadruple-precision evaluation over
+// millions of values, including the generator's own: at most 1.2 and 1.3
+// units. The double nearest to the estimate is g + k ulp(g) with k the
+// integer nearest to delta / ulp(g); where the fraction left lies more than
+// 16 extended units (2^-7 ulp) from one half, the exact factor and the
+// reference's value round to that same double. Nearer than that, or with g
+// at the edge of its binade, the factor is redone by the reference.
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long V2i __attribute__((vector_size(16)));
 
@@ -273,9 +217,18 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
 }  // namespace
 
 double PolarFactor(double s) {
-    const long double f = FastPolarFactor(s);
-    if (NearRoundingBoundary(f)) return PolarFactorReference(s);
-    return static_cast<double>(f);
+    double f[2], e[2];
+    int ix[2];
+    Reduce(s, f[0], e[0], ix[0]);
+    Reduce(0.5, f[1], e[1], ix[1]);  // a harmless partner for the other lane
+    V2 r, margin, g;
+    FactorLanes(V2{s, 0.5}, V2{f[0], f[1]}, V2{e[0], e[1]}, ix, r, margin, g);
+    uint64_t gb;
+    const double g0 = g[0];
+    std::memcpy(&gb, &g0, sizeof gb);
+    const uint64_t mant = (gb & 0x000FFFFFFFFFFFFFull) + 8;
+    if (margin[0] <= 0x1p-7 || mant < 16 || mant > 0x000FFFFFFFFFFFFFull) return PolarFactorReference(s);
+    return r[0];
 }
 
 void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
