@@ -3,12 +3,14 @@
 //
 // - The correlation factor is formed once per run.
 // - The generator's stream is sequential, but it does not depend on anything
-//   computed from it: one thread draws the accepted polar pairs of a chunk
-//   of samples ahead while both threads turn the pairs of the previous chunk
-//   into samples and tests.
+//   computed from it: the calling thread draws the accepted polar pairs of a
+//   chunk of samples ahead while both threads turn the pairs already drawn
+//   into samples and tests (Pipeline).
+// - The polar factors of a sample are formed together in double-double
+//   arithmetic (PolarFactors).
 // - Each column's mean, centred values and sum of squares are formed once
 //   and shared by every pair that uses the column, each exactly as the test
-//   forms them.
+//   forms them; independent accumulations advance side by side.
 // - Whether p falls below a level is decided from |r| outside a narrow band
 //   around the critical value (RejectionRule); inside it, and for the sample
 //   that stays on show, p is computed in full.
@@ -19,10 +21,8 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -243,73 +243,79 @@ void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleR
     }
 }
 
-// A chunk of samples whose pairs are drawn; any thread takes the next sample.
-struct Chunk {
-    const Plan* plan = nullptr;
-    const PolarPair* pairs = nullptr;
-    SampleResult* results = nullptr;
-    int count = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
+// Samples of a run, numbered from 0, pass through two buffers by chunks:
+// chunk c is drawn into buffer c % 2. The calling thread draws chunk c + 1
+// while both threads process the samples of chunk c; a sample is processed
+// by whichever thread claims it first, and the second thread goes on into
+// chunk c + 1 as soon as it is drawn, while the calling thread commits
+// chunk c and draws chunk c + 2 into the buffer chunk c has left.
+class Pipeline {
+public:
+    Pipeline(const Plan& plan, int chunk_size)
+        : plan_(plan), chunk_size_(chunk_size) {
+        for (auto& d : drawn_) d.resize(static_cast<size_t>(chunk_size) * plan.pairs_per_sample);
+        for (auto& r : results_) r.resize(chunk_size);
+    }
 
-    void work(Scratch& w) {
-        for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            ProcessSample(*plan, pairs + static_cast<size_t>(i) * plan->pairs_per_sample, w, results[i]);
-            done.fetch_add(1, std::memory_order_release);
+    PolarPair* buffer(int chunk) { return drawn_[chunk % 2].data(); }
+    const SampleResult& result(int sample) const {
+        return results_[(sample / chunk_size_) % 2][sample % chunk_size_];
+    }
+    // Samples 0 .. upto - 1 are drawn.
+    void publish(int upto) { available_.store(upto, std::memory_order_release); }
+    // Claims and processes samples below `end` until none is left or
+    // `end` is reached; false when nothing could be claimed.
+    bool work(Scratch& w, int end) {
+        bool any = false;
+        for (;;) {
+            int i = claimed_.load(std::memory_order_relaxed);
+            const int limit = std::min(end, available_.load(std::memory_order_acquire));
+            if (i >= limit) return any;
+            if (!claimed_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
+            const int c = i / chunk_size_, k = i % chunk_size_;
+            ProcessSample(plan_, drawn_[c % 2].data() + static_cast<size_t>(k) * plan_.pairs_per_sample, w,
+                          results_[c % 2][k]);
+            done_[c % 2].fetch_add(1, std::memory_order_release);
+            any = true;
         }
     }
+    // Waits until `count` samples of chunk `c` are processed, then clears
+    // its count for chunk c + 2.
+    void finish(int c, int count) {
+        while (done_[c % 2].load(std::memory_order_acquire) < count) std::this_thread::yield();
+        done_[c % 2].store(0, std::memory_order_relaxed);
+    }
+
+    std::atomic<bool> quit{false};
+
+private:
+    const Plan& plan_;
+    int chunk_size_;
+    std::vector<PolarPair> drawn_[2];
+    std::vector<SampleResult> results_[2];
+    std::atomic<int> available_{0};
+    std::atomic<int> claimed_{0};
+    std::atomic<int> done_[2] = {0, 0};
 };
 
-// The second thread: works on each chunk it is handed, then reports idle.
+// The second thread: processes whatever is drawn until told to quit.
 class Helper {
 public:
-    explicit Helper(const Plan& plan) : thread_([this, &plan] { loop(plan); }) {}
+    Helper(const Plan& plan, Pipeline& line)
+        : thread_([&plan, &line] {
+              Scratch scratch(plan);
+              while (!line.quit.load(std::memory_order_acquire))
+                  if (!line.work(scratch, INT32_MAX)) std::this_thread::yield();
+          }),
+          line_(line) {}
     ~Helper() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            quit_ = true;
-        }
-        cv_.notify_one();
+        line_.quit.store(true, std::memory_order_release);
         thread_.join();
-    }
-    void start(Chunk* chunk) {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            chunk_ = chunk;
-            ++handed_;
-        }
-        cv_.notify_one();
-    }
-    // Waits until the helper has left the chunk it was last handed.
-    void wait_idle() {
-        while (finished_.load(std::memory_order_acquire) != handed_) std::this_thread::yield();
     }
 
 private:
-    void loop(const Plan& plan) {
-        Scratch scratch(plan);
-        int seen = 0;
-        for (;;) {
-            Chunk* chunk;
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                cv_.wait(lock, [&] { return quit_ || handed_ != seen; });
-                if (quit_) return;
-                seen = handed_;
-                chunk = chunk_;
-            }
-            chunk->work(scratch);
-            finished_.store(seen, std::memory_order_release);
-        }
-    }
-
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool quit_ = false;
-    Chunk* chunk_ = nullptr;
-    int handed_ = 0;  // written under m_ by the caller only
-    std::atomic<int> finished_{0};
     std::thread thread_;
+    Pipeline& line_;
 };
 
 }  // namespace
@@ -320,48 +326,42 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     FactorCorrelation(s);
     const Plan plan(s, pairs);
 
-    // Chunks of about 32768 pairs keep the buffers in cache and a stop
-    // request close at hand.
-    const int chunk_size = std::clamp(32768 / plan.pairs_per_sample, 1, 256);
-    std::vector<PolarPair> drawn[2];
-    for (auto& d : drawn) d.resize(static_cast<size_t>(chunk_size) * plan.pairs_per_sample);
-    std::vector<SampleResult> results(chunk_size);
+    // Chunks of about 65536 pairs: a few milliseconds of work, so that a
+    // stop request is answered promptly, and long enough that the threads
+    // seldom wait for each other.
+    const int chunk_size = std::clamp(65536 / plan.pairs_per_sample, 1, 256);
+    Pipeline line(plan, chunk_size);
     Scratch scratch(plan);
     const bool two_threads = std::thread::hardware_concurrency() > 1 && s.num_sims > chunk_size;
-    std::unique_ptr<Helper> helper;
-    if (two_threads) helper = std::make_unique<Helper>(plan);
 
     PolarPair last_drawn{};
-    auto draw = [&](std::vector<PolarPair>& into, int samples) {
+    auto draw = [&](int chunk, int samples) {
         const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
-        DrawPolarPairs(s, s.sample_rng_state, into.data(), total);
+        PolarPair* into = line.buffer(chunk);
+        DrawPolarPairs(s, s.sample_rng_state, into, total);
         last_drawn = into[total - 1];
     };
 
-    int sim = 1;          // the next simulation to commit
-    int drawn_upto = 0;   // simulations whose pairs are drawn
-    int current = 0;      // buffer of the chunk being processed
+    int sim = 1;  // the next simulation to commit
     int count = std::min(chunk_size, s.num_sims);
-    draw(drawn[current], count);
-    drawn_upto = count;
+    draw(0, count);
+    line.publish(count);
+    int drawn_upto = count;  // samples drawn
+    std::unique_ptr<Helper> helper;
+    if (two_threads) helper = std::make_unique<Helper>(plan, line);
     SampleResult last;
     bool any = false;
     bool stopped = false;
-    while (!stopped && count > 0 && !s.stop_requested) {
-        Chunk chunk;
-        chunk.plan = &plan;
-        chunk.pairs = drawn[current].data();
-        chunk.results = results.data();
-        chunk.count = count;
-        if (helper) helper->start(&chunk);
+    for (int c = 0; !stopped && count > 0 && !s.stop_requested; ++c) {
+        const int start = c * chunk_size;
         const int next_count = std::min(chunk_size, s.num_sims - drawn_upto);
         if (next_count > 0) {
-            draw(drawn[1 - current], next_count);
+            draw(c + 1, next_count);
             drawn_upto += next_count;
+            line.publish(drawn_upto);
         }
-        chunk.work(scratch);
-        while (chunk.done.load(std::memory_order_acquire) < count) std::this_thread::yield();
-        if (helper) helper->wait_idle();
+        line.work(scratch, start + count);
+        line.finish(c, count);
 
         for (int i = 0; i < count; ++i) {
             if (s.stop_requested) {
@@ -369,7 +369,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
                 break;
             }
             if (before) before(sim);
-            const SampleResult& res = results[i];
+            const SampleResult& res = line.result(start + i);
             s.sample_rejects = 0;
             s.sample_bonf_rejects = 0;
             for (size_t pos = 0; pos < pairs.size(); ++pos) {
@@ -381,10 +381,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
             any = true;
             ++sim;
         }
-        if (!stopped) {
-            current = 1 - current;
-            count = next_count;
-        }
+        count = next_count;
     }
     helper.reset();
     detail::FinishRun(s, sim - 1);
