@@ -235,7 +235,13 @@ void TForm1::ProbabilityHelp1Click() {
     if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), state_.show_bonf, state_.num_tests);
 }
 
-void TForm1::SimulationDetails1Click() { details_->showDetails(); }
+void TForm1::SimulationDetails1Click() {
+    if (detailsStale_) {
+        details_->refresh(record_);
+        detailsStale_ = false;
+    }
+    details_->showDetails();
+}
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
     if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);

@@ -157,7 +157,7 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     buildMenu();
     setTabOrder();
     connectCommands();
-    details_ = new TDetailsForm(state_, this);
+    details_ = new TDetailsForm(*lastRun_, this);
     // Fixed client area; the window is as large as its menu and client need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

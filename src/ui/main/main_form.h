@@ -158,8 +158,13 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     TForm2* form2_ = nullptr;
 
-    // The sample r of every test of the last run, for the details window.
+    // The last run of several simulations as the details window shows it: its
+    // state and the sample r of every test. The window is filled when it is
+    // opened (or at once when it is open), so a run does not pay for the
+    // exact theory nobody looks at.
     RRecord record_;
+    std::unique_ptr<SimulationState> lastRun_ = std::make_unique<SimulationState>();
+    bool detailsStale_ = false;
     TDetailsForm* details_ = nullptr;
 
 public:

@@ -203,8 +203,9 @@ void TForm1::showEndOfRun() {
         // Both tested hypotheses true: every rejection is a Type I error.
         btn_help->setVisible(s.num_tests == 2 && s.pop_r[0] == 0.0 && s.pop_r[1] == 0.0);
         btn_calc->show();
-        // The details of this run: refreshed in place when the window is open.
-        details_->refresh(record_);
+        *lastRun_ = s;
+        detailsStale_ = true;
+        if (details_->isVisible()) SimulationDetails1Click();  // refreshed in place
         btn_details->show();
         SimulationDetails1->setEnabled(true);
     }
