@@ -80,6 +80,20 @@ private slots:
         QCOMPARE(details->findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 6);
     }
 
+    void showsTheRunEvenAfterTheLayoutChanged() {
+        Window w;
+        w.run("400", "8");
+        const double observed = w.state->reject_prop[1];
+        // Another count of variables before the window is first opened: it
+        // still shows the run that was made.
+        w.select("rdo_5");
+        QCOMPARE(w.state->num_tests, 10);
+        w.get<QAction>("SimulationDetails1")->trigger();
+        auto* table = w.form->detailsForm()->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+        QCOMPARE(table->rowCount(), 2 + 3);
+        QCOMPARE(table->item(1, TDetailsForm::ColObserved)->text(), rhox::FixedText(observed, 4, QLocale::c()));
+    }
+
     void notOfferedForASingleSample() {
         Window w;
         w.get<QPushButton>("Button1")->click();  // "Set to 1"
