@@ -54,6 +54,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // From the start, so that an early Ctrl-C also ends in a report.
+    std::signal(SIGINT, OnInterrupt);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rhox-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral("18.9.8"));
@@ -93,7 +95,6 @@ int main(int argc, char** argv) {
         }
         record = std::make_unique<rhox::RRecord>();
     }
-    std::signal(SIGINT, OnInterrupt);
     {
         ProgressBar bar(s.num_sims);
         rhox::RunSimulations(

@@ -165,7 +165,7 @@ TEST(Batch, InterruptStopsAndStillReports) {
     p.start(QStringLiteral(RHOX_BATCH_PATH),
             {"--vars", "7", "--scope", "all", "--n", "2000", "--sims", "1000000", "--seed", "5", "--format", "json"});
     ASSERT_TRUE(p.waitForStarted());
-    QThread::msleep(700);
+    QThread::msleep(1000);
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 130);
