@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace rhox {
 
@@ -231,27 +231,129 @@ double PolarFactor(double s) {
     return r[0];
 }
 
-void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
-    // In passes over a block: reduction of s, the factors two at a time, then
-    // the list of those to redo. Every intermediate has its own place, so
-    // successive factors overlap freely.
+namespace {
+
+// The factors of a block's lanes k < m2 (m2 even), two at a time.
+void FactorBlockSse2(const double* sv, const double* fv, const double* ev, const int* idx, size_t m2, double* res,
+                     double* margin, double* gv) {
+    for (size_t k = 0; k < m2; k += 2) {
+        V2 r, mg, g;
+        FactorLanes(V2{sv[k], sv[k + 1]}, V2{fv[k], fv[k + 1]}, V2{ev[k], ev[k + 1]}, idx + k, r, mg, g);
+        std::memcpy(res + k, &r, sizeof r);
+        std::memcpy(margin + k, &mg, sizeof mg);
+        std::memcpy(gv + k, &g, sizeof g);
+    }
+}
+
+// The same steps four lanes at a time, for processors with AVX2 and FMA
+// (chosen at run time). Every operation is the same IEEE double operation as
+// in FactorLanes, lane by lane; the one difference is the error of a
+// product, a b - p, which FMA forms in one step: it is representable, so the
+// fused form and Dekker's splitting give it exactly and identically. The
+// results are therefore the same doubles as on the two-lane route.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long V4i __attribute__((vector_size(32)));
+
+inline V4 Splat4(double x) { return V4{x, x, x, x}; }
+inline V4 Bits4(V4i x) { return reinterpret_cast<V4>(x); }
+inline V4i Ints4(V4 x) { return reinterpret_cast<V4i>(x); }
+
+inline void TwoSum4(V4 a, V4 b, V4& s, V4& e) {
+    s = a + b;
+    const V4 bb = s - a;
+    e = (a - (s - bb)) + (b - bb);
+}
+
+inline void TwoProduct4(V4 a, V4 b, V4& p, V4& e) {
+    p = a * b;
+    e = reinterpret_cast<V4>(
+        _mm256_fmsub_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(p)));
+}
+
+inline V4i Splat4i(long long x) { return V4i{x, x, x, x}; }
+
+inline void FactorLanes4(V4 s, V4 f, V4 e, const int* idx, V4& result, V4& margin, V4& g) {
+    const V4 c = {kSplit.c[idx[0]], kSplit.c[idx[1]], kSplit.c[idx[2]], kSplit.c[idx[3]]};
+    const V4 mlch = {kSplit.mlc_hi[idx[0]], kSplit.mlc_hi[idx[1]], kSplit.mlc_hi[idx[2]], kSplit.mlc_hi[idx[3]]};
+    const V4 mlcl = {kSplit.mlc_lo[idx[0]], kSplit.mlc_lo[idx[1]], kSplit.mlc_lo[idx[2]], kSplit.mlc_lo[idx[3]]};
+    const V4 fh = Bits4(Ints4(f) & Splat4i(-(1LL << 27)));
+    const V4 fl = f - fh;
+    V4 rh, rl;
+    TwoSum4(fh * c - Splat4(1.0), fl * c, rh, rl);
+    const V4 r2 = rh * rh;
+    const V4 r4 = r2 * r2;
+    const V4 lo = (Splat4(1.0 / 3) - rh * Splat4(1.0 / 4)) + r2 * (Splat4(1.0 / 5) - rh * Splat4(1.0 / 6));
+    const V4 hi = (Splat4(1.0 / 7) - rh * Splat4(1.0 / 8)) + r2 * (Splat4(1.0 / 9) - rh * Splat4(1.0 / 10));
+    const V4 tail = (r2 * rh) * (lo + r4 * hi);
+    const V4 small = ((rl - (Splat4(0.5) * r2 + rh * rl)) + tail);
+    V4 s1, e1, s2, e2;
+    TwoSum4(e * Splat4(static_cast<double>(kLn2Hi)), mlch, s1, e1);
+    TwoSum4(s1, rh, s2, e2);
+    const V4 rest = (e1 + e2) + ((mlcl + e * Splat4(static_cast<double>(kLn2Lo))) + small);
+    const V4 lh = s2 + rest;
+    const V4 ll = rest - (lh - s2);
+    const V4 th = Splat4(-2.0) * lh, tl = Splat4(-2.0) * ll;
+    g = reinterpret_cast<V4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(th / s)));
+    V4 p, pe, q, qe;
+    TwoProduct4(g, g, p, pe);
+    TwoProduct4(p, s, q, qe);
+    const V4 resid = ((th - q) - qe) + (tl - pe * s);
+    const V4 delta = resid / ((Splat4(2.0) * g) * s);
+    const V4i exp_field = Ints4(g) & Splat4i(0x7FF0000000000000LL);
+    const V4 ulp = Bits4(exp_field - Splat4i(52LL << 52));
+    const V4 inv_ulp = Bits4(Splat4i(2098LL << 52) - exp_field);
+    const V4 d = delta * inv_ulp;
+    const V4 k = (d + Splat4(0x1.8p52)) - Splat4(0x1.8p52);
+    result = g + k * ulp;
+    const V4 frac = d - k;
+    margin = Splat4(0.5) - Bits4(Ints4(frac) & Splat4i(0x7FFFFFFFFFFFFFFFLL));
+}
+
+// Lanes k < m4 (m4 a multiple of 4).
+void FactorBlockAvx2(const double* sv, const double* fv, const double* ev, const int* idx, size_t m4, double* res,
+                     double* margin, double* gv) {
+    for (size_t k = 0; k < m4; k += 4) {
+        V4 sl, fl, el;
+        std::memcpy(&sl, sv + k, sizeof sl);
+        std::memcpy(&fl, fv + k, sizeof fl);
+        std::memcpy(&el, ev + k, sizeof el);
+        V4 r, mg, g;
+        FactorLanes4(sl, fl, el, idx + k, r, mg, g);
+        std::memcpy(res + k, &r, sizeof r);
+        std::memcpy(margin + k, &mg, sizeof mg);
+        std::memcpy(gv + k, &g, sizeof g);
+    }
+}
+
+#pragma GCC pop_options
+
+bool HasAvx2Fma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+void PolarFactorsBy(const PolarPair* pairs, size_t count, double* out, bool wide) {
+    // In passes over a block: reduction of s, the factors two or four at a
+    // time, then the list of those to redo. Every intermediate has its own
+    // place, so successive factors overlap freely.
     constexpr size_t kBlock = 256;
-    alignas(16) double sv[kBlock], fv[kBlock], ev[kBlock], res[kBlock], margin[kBlock], gv[kBlock];
+    alignas(32) double sv[kBlock], fv[kBlock], ev[kBlock], res[kBlock], margin[kBlock], gv[kBlock];
     int idx[kBlock];
     uint16_t redo[kBlock];
+    const size_t lanes = wide ? 4 : 2;
     for (size_t base = 0; base < count; base += kBlock) {
         const size_t m = std::min(kBlock, count - base);
-        const size_t m2 = (m + 1) & ~size_t{1};
+        const size_t mw = (m + lanes - 1) & ~(lanes - 1);
         for (size_t k = 0; k < m; ++k) sv[k] = pairs[base + k].s;
-        if (m2 > m) sv[m] = 0.5;  // a harmless partner for an odd last lane
-        for (size_t k = 0; k < m2; ++k) Reduce(sv[k], fv[k], ev[k], idx[k]);
-        for (size_t k = 0; k < m2; k += 2) {
-            V2 r, mg, g;
-            FactorLanes(V2{sv[k], sv[k + 1]}, V2{fv[k], fv[k + 1]}, V2{ev[k], ev[k + 1]}, idx + k, r, mg, g);
-            std::memcpy(res + k, &r, sizeof r);
-            std::memcpy(margin + k, &mg, sizeof mg);
-            std::memcpy(gv + k, &g, sizeof g);
-        }
+        for (size_t k = m; k < mw; ++k) sv[k] = 0.5;  // harmless partners for the last lanes
+        for (size_t k = 0; k < mw; ++k) Reduce(sv[k], fv[k], ev[k], idx[k]);
+        if (wide)
+            FactorBlockAvx2(sv, fv, ev, idx, mw, res, margin, gv);
+        else
+            FactorBlockSse2(sv, fv, ev, idx, mw, res, margin, gv);
         size_t nr = 0;
         for (size_t k = 0; k < m; ++k) {
             // Redo within 2^-7 ulp of a midpoint, or with g at the edge of its
@@ -265,6 +367,16 @@ void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
         }
         for (size_t k = 0; k < nr; ++k) out[base + redo[k]] = PolarFactorReference(sv[redo[k]]);
     }
+}
+
+}  // namespace
+
+void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
+    PolarFactorsBy(pairs, count, out, HasAvx2Fma());
+}
+
+void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out) {
+    PolarFactorsBy(pairs, count, out, false);
 }
 
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {

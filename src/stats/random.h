@@ -39,7 +39,10 @@ struct PolarPair {
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state);
 
 // out[t] = PolarFactor(pairs[t].s) for t < count, for many pairs at once.
+// Where the processor offers AVX2 and FMA, four at a time; the same doubles
+// either way. PolarFactorsPortable always takes the two-lane SSE2 route.
 void PolarFactors(const PolarPair* pairs, size_t count, double* out);
+void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out);
 
 // Draws `count` accepted pairs in a row into `out`: the same pairs, and the
 // same generator state afterwards, as `count` calls of DrawPolarPair.

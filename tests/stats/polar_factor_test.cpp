@@ -60,6 +60,40 @@ TEST(PolarFactors, BatchAgreesWithTheReference) {
     }
 }
 
+// Both routes of the batch form (four lanes where the processor has AVX2 and
+// FMA, two lanes always) give the reference's double on the delicate values
+// and on a long stretch of the generator's own, at every lane position.
+TEST(PolarFactors, EveryRouteAgreesWithTheReference) {
+    std::vector<PolarPair> pairs;
+    for (double s = 1e-18; s < 1.0; s *= 1.37) pairs.push_back({0.0, 0.0, s});
+    for (int k = 1; k < 2000; ++k) {
+        for (double s : {1.0 - k * 1e-12, 1.0 - k * 1.1e-6, 0.5 + (k - 1000) * 1.3e-7,
+                         0.70710678118654752 + (k - 1000) * 3.1e-9,
+                         (181.5 + k % 182) / 256.0 * std::ldexp(1.0, -(k % 9)),
+                         std::nextafter((180.5 + k % 183) / 256.0, 0.0)})
+            if (s > 0.0 && s < 1.0) pairs.push_back({0.0, 0.0, s});
+    }
+    pairs.push_back({0.0, 0.0, std::nextafter(1.0, 0.0)});
+    pairs.push_back({0.0, 0.0, std::ldexp(1.0, -62)});
+    const size_t special = pairs.size();
+    auto st = std::make_unique<SimulationState>();
+    int32_t state = -8191;
+    pairs.resize(special + 1000003);
+    DrawPolarPairs(*st, state, pairs.data() + special, pairs.size() - special);
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
+        const size_t count = pairs.size() - offset;
+        std::vector<double> fast(count), portable(count);
+        PolarFactors(pairs.data() + offset, count, fast.data());
+        PolarFactorsPortable(pairs.data() + offset, count, portable.data());
+        for (size_t t = 0; t < count; ++t) {
+            const double s = pairs[offset + t].s;
+            const double ref = PolarFactorReference(s);
+            ASSERT_EQ(fast[t], ref) << offset << " " << t << std::hexfloat << " " << s;
+            ASSERT_EQ(portable[t], ref) << offset << " " << t << std::hexfloat << " " << s;
+        }
+    }
+}
+
 // Pairs drawn in bulk are the pairs drawn one by one, and the generator ends
 // in the same state, whatever the count (blocks, partial blocks, retries).
 // 40000 pairs take about 100000 uniforms, some fifty of them below 2^-11,
