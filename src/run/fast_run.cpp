@@ -3,9 +3,10 @@
 //
 // - The correlation factor is formed once per run.
 // - The generator's stream is sequential, but it does not depend on anything
-//   computed from it: the calling thread draws the accepted polar pairs of a
-//   chunk of samples ahead while both threads turn the pairs already drawn
-//   into samples and tests (Pipeline).
+//   computed from it: the calling thread draws the accepted tries of a chunk
+//   of samples ahead, as bare output values (DrawRawPairs, integer work
+//   only), while both threads turn the tries already drawn into coordinates,
+//   samples and tests (Pipeline).
 // - The polar factors of a sample are formed together in double-double
 //   arithmetic (PolarFactors).
 // - Each column's mean, centred values and sum of squares are formed once
@@ -113,8 +114,13 @@ struct Plan {
 // Working arrays of one thread, column-major (variable j at j * n).
 struct Scratch {
     explicit Scratch(const Plan& plan)
-        : z(plan.normals + 1), x(plan.normals), centred(plan.normals), factor(plan.pairs_per_sample) {}
+        : z(plan.normals + 1),
+          x(plan.normals),
+          centred(plan.normals),
+          factor(plan.pairs_per_sample),
+          pairs(plan.pairs_per_sample) {}
     std::vector<double> z, x, centred, factor;
+    std::vector<PolarPair> pairs;
 };
 
 // Every accumulation below is a serial chain of extended-precision steps,
@@ -180,9 +186,12 @@ void SumProductsAny(const double* const* a, const double* const* b, int count, i
     SumProductsRest<kG - 1>(a, b, count, n, out);
 }
 
-// One sample from its polar pairs: deviates, correlated values, tests.
-void ProcessSample(const Plan& plan, const PolarPair* pairs, Scratch& w, SampleResult& out) {
+// One sample from its polar pairs: coordinates, deviates, correlated values,
+// tests.
+void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out) {
     const int n = plan.n, p = plan.p;
+    PolarPair* pairs = w.pairs.data();
+    for (int t = 0; t < plan.pairs_per_sample; ++t) pairs[t] = PolarPairFromRaw(raw[t]);
     // Deviates in stream order: variable 1 observations 1..n, then variable 2...
     double* z = w.z.data();
     double* fac = w.factor.data();
@@ -257,7 +266,7 @@ public:
         for (auto& r : results_) r.resize(chunk_size);
     }
 
-    PolarPair* buffer(int chunk) { return drawn_[chunk % 2].data(); }
+    RawPair* buffer(int chunk) { return drawn_[chunk % 2].data(); }
     const SampleResult& result(int sample) const {
         return results_[(sample / chunk_size_) % 2][sample % chunk_size_];
     }
@@ -291,7 +300,7 @@ public:
 private:
     const Plan& plan_;
     int chunk_size_;
-    std::vector<PolarPair> drawn_[2];
+    std::vector<RawPair> drawn_[2];
     std::vector<SampleResult> results_[2];
     std::atomic<int> available_{0};
     std::atomic<int> claimed_{0};
@@ -334,11 +343,11 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     Scratch scratch(plan);
     const bool two_threads = std::thread::hardware_concurrency() > 1 && s.num_sims > chunk_size;
 
-    PolarPair last_drawn{};
+    RawPair last_drawn{};
     auto draw = [&](int chunk, int samples) {
         const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
-        PolarPair* into = line.buffer(chunk);
-        DrawPolarPairs(s, s.sample_rng_state, into, total);
+        RawPair* into = line.buffer(chunk);
+        DrawRawPairs(s, s.sample_rng_state, into, total);
         last_drawn = into[total - 1];
     };
 
@@ -397,7 +406,8 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     // The generator's cache as the sample-by-sample draw leaves it: the
     // partner of the last pair, still cached when a sample takes an odd
     // number of deviates.
-    s.normal_spare = PolarSecond(last_drawn, PolarFactor(last_drawn.s));
+    const PolarPair last_pair = PolarPairFromRaw(last_drawn);
+    s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
     s.normal_cached = plan.normals % 2;
 }
 

@@ -391,20 +391,6 @@ PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
 
 namespace {
 
-// The uniform deviate of an output value, as UniformDeviate returns it.
-inline double UniformFromLast(int32_t last) {
-    const long double u = static_cast<long double>(last) * kScale;
-    return u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
-}
-
-// 2u - 1 formed in extended precision and rounded to double. For u >= 2^-11
-// the exact value needs at most 64 significant bits, so the extended result
-// is exact and a single rounding in double gives the same value.
-inline double CoordinateFromUniform(double u) {
-    if (u >= 0x1p-11) return 2.0 * u - 1.0;
-    return static_cast<double>(2.0L * u - 1.0L);
-}
-
 }  // namespace
 
 void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
@@ -434,7 +420,7 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
         last = table[j] - s2;
         table[j] = s1;
         last += last < 1 ? kImm1 : 0;
-        return CoordinateFromUniform(UniformFromLast(last));
+        return CoordinateFromUniform(UniformFromOutput(last));
     };
     size_t done = 0;
     while (done < count) {
@@ -446,6 +432,77 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
                 static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
             out[done] = PolarPair{v1, v2, sq};  // done < count here: at most one pair per try
             done += (sq < 1.0) & (sq > 0.0);
+        }
+    }
+    std::memcpy(s.uniform_table, table, sizeof table);
+    state = s1;
+    s.uniform_aux_state = s2;
+    s.uniform_last = last;
+}
+
+namespace {
+
+// With d = 2 a - m for an output value a (m = 2147483563), d / m is 2 a / m -
+// 1, the exact value of the coordinate before any rounding, so a try's exact
+// square sum is (d1^2 + d2^2) / m^2, compared with 1 in 64-bit integers. The
+// rounded coordinates and their rounded square sum differ from the exact
+// ones by far less than 2^-19 (a few units of 2^-52, or at most 2^-21 where
+// the uniform deviate is capped at 0.99999988), so outside a band of 2^-19
+// around 1 the rounded s lies on the same side of 1; inside it the try is
+// decided by the rounded values themselves. The rounded s is never 0: a
+// coordinate would have to be 0, that is u = 1/2 exactly, and the output
+// values nearest to m / 2 give u more than 2^-33 away from it.
+constexpr int64_t kM = kIm1;
+constexpr uint64_t kM2 = static_cast<uint64_t>(kM * kM);
+constexpr uint64_t kBand = kM2 >> 19;
+static_assert(kM2 < (uint64_t{1} << 62));  // d1^2 + d2^2 < 2 m^2 stays below 2^63
+
+inline bool ExactAccept(int32_t a, int32_t b) {
+    const PolarPair p = PolarPairFromRaw(RawPair{a, b});
+    return p.s < 1.0 && p.s > 0.0;
+}
+
+inline bool RawAccept(int32_t a, int32_t b) {
+    const int64_t d1 = 2 * int64_t{a} - kM, d2 = 2 * int64_t{b} - kM;
+    const uint64_t sum = static_cast<uint64_t>(d1 * d1) + static_cast<uint64_t>(d2 * d2);
+    if (__builtin_expect(sum - kM2 + kBand < 2 * kBand, 0)) return ExactAccept(a, b);
+    return sum < kM2;
+}
+
+}  // namespace
+
+bool PolarRawAccepted(int32_t a, int32_t b) { return RawAccept(a, b); }
+
+void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count) {
+    if (count == 0) return;
+    if (state <= 0) Initialise(s, state);
+    // As DrawPolarPairs, with nothing but integer work on the chain's side:
+    // the conversion to coordinates is left to whoever uses the pairs.
+    constexpr size_t kBlock = 512;
+    int32_t table[kShuffleTableSize];
+    std::memcpy(table, s.uniform_table, sizeof table);
+    int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
+    auto step = [&]() {
+        const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
+        const int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
+        s1 = static_cast<int32_t>(n1 < 0 ? n1 + kIm1 : n1);
+        const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
+        const int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
+        s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
+        const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
+        last = table[j] - s2;
+        table[j] = s1;
+        last += last < 1 ? kImm1 : 0;
+        return last;
+    };
+    size_t done = 0;
+    while (done < count) {
+        const size_t tries = std::min(count - done, kBlock);
+        for (size_t t = 0; t < tries; ++t) {
+            const int32_t a = step();
+            const int32_t b = step();
+            out[done] = RawPair{a, b};  // done < count here: at most one pair per try
+            done += RawAccept(a, b);
         }
     }
     std::memcpy(s.uniform_table, table, sizeof table);

@@ -48,6 +48,45 @@ void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out);
 // same generator state afterwards, as `count` calls of DrawPolarPair.
 void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count);
 
+// An accepted pair as the two output values of the stream (uniform_last
+// after each of its two steps); PolarPairFromRaw turns it into v1, v2 and s.
+struct RawPair {
+    int32_t a, b;
+};
+
+// Draws `count` accepted pairs in a row as output values: the same tries,
+// and the same generator state afterwards, as DrawPolarPairs. A try is
+// accepted when PolarRawAccepted says so.
+void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count);
+
+// Whether the try made of the output values a, b is accepted (0 < s < 1),
+// decided as DrawPolarPair decides it.
+bool PolarRawAccepted(int32_t a, int32_t b);
+
+// The uniform deviate of an output value, as UniformDeviate returns it:
+// last / 2147483563 formed in extended precision, capped at 0.99999988.
+inline double UniformFromOutput(int32_t last) {
+    constexpr long double kScale = 1.0L / 2147483563.0L;
+    constexpr long double kCap = 1.0L - 1.2e-7L;
+    const long double u = static_cast<long double>(last) * kScale;
+    return u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
+}
+
+// 2u - 1 formed in extended precision and rounded to double. For u >= 2^-11
+// the exact value needs at most 64 significant bits, so the extended result
+// is exact and a single rounding in double gives the same value.
+inline double CoordinateFromUniform(double u) {
+    if (u >= 0x1p-11) return 2.0 * u - 1.0;
+    return static_cast<double>(2.0L * u - 1.0L);
+}
+
+inline PolarPair PolarPairFromRaw(RawPair r) {
+    const double v1 = CoordinateFromUniform(UniformFromOutput(r.a));
+    const double v2 = CoordinateFromUniform(UniformFromOutput(r.b));
+    return PolarPair{v1, v2,
+                     static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2)};
+}
+
 // The two deviates of a pair, in the order NormalDeviate hands them out.
 inline double PolarFirst(const PolarPair& p, double factor) {
     return static_cast<double>(static_cast<long double>(p.v2) * factor);

@@ -120,6 +120,62 @@ TEST(DrawPolarPairs, BulkDrawEqualsOneByOne) {
     }
 }
 
+// Tries drawn as output values are the pairs drawn one by one, once
+// converted, and leave the generator in the same state.
+TEST(DrawRawPairs, ConvertedEqualsOneByOne) {
+    for (int seed : {-1, -12345, -2147483647}) {
+        auto a = std::make_unique<SimulationState>();
+        auto b = std::make_unique<SimulationState>();
+        int32_t sa = seed, sb = seed;
+        for (size_t count : {size_t{1}, size_t{3}, size_t{511}, size_t{512}, size_t{513}, size_t{200000}}) {
+            std::vector<RawPair> bulk(count);
+            DrawRawPairs(*a, sa, bulk.data(), count);
+            for (size_t t = 0; t < count; ++t) {
+                const PolarPair p = DrawPolarPair(*b, sb);
+                const PolarPair q = PolarPairFromRaw(bulk[t]);
+                ASSERT_EQ(q.v1, p.v1) << t;
+                ASSERT_EQ(q.v2, p.v2) << t;
+                ASSERT_EQ(q.s, p.s) << t;
+            }
+            ASSERT_EQ(sa, sb);
+            ASSERT_EQ(a->uniform_aux_state, b->uniform_aux_state);
+            ASSERT_EQ(a->uniform_last, b->uniform_last);
+            for (int j = 0; j < kShuffleTableSize; ++j) ASSERT_EQ(a->uniform_table[j], b->uniform_table[j]);
+        }
+    }
+}
+
+// The integer decision of a try agrees with the rounded square sum, most of
+// all near s = 1 (both sides of the band it hands over to the rounded
+// values), near the capped outputs and near the middle of the range.
+TEST(DrawRawPairs, IntegerDecisionAgreesWithTheRoundedSum) {
+    constexpr int64_t m = 2147483563;
+    auto check = [](int32_t a, int32_t b) {
+        const PolarPair p = PolarPairFromRaw(RawPair{a, b});
+        ASSERT_EQ(PolarRawAccepted(a, b), p.s < 1.0 && p.s > 0.0) << a << " " << b;
+    };
+    for (int64_t a = 1; a < m; a += 104729) {
+        // b with (2a - m)^2 + (2b - m)^2 closest to m^2, on both halves.
+        const long double d1 = 2.0L * a - m;
+        const long double rest = static_cast<long double>(m) * m - d1 * d1;
+        if (rest < 0) continue;
+        const int64_t d2 = static_cast<int64_t>(std::sqrt(rest));
+        // Steps of one inside the band, wide steps out across both its edges.
+        for (int64_t sign : {-1, 1}) {
+            for (int64_t e = -40; e <= 40; ++e) {
+                const int64_t b = (sign * (d2 + e) + m) / 2;
+                if (b >= 1 && b < m) check(static_cast<int32_t>(a), static_cast<int32_t>(b));
+            }
+            for (int64_t e = -4000000; e <= 4000000; e += 9973) {
+                const int64_t b = (sign * (d2 + e) + m) / 2;
+                if (b >= 1 && b < m) check(static_cast<int32_t>(a), static_cast<int32_t>(b));
+            }
+        }
+    }
+    for (int32_t a : {1, 2, 1073741781, 1073741782, 2147483305, 2147483306, 2147483562})
+        for (int32_t b = 1; b < 2147483562 - 10007; b += 10007) check(a, b), check(b, a);
+}
+
 TEST(NormalDeviate, FastAndReferenceStreamsAreIdentical) {
     auto a = std::make_unique<SimulationState>();
     auto b = std::make_unique<SimulationState>();
