@@ -252,12 +252,13 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
     }
 }
 
-// Samples of a run, numbered from 0, pass through two buffers by chunks:
-// chunk c is drawn into buffer c % 2. The calling thread draws chunk c + 1
+// Samples of a run, numbered from 0, pass through three buffers by chunks:
+// chunk c is drawn into buffer c % 3. The calling thread draws chunk c + 1
 // while both threads process the samples of chunk c; a sample is processed
 // by whichever thread claims it first, and the second thread goes on into
-// chunk c + 1 as soon as it is drawn, while the calling thread commits
-// chunk c and draws chunk c + 2 into the buffer chunk c has left.
+// chunk c + 1 as soon as it is drawn. Having worked through chunk c, the
+// calling thread commits chunk c - 1 (rarely still waiting for its last
+// sample) and draws chunk c + 2 into the buffer chunk c - 1 has left.
 class Pipeline {
 public:
     Pipeline(const Plan& plan, int chunk_size)
@@ -266,9 +267,9 @@ public:
         for (auto& r : results_) r.resize(chunk_size);
     }
 
-    RawPair* buffer(int chunk) { return drawn_[chunk % 2].data(); }
+    RawPair* buffer(int chunk) { return drawn_[chunk % 3].data(); }
     const SampleResult& result(int sample) const {
-        return results_[(sample / chunk_size_) % 2][sample % chunk_size_];
+        return results_[(sample / chunk_size_) % 3][sample % chunk_size_];
     }
     // Samples 0 .. upto - 1 are drawn.
     void publish(int upto) { available_.store(upto, std::memory_order_release); }
@@ -282,17 +283,17 @@ public:
             if (i >= limit) return any;
             if (!claimed_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
             const int c = i / chunk_size_, k = i % chunk_size_;
-            ProcessSample(plan_, drawn_[c % 2].data() + static_cast<size_t>(k) * plan_.pairs_per_sample, w,
-                          results_[c % 2][k]);
-            done_[c % 2].fetch_add(1, std::memory_order_release);
+            ProcessSample(plan_, drawn_[c % 3].data() + static_cast<size_t>(k) * plan_.pairs_per_sample, w,
+                          results_[c % 3][k]);
+            done_[c % 3].fetch_add(1, std::memory_order_release);
             any = true;
         }
     }
     // Waits until `count` samples of chunk `c` are processed, then clears
-    // its count for chunk c + 2.
+    // its count for chunk c + 3.
     void finish(int c, int count) {
-        while (done_[c % 2].load(std::memory_order_acquire) < count) std::this_thread::yield();
-        done_[c % 2].store(0, std::memory_order_relaxed);
+        while (done_[c % 3].load(std::memory_order_acquire) < count) std::this_thread::yield();
+        done_[c % 3].store(0, std::memory_order_relaxed);
     }
 
     std::atomic<bool> quit{false};
@@ -300,11 +301,11 @@ public:
 private:
     const Plan& plan_;
     int chunk_size_;
-    std::vector<RawPair> drawn_[2];
-    std::vector<SampleResult> results_[2];
+    std::vector<RawPair> drawn_[3];
+    std::vector<SampleResult> results_[3];
     std::atomic<int> available_{0};
     std::atomic<int> claimed_{0};
-    std::atomic<int> done_[2] = {0, 0};
+    std::atomic<int> done_[3] = {0, 0, 0};
 };
 
 // The second thread: processes whatever is drawn until told to quit.
@@ -352,33 +353,24 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     };
 
     int sim = 1;  // the next simulation to commit
-    int count = std::min(chunk_size, s.num_sims);
-    draw(0, count);
-    line.publish(count);
-    int drawn_upto = count;  // samples drawn
+    const int chunks = (s.num_sims + chunk_size - 1) / chunk_size;
+    auto samples_in = [&](int c) { return std::min(chunk_size, s.num_sims - c * chunk_size); };
+    if (chunks > 0) {
+        draw(0, samples_in(0));
+        line.publish(samples_in(0));
+    }
     std::unique_ptr<Helper> helper;
     if (two_threads) helper = std::make_unique<Helper>(plan, line);
     SampleResult last;
     bool any = false;
-    bool stopped = false;
-    for (int c = 0; !stopped && count > 0 && !s.stop_requested; ++c) {
-        const int start = c * chunk_size;
-        const int next_count = std::min(chunk_size, s.num_sims - drawn_upto);
-        if (next_count > 0) {
-            draw(c + 1, next_count);
-            drawn_upto += next_count;
-            line.publish(drawn_upto);
-        }
-        line.work(scratch, start + count);
+    // Commits chunk c once every sample of it is processed; false on a stop.
+    auto commit = [&](int c) {
+        const int count = samples_in(c);
         line.finish(c, count);
-
         for (int i = 0; i < count; ++i) {
-            if (s.stop_requested) {
-                stopped = true;
-                break;
-            }
+            if (s.stop_requested) return false;
             if (before) before(sim);
-            const SampleResult& res = line.result(start + i);
+            const SampleResult& res = line.result(c * chunk_size + i);
             s.sample_rejects = 0;
             s.sample_bonf_rejects = 0;
             for (size_t pos = 0; pos < pairs.size(); ++pos) {
@@ -390,8 +382,20 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
             any = true;
             ++sim;
         }
-        count = next_count;
+        return true;
+    };
+    // Chunk c + 1 is drawn, chunk c is worked through, and chunk c - 1,
+    // which the second thread has usually finished by then, is committed.
+    bool stopped = false;
+    for (int c = 0; c < chunks && !stopped; ++c) {
+        if (c + 1 < chunks) {
+            draw(c + 1, samples_in(c + 1));
+            line.publish((c + 1) * chunk_size + samples_in(c + 1));
+        }
+        line.work(scratch, c * chunk_size + samples_in(c));
+        if (c > 0) stopped = !commit(c - 1);
     }
+    if (!stopped && chunks > 0) commit(chunks - 1);
     helper.reset();
     detail::FinishRun(s, sim - 1);
 
