@@ -191,7 +191,7 @@ void SumProductsAny(const double* const* a, const double* const* b, int count, i
 void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out) {
     const int n = plan.n, p = plan.p;
     PolarPair* pairs = w.pairs.data();
-    for (int t = 0; t < plan.pairs_per_sample; ++t) pairs[t] = PolarPairFromRaw(raw[t]);
+    PolarPairsFromRaw(raw, plan.pairs_per_sample, pairs);
     // Deviates in stream order: variable 1 observations 1..n, then variable 2...
     double* z = w.z.data();
     double* fac = w.factor.data();

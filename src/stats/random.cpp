@@ -511,6 +511,29 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
     s.uniform_last = last;
 }
 
+void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
+    // The deviate of an output value is capped exactly for the values above
+    // kUncappedMax (an integer test in place of the extended comparison);
+    // 2u - 1 is formed in double where that is exact (u >= 2^-11), the rare
+    // rest the extended way.
+    constexpr int32_t kUncappedMax = 2147483305;
+    const double cap = static_cast<double>(kCap);
+    for (size_t t = 0; t < count; ++t) {
+        const int32_t a = raw[t].a, b = raw[t].b;
+        const double ua = static_cast<double>(static_cast<long double>(a) * kScale);
+        const double ub = static_cast<double>(static_cast<long double>(b) * kScale);
+        const double u1 = a > kUncappedMax ? cap : ua;
+        const double u2 = b > kUncappedMax ? cap : ub;
+        double v1 = 2.0 * u1 - 1.0, v2 = 2.0 * u2 - 1.0;
+        if (__builtin_expect((u1 < 0x1p-11) | (u2 < 0x1p-11), 0)) {
+            v1 = CoordinateFromUniform(u1);
+            v2 = CoordinateFromUniform(u2);
+        }
+        out[t] = PolarPair{v1, v2,
+                           static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2)};
+    }
+}
+
 namespace {
 
 template <double (*Factor)(double)>

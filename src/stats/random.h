@@ -87,6 +87,9 @@ inline PolarPair PolarPairFromRaw(RawPair r) {
                      static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2)};
 }
 
+// out[t] = PolarPairFromRaw(raw[t]) for t < count, for many pairs at once.
+void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out);
+
 // The two deviates of a pair, in the order NormalDeviate hands them out.
 inline double PolarFirst(const PolarPair& p, double factor) {
     return static_cast<double>(static_cast<long double>(p.v2) * factor);

@@ -145,6 +145,24 @@ TEST(DrawRawPairs, ConvertedEqualsOneByOne) {
     }
 }
 
+// The bulk conversion gives the pairs one conversion at a time gives, around
+// the cap, at the smallest outputs (where 2u - 1 is formed in extended
+// precision) and across the range.
+TEST(PolarPairsFromRaw, BulkEqualsOneByOne) {
+    std::vector<RawPair> raw;
+    for (int32_t a = 2147483000; a <= 2147483562; ++a) raw.push_back({a, 2147483562 - (a - 2147483000)});
+    for (int32_t a = 1; a < 2000000; a += 7) raw.push_back({a, 1073741781 + a % 3});
+    for (int32_t a = 1; a < 2147483562 - 99991; a += 99991) raw.push_back({a, 2147483562 - a});
+    std::vector<PolarPair> bulk(raw.size());
+    PolarPairsFromRaw(raw.data(), raw.size(), bulk.data());
+    for (size_t t = 0; t < raw.size(); ++t) {
+        const PolarPair p = PolarPairFromRaw(raw[t]);
+        ASSERT_EQ(bulk[t].v1, p.v1) << raw[t].a;
+        ASSERT_EQ(bulk[t].v2, p.v2) << raw[t].b;
+        ASSERT_EQ(bulk[t].s, p.s) << raw[t].a << " " << raw[t].b;
+    }
+}
+
 // The integer decision of a try agrees with the rounded square sum, most of
 // all near s = 1 (both sides of the band it hands over to the rounded
 // values), near the capped outputs and near the middle of the range.
