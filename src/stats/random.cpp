@@ -529,8 +529,13 @@ void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
             v1 = CoordinateFromUniform(u1);
             v2 = CoordinateFromUniform(u2);
         }
-        out[t] = PolarPair{v1, v2,
-                           static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2)};
+        // Stored first and read back by the extended square sum: the
+        // extended unit loads each from where it already lies.
+        PolarPair& o = out[t];
+        o.v1 = v1;
+        o.v2 = v2;
+        asm volatile("" ::: "memory");  // keeps the two stores apart from the loads below
+        o.s = static_cast<double>(static_cast<long double>(o.v1) * o.v1 + static_cast<long double>(o.v2) * o.v2);
     }
 }
 
