@@ -489,7 +489,7 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
         const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
         const int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
         s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
-        const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
+        const uint32_t j = ShuffleIndex(static_cast<uint32_t>(last));
         last = table[j] - s2;
         table[j] = s1;
         last += last < 1 ? kImm1 : 0;

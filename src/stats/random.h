@@ -107,4 +107,15 @@ inline int ShuffleSlot(int32_t last) {
     return 1 + static_cast<int>((16LL * last) / 1073741797LL);
 }
 
+// The same slot less one (0..31) by a single multiplication: the high half
+// of last (2^68 / 1073741797 rounded up). The multiplier exceeds 2^68 / d
+// by less than 1, so the product exceeds 16 last / d by less than 2^31 /
+// 2^64, less than the 1 / d by which a fraction below the next integer must
+// fall short; equal for every last in 0..2147483562, as an exhaustive check
+// also shows.
+inline uint32_t ShuffleIndex(uint32_t last) {
+    constexpr uint64_t kSlotMultiplier = 274877913857ull;  // ceil(2^68 / 1073741797)
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(last) * kSlotMultiplier) >> 64);
+}
+
 }  // namespace rhox

@@ -120,6 +120,23 @@ TEST(DrawPolarPairs, BulkDrawEqualsOneByOne) {
     }
 }
 
+// The slot by one multiplication is the slot by division, on both sides of
+// every slot boundary and across the range.
+TEST(ShuffleIndex, EqualsTheSlotLessOne) {
+    auto check = [](int64_t last) {
+        if (last < 1 || last > 2147483562) return;
+        ASSERT_EQ(static_cast<int>(ShuffleIndex(static_cast<uint32_t>(last))) + 1,
+                  ShuffleSlot(static_cast<int32_t>(last)))
+            << last;
+    };
+    for (int64_t k = 1; k <= 32; ++k) {
+        const int64_t edge = (k * 1073741797 + 15) / 16;  // the first last of slot k + 1
+        for (int64_t e = -2000; e <= 2000; ++e) check(edge + e);
+    }
+    for (int64_t last = 1; last <= 2147483562; last += 65537) check(last);
+    check(2147483562);
+}
+
 // Tries drawn as output values are the pairs drawn one by one, once
 // converted, and leave the generator in the same state.
 TEST(DrawRawPairs, ConvertedEqualsOneByOne) {
