@@ -1,6 +1,7 @@
-// Stage timings of the kernel: uniform stream, accepted polar pairs in bulk,
-// polar factors, normal deviates, one sample, the tests of one sample, and
-// whole runs (M: 7 variables, n = 28; L: 7 variables, n = 2000).
+// Stage timings of the kernel: uniform stream, accepted polar pairs in bulk
+// (converted, and as bare output values), coordinates, polar factors, normal
+// deviates, one sample, the tests of one sample, and whole runs (M: 7
+// variables, n = 28; L: 7 variables, n = 2000).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,6 +70,35 @@ void BM_DrawPolarPairs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
 }
 BENCHMARK(BM_DrawPolarPairs);
+
+// Accepted tries in bulk as bare output values (what a run's drawing thread
+// does), per pair.
+void BM_DrawRawPairs(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    std::vector<RawPair> pairs(4096);
+    for (auto _ : state) {
+        DrawRawPairs(*s, st, pairs.data(), pairs.size());
+        benchmark::DoNotOptimize(pairs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+}
+BENCHMARK(BM_DrawRawPairs);
+
+// Coordinates and square sums of a batch of drawn tries, per pair.
+void BM_PolarPairsFromRaw(benchmark::State& state) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t st = -1;
+    std::vector<RawPair> raw(4096);
+    DrawRawPairs(*s, st, raw.data(), raw.size());
+    std::vector<PolarPair> out(raw.size());
+    for (auto _ : state) {
+        PolarPairsFromRaw(raw.data(), raw.size(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(raw.size()));
+}
+BENCHMARK(BM_PolarPairsFromRaw);
 
 // Factors of a batch of the generator's own pairs, per factor.
 void BM_PolarFactors(benchmark::State& state) {
