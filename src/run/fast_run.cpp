@@ -373,10 +373,9 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
             const SampleResult& res = line.result(c * chunk_size + i);
             s.sample_rejects = 0;
             s.sample_bonf_rejects = 0;
-            for (size_t pos = 0; pos < pairs.size(); ++pos) {
+            for (size_t pos = 0; pos < pairs.size(); ++pos)
                 detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
-                if (observer) observer->add(static_cast<int>(pos), res.r[pos]);
-            }
+            if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
             detail::CountFamily(s);
             last = res;
             any = true;

@@ -79,21 +79,30 @@ void RRecord::begin(const std::vector<int>& pairs, int num_sims) {
     }
 }
 
-void RRecord::add(int list_pos, double r) {
-    if (list_pos < 0 || list_pos >= static_cast<int>(pairs_.size())) return;
-    ++seen_[list_pos];
+inline void RRecord::record(int pos, double r) {
+    ++seen_[pos];
     if (!std::isnan(r)) {
-        double& lo = min_[list_pos];
-        double& hi = max_[list_pos];
+        double& lo = min_[pos];
+        double& hi = max_[pos];
         if (std::isnan(lo) || r < lo) lo = r;
         if (std::isnan(hi) || r > hi) hi = r;
     }
     if (keep_values_) {
-        values_[list_pos].push_back(r);
+        values_[pos].push_back(r);
     } else {
         const int b = RBin(r, kFineBins);
-        if (b >= 0) ++fine_[list_pos][b];
+        if (b >= 0) ++fine_[pos][b];
     }
+}
+
+void RRecord::add(int list_pos, double r) {
+    if (list_pos < 0 || list_pos >= static_cast<int>(pairs_.size())) return;
+    record(list_pos, r);
+}
+
+void RRecord::addSample(const double* r, int count) {
+    const int m = std::min(count, static_cast<int>(pairs_.size()));
+    for (int pos = 0; pos < m; ++pos) record(pos, r[pos]);
 }
 
 int RRecord::listPos(int pair_index) const {

@@ -47,6 +47,7 @@ public:
     // RObserver: reserves all storage here, none per simulation.
     void begin(const std::vector<int>& pairs, int num_sims) override;
     void add(int list_pos, double r) override;
+    void addSample(const double* r, int count) override;
 
     // The tested pairs of the last run (pair indexes, list order).
     const std::vector<int>& pairs() const { return pairs_; }
@@ -70,6 +71,7 @@ public:
     RHistogram histogram(int list_pos, int bins) const;
 
 private:
+    void record(int pos, double r);
     std::size_t value_limit_;
     bool keep_values_ = true;
     std::vector<int> pairs_;

@@ -40,6 +40,10 @@ public:
     virtual void begin(const std::vector<int>& pairs, int num_sims) = 0;
     // One test: position in the tested list and its r.
     virtual void add(int list_pos, double r) = 0;
+    // One sample: the r of every tested pair, in list order.
+    virtual void addSample(const double* r, int count) {
+        for (int pos = 0; pos < count; ++pos) add(pos, r[pos]);
+    }
 };
 
 // Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,

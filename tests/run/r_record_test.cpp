@@ -157,3 +157,26 @@ TEST(RRecord, FittingBins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RRecord, WholeSamplesRecordLikeSingleValues) {
+    for (std::size_t limit : {std::size_t{1000}, std::size_t{10}}) {  // kept values, then fixed bins
+        RRecord one(limit), whole(limit);
+        one.begin({0, 1, 6}, 100);
+        whole.begin({0, 1, 6}, 100);
+        for (int i = 0; i < 100; ++i) {
+            const double r[3] = {std::sin(i * 0.37), -std::cos(i * 0.11), (i % 7) / 7.0};
+            for (int pos = 0; pos < 3; ++pos) one.add(pos, r[pos]);
+            whole.addSample(r, 3);
+        }
+        for (int pos = 0; pos < 3; ++pos) {
+            EXPECT_EQ(whole.count(pos), 100);
+            EXPECT_EQ(whole.minR(pos), one.minR(pos));
+            EXPECT_EQ(whole.maxR(pos), one.maxR(pos));
+            EXPECT_EQ(whole.histogram(pos, 20).counts, one.histogram(pos, 20).counts);
+        }
+    }
+}
+
+}  // namespace

@@ -162,7 +162,9 @@ private:
     // state and the sample r of every test. The window is filled when it is
     // opened (or at once when it is open), so a run does not pay for the
     // exact theory nobody looks at.
-    RRecord record_;
+    // The window draws histograms whose bins are made of the record's fine
+    // bins, so the fine bins are all it keeps: no memory per simulation.
+    RRecord record_{0};
     std::unique_ptr<SimulationState> lastRun_ = std::make_unique<SimulationState>();
     bool detailsStale_ = false;
     TDetailsForm* details_ = nullptr;
