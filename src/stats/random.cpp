@@ -391,57 +391,6 @@ PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
 
 namespace {
 
-}  // namespace
-
-void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
-    if (count == 0) return;
-    if (state <= 0) Initialise(s, state);
-    // The stream is a chain of integer steps whose latency leaves the
-    // floating-point units idle; the conversion of each output to 2u - 1,
-    // the square sum of each try and its filing (without a branch: a
-    // rejected try is overwritten by the next) hang off that chain and run in
-    // its shadow. A block never has more tries than pairs still wanted, so
-    // the stream stops exactly after the last accepted pair.
-    constexpr size_t kBlock = 512;
-    int32_t table[kShuffleTableSize];
-    std::memcpy(table, s.uniform_table, sizeof table);
-    int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
-    // One step of the stream: Schrage's a (x - k q) - k r with k = x div q
-    // equals a x - k m (a q + r = m), a shorter chain from x to the next x;
-    // the states are positive, so the divisions are unsigned.
-    auto step = [&]() {
-        const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
-        const int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
-        s1 = static_cast<int32_t>(n1 < 0 ? n1 + kIm1 : n1);
-        const int64_t k2 = static_cast<uint32_t>(s2) / static_cast<uint32_t>(kIq2);
-        const int64_t n2 = int64_t{kIa2} * s2 - k2 * kIm2;
-        s2 = static_cast<int32_t>(n2 < 0 ? n2 + kIm2 : n2);
-        const uint32_t j = static_cast<uint32_t>((uint64_t{16} * static_cast<uint32_t>(last)) / 1073741797u);
-        last = table[j] - s2;
-        table[j] = s1;
-        last += last < 1 ? kImm1 : 0;
-        return CoordinateFromUniform(UniformFromOutput(last));
-    };
-    size_t done = 0;
-    while (done < count) {
-        const size_t tries = std::min(count - done, kBlock);
-        for (size_t t = 0; t < tries; ++t) {
-            const double v1 = step();
-            const double v2 = step();
-            const double sq =
-                static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
-            out[done] = PolarPair{v1, v2, sq};  // done < count here: at most one pair per try
-            done += (sq < 1.0) & (sq > 0.0);
-        }
-    }
-    std::memcpy(s.uniform_table, table, sizeof table);
-    state = s1;
-    s.uniform_aux_state = s2;
-    s.uniform_last = last;
-}
-
-namespace {
-
 // With d = 2 a - m for an output value a (m = 2147483563), d / m is 2 a / m -
 // 1, the exact value of the coordinate before any rounding, so a try's exact
 // square sum is (d1^2 + d2^2) / m^2, compared with 1 in 64-bit integers. The
@@ -476,8 +425,13 @@ bool PolarRawAccepted(int32_t a, int32_t b) { return RawAccept(a, b); }
 void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count) {
     if (count == 0) return;
     if (state <= 0) Initialise(s, state);
-    // As DrawPolarPairs, with nothing but integer work on the chain's side:
-    // the conversion to coordinates is left to whoever uses the pairs.
+    // The stream is a chain of integer steps; nothing but integer work hangs
+    // off it here (the conversion to coordinates is left to whoever uses the
+    // pairs), and a rejected try is overwritten by the next without a branch.
+    // A block never has more tries than pairs still wanted, so the stream
+    // stops exactly after the last accepted pair. Schrage's a (x - k q) - k r
+    // with k = x div q equals a x - k m (a q + r = m), a shorter chain from x
+    // to the next x; the states are positive, so the divisions are unsigned.
     constexpr size_t kBlock = 512;
     int32_t table[kShuffleTableSize];
     std::memcpy(table, s.uniform_table, sizeof table);
@@ -536,6 +490,17 @@ void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
         o.v2 = v2;
         asm volatile("" ::: "memory");  // keeps the two stores apart from the loads below
         o.s = static_cast<double>(static_cast<long double>(o.v1) * o.v1 + static_cast<long double>(o.v2) * o.v2);
+    }
+}
+
+void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
+    constexpr size_t kBlock = 512;
+    RawPair raw[kBlock];
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(count - done, kBlock);
+        DrawRawPairs(s, state, raw, n);
+        PolarPairsFromRaw(raw, n, out + done);
+        done += n;
     }
 }
 
