@@ -152,34 +152,29 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         t.mean[k] = QStringLiteral("0.0");
         t.sd[k] = QStringLiteral("1.0");
     }
-    for (const QString& v : parser.values(mean)) {
-        int k;
-        QString value;
-        if (!ParseVariableValue(v, k, value)) {
-            error = QStringLiteral("--mean takes K=VALUE with K from 1 to 7: %1").arg(v);
-            return std::nullopt;
+    // Repeatable "WHERE=VALUE" options: each names a variable or a pair.
+    auto assign = [&](const QCommandLineOption& option, auto parse, QString* targets, const char* usage) {
+        for (const QString& v : parser.values(option)) {
+            int slot;
+            QString value;
+            if (!parse(v, slot, value)) {
+                error = QStringLiteral("--%1 takes %2: %3").arg(option.names().first(), QLatin1String(usage), v);
+                return false;
+            }
+            targets[slot] = value;
         }
-        t.mean[k - 1] = value;
-    }
-    for (const QString& v : parser.values(sd)) {
-        int k;
-        QString value;
-        if (!ParseVariableValue(v, k, value)) {
-            error = QStringLiteral("--sd takes K=VALUE with K from 1 to 7: %1").arg(v);
-            return std::nullopt;
-        }
-        t.sd[k - 1] = value;
-    }
+        return true;
+    };
+    auto variable = [](const QString& v, int& slot, QString& value) {
+        const bool ok = ParseVariableValue(v, slot, value);
+        --slot;
+        return ok;
+    };
     for (int k = 0; k < kNumPairs; ++k) t.corr[k] = parser.value(rho);
-    for (const QString& v : parser.values(corr)) {
-        int index;
-        QString value;
-        if (!ParsePairValue(v, index, value)) {
-            error = QStringLiteral("--corr takes I-J=VALUE with 1 <= I < J <= 7: %1").arg(v);
-            return std::nullopt;
-        }
-        t.corr[index] = value;
-    }
+    if (!assign(mean, variable, t.mean, "K=VALUE with K from 1 to 7") ||
+        !assign(sd, variable, t.sd, "K=VALUE with K from 1 to 7") ||
+        !assign(corr, ParsePairValue, t.corr, "I-J=VALUE with 1 <= I < J <= 7"))
+        return std::nullopt;
     t.n = parser.value(n);
     t.alpha = parser.value(alpha);
     t.sims = parser.value(sims);
