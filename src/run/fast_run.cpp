@@ -344,8 +344,23 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     Scratch scratch(plan);
     const bool two_threads = std::thread::hardware_concurrency() > 1 && s.num_sims > chunk_size;
 
+    // The generator as it stood before each of the three chunks in flight,
+    // so that a stopped run can leave it where the literal loop leaves it.
+    struct GeneratorState {
+        int32_t state, aux, last;
+        int32_t table[kShuffleTableSize];
+        RawPair last_drawn;  // the pair drawn last before the chunk
+    };
+    GeneratorState before_chunk[3];
     RawPair last_drawn{};
     auto draw = [&](int chunk, int samples) {
+        GeneratorState& g = before_chunk[chunk % 3];
+        g.state = s.sample_rng_state;
+        g.aux = s.uniform_aux_state;
+        g.last = s.uniform_last;
+        std::copy(std::begin(s.uniform_table), std::end(s.uniform_table), g.table);
+        g.last_drawn = last_drawn;
+        if (samples == 0) return;
         const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
         RawPair* into = line.buffer(chunk);
         DrawRawPairs(s, s.sample_rng_state, into, total);
@@ -394,8 +409,22 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
         line.work(scratch, c * chunk_size + samples_in(c));
         if (c > 0) stopped = !commit(c - 1);
     }
-    if (!stopped && chunks > 0) commit(chunks - 1);
+    if (!stopped && chunks > 0) stopped = !commit(chunks - 1);
     helper.reset();
+    if (stopped) {
+        // The draw ran ahead of the stop: back to the generator as it stood
+        // before the chunk the stop fell in (still one of the three in
+        // flight), then draw again up to the last simulation that counted.
+        const int done = sim - 1;
+        const int c = done / chunk_size;
+        const GeneratorState g = before_chunk[c % 3];
+        s.sample_rng_state = g.state;
+        s.uniform_aux_state = g.aux;
+        s.uniform_last = g.last;
+        std::copy(std::begin(g.table), std::end(g.table), s.uniform_table);
+        last_drawn = g.last_drawn;
+        draw(c, done - c * chunk_size);
+    }
     detail::FinishRun(s, sim - 1);
 
     // The sample that stays on show: its r and p in full.

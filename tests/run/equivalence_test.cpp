@@ -115,64 +115,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Stops at and around chunk boundaries of a large sample as well.
-TEST(Equivalence, StoppedLargeRunsAgree) {
-    for (int stop_at : {1, 3, 4, 5, 9}) {
-        const Setting c{7, Scope::All, "2000", "12", "0.5", "0.05", false, "31"};
-        auto fast = Prepared(c);
-        auto ref = Prepared(c);
-        const auto pairs = TestedPairs(c.scope, c.vars);
-        std::vector<int> seen_fast, seen_ref;
-        RunSimulations(*fast, pairs, [&](int sim) {
-            seen_fast.push_back(fast->fw_any * 1000 + fast->rejects[1]);
-            if (sim == stop_at) fast->stop_requested = true;
-        });
-        RunSimulationsReference(*ref, pairs, [&](int sim) {
-            seen_ref.push_back(ref->fw_any * 1000 + ref->rejects[1]);
-            if (sim == stop_at) ref->stop_requested = true;
-        });
-        EXPECT_EQ(fast->sims_done, stop_at);
-        EXPECT_EQ(ref->sims_done, stop_at);
-        EXPECT_EQ(seen_fast, seen_ref);
-        for (int k = 0; k < kNumPairs; ++k) {
-            EXPECT_EQ(fast->rejects[k], ref->rejects[k]);
-            EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]);
-            EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]);
-            EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]);
-        }
-        EXPECT_EQ(fast->fw_any, ref->fw_any);
-        EXPECT_EQ(fast->bonf_fw_all, ref->bonf_fw_all);
+// A run stopped at `stop_at` agrees with the literal loop stopped there: the
+// running counts seen before each simulation, the tallies, the sample on
+// show and where the generator stands.
+void ExpectSameStoppedRun(const Setting& c, int stop_at) {
+    SCOPED_TRACE(testing::Message() << "stop at " << stop_at);
+    auto fast = Prepared(c);
+    auto ref = Prepared(c);
+    const auto pairs = TestedPairs(c.scope, c.vars);
+    std::vector<int> seen_fast, seen_ref;
+    RunSimulations(*fast, pairs, [&](int sim) {
+        seen_fast.push_back(fast->fw_any * 1000 + fast->rejects[1]);
+        if (sim == stop_at) fast->stop_requested = true;
+    });
+    RunSimulationsReference(*ref, pairs, [&](int sim) {
+        seen_ref.push_back(ref->fw_any * 1000 + ref->rejects[1]);
+        if (sim == stop_at) ref->stop_requested = true;
+    });
+    EXPECT_EQ(fast->sims_done, stop_at);
+    EXPECT_EQ(ref->sims_done, stop_at);
+    EXPECT_EQ(seen_fast, seen_ref);
+    for (int k = 0; k < kNumPairs; ++k) {
+        EXPECT_EQ(fast->rejects[k], ref->rejects[k]);
+        EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]);
+        EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]);
+        EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]);
     }
+    EXPECT_EQ(fast->fw_any, ref->fw_any);
+    EXPECT_EQ(fast->fw_all, ref->fw_all);
+    EXPECT_EQ(fast->bonf_fw_one, ref->bonf_fw_one);
+    EXPECT_EQ(fast->bonf_fw_all, ref->bonf_fw_all);
+    EXPECT_EQ(fast->sample_rng_state, ref->sample_rng_state);
+    EXPECT_EQ(fast->uniform_aux_state, ref->uniform_aux_state);
+    EXPECT_EQ(fast->uniform_last, ref->uniform_last);
+    for (int j = 0; j < kShuffleTableSize; ++j) EXPECT_EQ(fast->uniform_table[j], ref->uniform_table[j]);
+    EXPECT_EQ(fast->normal_cached, ref->normal_cached);
+    EXPECT_EQ(fast->normal_spare, ref->normal_spare);
 }
 
-TEST(Equivalence, StoppedRunsAgreeToo) {
-    for (int stop_at : {1, 2, 255, 256, 257, 1000}) {
-        const Setting c{7, Scope::All, "28", "3000", "0.2", "0.05", true, "8"};
-        auto fast = Prepared(c);
-        auto ref = Prepared(c);
-        const auto pairs = TestedPairs(c.scope, c.vars);
-        std::vector<int> seen_fast, seen_ref;
-        RunSimulations(*fast, pairs, [&](int sim) {
-            seen_fast.push_back(fast->fw_any);
-            if (sim == stop_at) fast->stop_requested = true;
-        });
-        RunSimulationsReference(*ref, pairs, [&](int sim) {
-            seen_ref.push_back(ref->fw_any);
-            if (sim == stop_at) ref->stop_requested = true;
-        });
-        EXPECT_EQ(fast->sims_done, stop_at);
-        EXPECT_EQ(ref->sims_done, stop_at);
-        // The running counts seen before each simulation agree as well.
-        EXPECT_EQ(seen_fast, seen_ref);
-        for (int k = 0; k < kNumPairs; ++k) {
-            EXPECT_EQ(fast->rejects[k], ref->rejects[k]);
-            EXPECT_EQ(fast->bonf_rejects[k], ref->bonf_rejects[k]);
-            EXPECT_EQ(fast->sample_r[k], ref->sample_r[k]);
-            EXPECT_EQ(fast->sample_p[k], ref->sample_p[k]);
-        }
-        EXPECT_EQ(fast->fw_all, ref->fw_all);
-        EXPECT_EQ(fast->bonf_fw_one, ref->bonf_fw_one);
-    }
+// Stops at and around chunk boundaries, of large and of small samples.
+TEST(Equivalence, StoppedRunsAgree) {
+    for (int stop_at : {1, 3, 4, 5, 9}) ExpectSameStoppedRun({7, Scope::All, "2000", "12", "0.5", "0.05", false, "31"}, stop_at);
+    for (int stop_at : {1, 2, 255, 256, 257, 1000, 2999})
+        ExpectSameStoppedRun({7, Scope::All, "28", "3000", "0.2", "0.05", true, "8"}, stop_at);
+    for (int stop_at : {1, 700})  // an odd number of deviates per sample
+        ExpectSameStoppedRun({5, Scope::All, "29", "2000", "0.5", "0.05", true, "19"}, stop_at);
 }
 
 }  // namespace
