@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLocale>
+#include <functional>
 #include <memory>
 
 #include "run/run.h"
@@ -23,7 +24,9 @@ struct Study {
 };
 
 // The validated state of a study, or null when the validation refuses it.
-inline std::unique_ptr<SimulationState> Validated(const Study& study) {
+// `edit` may change the field texts before they are read.
+inline std::unique_ptr<SimulationState> Validated(const Study& study,
+                                                  const std::function<void(FieldTexts&)>& edit = {}) {
     auto s = std::make_unique<SimulationState>();
     ResetToStartup(*s);
     s->num_vars = study.vars;
@@ -36,6 +39,7 @@ inline std::unique_ptr<SimulationState> Validated(const Study& study) {
     t.alpha = study.alpha;
     t.sims = study.sims;
     t.seed = study.seed;
+    if (edit) edit(t);
     if (!ValidateParameters(*s, t, QLocale::c()).ok) return nullptr;
     return s;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/study.h"
 #include "run/run.h"
 #include "state/validation.h"
 
@@ -22,22 +23,15 @@ struct Setting {
     const char* seed;
 };
 
+// Means and SDs other than 0 and 1 for two of the variables.
 std::unique_ptr<SimulationState> Prepared(const Setting& c) {
-    auto s = std::make_unique<SimulationState>();
-    ResetToStartup(*s);
-    s->num_vars = c.vars;
-    s->num_tests = NumTests(c.scope, c.vars);
-    s->two_tailed = c.two_tailed;
-    FieldTexts t;
-    for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
-    t.mean[1] = "50";
-    t.sd[2] = "15";
-    for (auto& r : t.corr) r = c.rho;
-    t.n = c.n;
-    t.alpha = c.alpha;
-    t.sims = c.sims;
-    t.seed = c.seed;
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    auto s = rhox::test::Validated({.vars = c.vars, .scope = c.scope, .n = c.n, .alpha = c.alpha, .sims = c.sims,
+                                    .rho = c.rho, .seed = c.seed, .two_tailed = c.two_tailed},
+                                   [](FieldTexts& t) {
+                                       t.mean[1] = "50";
+                                       t.sd[2] = "15";
+                                   });
+    EXPECT_TRUE(s);
     return s;
 }
 
