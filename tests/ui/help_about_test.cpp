@@ -121,7 +121,11 @@ void HelpAboutTest::agreementText() {
     auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     QVERIFY(memo);
     QVERIFY(memo->isReadOnly());
-    QVERIFY(QFontInfo(memo->font()).fixedPitch());
+    // Fixed pitch as seen: every character as wide as any other (some
+    // monospaced fonts do not declare the pitch that QFontInfo reports).
+    const QFontMetrics metrics(memo->font());
+    for (QChar c : QStringLiteral(" .1Wm"))
+        QCOMPARE(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('i')));
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     const QString text = memo->toPlainText();
     const QStringList parts = {QStringLiteral("RHOX USER AGREEMENT"), RepositoryLicence().trimmed(),
