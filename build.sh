@@ -2,11 +2,14 @@
 # RHOX developer entry point.
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh package  install what is missing, build build/rhox_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make qt6-base-dev qt6-charts-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libboost-math-dev xvfb xauth x11-utils)
+# The icon, the Debian package and its checks.
+PACKAGES+=(librsvg2-bin help2man dpkg-dev file desktop-file-utils appstream)
 
 install_missing() {
   local missing=()
@@ -26,6 +29,15 @@ build() {
   cmake --build build -j"$(nproc)"
 }
 
+# The programs and the man page, then cpack: build/rhox_VERSION_ARCH.deb.
+package() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j"$(nproc)" --target rhox rhox-batch rhox-batch-man
+  rm -f build/rhox_*.deb
+  (cd build && cpack -G DEB >/dev/null)
+  ls build/rhox_*.deb
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -37,9 +49,16 @@ case "${1:-}" in
     build
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+    cd ..
+    package
+    tools/package-check.sh build
+    ;;
+  package)
+    install_missing
+    package
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

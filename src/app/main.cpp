@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "state/simulation_state.h"
+#include "ui/common/program_icon.h"
 #include "ui/help/about_box.h"
 #include "ui/help/help_form.h"
 #include "ui/help/help_form2.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RHOX"));
+    QApplication::setWindowIcon(rhox::ui::ProgramIcon());
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(RHOX_APP_ID));
 
     using namespace rhox::ui;
     TForm1 form1(*state);

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnInterrupt);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rhox-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("18.9.8"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RHOX_VERSION));
 
     QString error;
     const auto options = rhox::batch::ParseOptions(QCoreApplication::arguments(), error);

@@ -1,17 +1,16 @@
 #include "ui/help/about_box.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include "ui/common/program_icon.h"
 
 namespace rhox::ui {
 
@@ -28,27 +27,6 @@ QLabel* MakePanel(QWidget* parent, const char* name, const QString& text) {
     l->setWordWrap(true);
     l->setMargin(4);
     return l;
-}
-
-// The program's icon at 48 x 48: the application's own icon when one is set,
-// otherwise a drawn badge with a rho.
-QPixmap ProgramIcon() {
-    const QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull()) return appIcon.pixmap(48, 48).scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap pix(48, 48);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 64, 128), 2));
-    p.setBrush(QColor(0, 128, 192));
-    p.drawRoundedRect(QRectF(1, 1, 46, 46), 8, 8);
-    QFont f(QStringLiteral("Serif"));
-    f.setPixelSize(34);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 48, 44), Qt::AlignCenter, QStringLiteral("\u03C1"));
-    return pix;
 }
 
 QPushButton* MakeCloseButton(QDialog* dialog, const char* name) {
@@ -148,7 +126,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kInfoWindowFlags) {
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Image1"));
-    icon->setPixmap(ProgramIcon());
+    icon->setPixmap(ProgramIcon().pixmap(48, 48));
     icon->setFixedSize(48, 48);
     icon->setScaledContents(true);
     top->addWidget(icon);

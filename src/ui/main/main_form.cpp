@@ -12,13 +12,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 
 #include "state/pair_index.h"
+#include "ui/common/program_icon.h"
 #include "ui/details/details_form.h"
 #include "ui/main/colours.h"
 #include "ui/main/gauge.h"
@@ -108,24 +108,6 @@ QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& cap
     return g;
 }
 
-// The emblem in the bottom-left corner.
-QPixmap Emblem() {
-    QPixmap pm(39, 39);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colours::kYellow);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawEllipse(QRectF(1.5, 1.5, 36, 36));
-    QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(24);
-    f.setItalic(true);
-    p.setFont(f);
-    p.setPen(colours::kMaroon);
-    p.drawText(QRectF(0, 0, 39, 36), Qt::AlignCenter, QString(QChar(0x03C1)));  // rho
-    return pm;
-}
-
 // Grid geometry: correlation cells (GroupBox3) and result cells (GroupBox4).
 struct Grid {
     int left;       // x of column 1
@@ -193,7 +175,7 @@ void TForm1::buildWindow() {
     buildPanel4(central);
 
     Image1 = MakeLabel(central, QStringLiteral("Image1"), QString(), 2, 548, 39, 39);
-    Image1->setPixmap(Emblem());
+    Image1->setPixmap(ProgramIcon().pixmap(39, 39));  // the emblem
 }
 
 void TForm1::buildGroupBox1(QWidget* central) {
