@@ -36,11 +36,16 @@ std::vector<Family> Families(const SimulationState& s) {
             {"all", "All correlations significant", s.fw_all, s.bonf_fw_all}};
 }
 
-// The Monte Carlo error of one proportion and, where known, its exact value.
+// The Monte Carlo error of one proportion and, where theory gives it, the
+// value expected: exact, or only the independent-tests approximation (which
+// gets no inside/outside verdict).
 struct Detail {
     ProportionEstimate est;
-    std::optional<double> exact;
-    bool outside() const { return exact && !est.contains(*exact); }
+    std::optional<double> expected;
+    bool approximation = false;
+    bool outside() const { return expected && !approximation && !est.contains(*expected); }
+    // "exact", "approximation", or empty when nothing is expected.
+    const char* kind() const { return !expected ? "" : approximation ? "approximation" : "exact"; }
 };
 
 struct PairDetails {
@@ -49,8 +54,8 @@ struct PairDetails {
 
 PairDetails DetailsOfPair(const SimulationState& s, int k) {
     const PairExact ex = ExactForPair(s, k);
-    return {{EstimateProportion(s.rejects[k], s.sims_done), ex.at_alpha},
-            {EstimateProportion(s.bonf_rejects[k], s.sims_done), ex.at_bonf}};
+    return {{EstimateProportion(s.rejects[k], s.sims_done), ex.at_alpha, false},
+            {EstimateProportion(s.bonf_rejects[k], s.sims_done), ex.at_bonf, false}};
 }
 
 struct FamilyDetails {
@@ -60,23 +65,31 @@ struct FamilyDetails {
 std::vector<FamilyDetails> DetailsOfFamilies(const SimulationState& s, const std::vector<int>& pairs) {
     const FamilyExact ex = ExactForFamily(s, pairs);
     const auto fam = Families(s);
-    return {{{EstimateProportion(fam[0].count, s.sims_done), ex.any}, {EstimateProportion(fam[0].bonf, s.sims_done), ex.bonf_any}},
-            {{EstimateProportion(fam[1].count, s.sims_done), ex.one}, {EstimateProportion(fam[1].bonf, s.sims_done), ex.bonf_one}},
-            {{EstimateProportion(fam[2].count, s.sims_done), ex.all}, {EstimateProportion(fam[2].bonf, s.sims_done), ex.bonf_all}}};
+    const bool approx = ex.approximation;
+    auto detail = [&](int count, const std::optional<double>& v) {
+        return Detail{EstimateProportion(count, s.sims_done), v, approx && v.has_value()};
+    };
+    return {{detail(fam[0].count, ex.any), detail(fam[0].bonf, ex.bonf_any)},
+            {detail(fam[1].count, ex.one), detail(fam[1].bonf, ex.bonf_one)},
+            {detail(fam[2].count, ex.all), detail(fam[2].bonf, ex.bonf_all)}};
 }
 
 QString Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : QStringLiteral("-"); }
 
 QString DetailText(const Detail& d) {
-    return QStringLiteral("%1  %2  [%3, %4]  %5%6")
-        .arg(Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.exact, 6),
+    return QStringLiteral("%1  %2  [%3, %4]  %5%6%7")
+        .arg(Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.expected, 6),
+             !d.expected ? QString()
+             : d.approximation ? QStringLiteral(" independent-tests approximation")
+                               : QStringLiteral(" exact"),
              d.outside() ? QStringLiteral("  outside") : QString());
 }
 
 QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) {
     QString out;
     QTextStream ts(&out);
-    ts << "\nMonte Carlo error and exact theory (proportion  SE  95% Wilson interval  exact)\n";
+    ts << "\nMonte Carlo error and theory (proportion  SE  95% Wilson interval  expected value: exact or "
+          "approximation)\n";
     for (int k : pairs) {
         const PairDetails d = DetailsOfPair(s, k);
         ts << Qt::left << qSetFieldWidth(14) << QString::fromLatin1(kPairs[k].label) << qSetFieldWidth(0)
@@ -92,23 +105,24 @@ QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) 
         ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  "
            << DetailText(fams[i].at_bonf) << "\n";
     }
-    if (ExactForFamily(s, pairs).independent_rate)
-        ts << "The exact value for \"At least one\" is 1 - (1 - alpha)^k, the rate independent tests would give;\n"
-              "tests that share a variable are not independent.\n";
+    if (ExactForFamily(s, pairs).approximation)
+        ts << "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
+              "tests that share a variable are dependent here, so it is not the exact rate and gets no verdict.\n";
     return out;
 }
 
 QString JsonDetail(const Detail& d, const char* prefix) {
     const QString p = QString::fromLatin1(prefix);
-    return QStringLiteral(", \"%1se\": %2, \"%1ci95\": [%3, %4], \"%1exact\": %5")
+    return QStringLiteral(", \"%1se\": %2, \"%1ci95\": [%3, %4], \"%1expected\": %5, \"%1expected_kind\": %6")
         .arg(p, JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
-             d.exact ? JsonNumber(*d.exact) : QStringLiteral("null"));
+             d.expected ? JsonNumber(*d.expected) : QStringLiteral("null"),
+             d.expected ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(d.kind())) : QStringLiteral("null"));
 }
 
 QString CsvDetail(const Detail& d) {
-    return QStringLiteral(",%1,%2,%3,%4")
+    return QStringLiteral(",%1,%2,%3,%4,%5")
         .arg(JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
-             d.exact ? JsonNumber(*d.exact) : QString());
+             d.expected ? JsonNumber(*d.expected) : QString(), QString::fromLatin1(d.kind()));
 }
 
 QString AdjustedAlphaLine(const SimulationState& s) {
@@ -159,9 +173,10 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
 QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
     QString out;
     QTextStream ts(&out);
-    const QString noDetails = o.details ? QStringLiteral(",,,,,,,,") : QString();
+    const QString noDetails = o.details ? QStringLiteral(",,,,,,,,,,") : QString();
     ts << "kind,name,count,bonf_count,proportion,bonf_proportion,r,p";
-    if (o.details) ts << ",se,ci95_lo,ci95_hi,exact,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_exact";
+    if (o.details) ts << ",se,ci95_lo,ci95_hi,expected,expected_kind,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_expected,"
+                          "bonf_expected_kind";
     ts << "\n";
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
@@ -227,7 +242,6 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs, const Opti
             }
             ts << "}";
         }
-        ts << ", \"independent_rate\": " << (ExactForFamily(s, pairs).independent_rate ? "true" : "false");
     }
     ts << "}\n";
     return out;

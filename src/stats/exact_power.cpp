@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "state/pair_index.h"
+
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/quadrature/tanh_sinh.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -127,6 +129,11 @@ double RejectionProbability(double rho, int n, double alpha, bool two_tailed) {
 
 double IndependentAnyRate(double p, int k) { return -std::expm1(k * std::log1p(-p)); }
 
+double IndependentExactlyOneRate(double p, int k) {
+    if (k == 1) return p;
+    return k * p * std::exp((k - 1) * std::log1p(-p));
+}
+
 PairExact ExactForPair(const SimulationState& s, int pair_index) {
     const double rho = s.pop_r[pair_index];
     return {RejectionProbability(rho, s.sample_size, s.alpha, s.two_tailed),
@@ -135,6 +142,23 @@ PairExact ExactForPair(const SimulationState& s, int pair_index) {
 
 bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs) {
     return std::all_of(pairs.begin(), pairs.end(), [&](int k) { return s.pop_r[k] == 0.0; });
+}
+
+bool PairsFormForest(const std::vector<int>& pairs) {
+    // Union-find over the seven variables: an edge joining two variables
+    // already connected closes a cycle.
+    int parent[kMaxVars + 1];
+    for (int v = 0; v <= kMaxVars; ++v) parent[v] = v;
+    auto root = [&](int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (int k : pairs) {
+        const int a = root(kPairs[k].lo), b = root(kPairs[k].hi);
+        if (a == b) return false;
+        parent[a] = b;
+    }
+    return true;
 }
 
 FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pairs) {
@@ -146,12 +170,20 @@ FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pai
         f.bonf_any = f.bonf_one = f.bonf_all = e.at_bonf;
         return f;
     }
-    if (AllTestedRhoZero(s, pairs)) {
-        const int k = static_cast<int>(pairs.size());
-        f.any = IndependentAnyRate(RejectionProbability(0.0, s.sample_size, s.alpha, s.two_tailed), k);
-        f.bonf_any = IndependentAnyRate(RejectionProbability(0.0, s.sample_size, s.bonf_alpha, s.two_tailed), k);
-        f.independent_rate = true;
+    if (!AllTestedRhoZero(s, pairs)) return f;
+    const int k = static_cast<int>(pairs.size());
+    const double a = RejectionProbability(0.0, s.sample_size, s.alpha, s.two_tailed);
+    const double b = RejectionProbability(0.0, s.sample_size, s.bonf_alpha, s.two_tailed);
+    f.any = IndependentAnyRate(a, k);
+    f.bonf_any = IndependentAnyRate(b, k);
+    if (!PairsFormForest(pairs)) {
+        f.approximation = true;
+        return f;
     }
+    f.one = IndependentExactlyOneRate(a, k);
+    f.bonf_one = IndependentExactlyOneRate(b, k);
+    f.all = std::pow(a, k);
+    f.bonf_all = std::pow(b, k);
     return f;
 }
 

@@ -35,6 +35,10 @@ double RejectionProbability(double rho, int n, double alpha, bool two_tailed);
 // rejecting with probability p, rejects.
 double IndependentAnyRate(double p, int k);
 
+// k p (1 - p)^(k - 1): the chance that exactly one of k independent tests,
+// each rejecting with probability p, rejects.
+double IndependentExactlyOneRate(double p, int k);
+
 // The exact rejection probabilities of one pair of a finished run, at alpha
 // and at bonf_alpha, from pop_r, sample_size and two_tailed.
 struct PairExact {
@@ -43,19 +47,29 @@ struct PairExact {
 };
 PairExact ExactForPair(const SimulationState& s, int pair_index);
 
-// Exact values of the family-wise proportions where they are known:
+// The family-wise proportions' theoretical values where theory gives them:
 // - with a single test every family-wise figure is that test's probability;
-// - with several tests whose population correlations are all 0, `any` and
-//   `bonf_any` hold the rate independent tests would give (independent_rate
-//   is then true); tests that share a variable are not independent in
-//   general, so this is a reference value rather than an exact one.
+// - with all tested population correlations 0 and tests that are mutually
+//   independent (their pairs form no cycle: a star such as the pairs with
+//   variable 1, or a single pair), "at least one", "exactly one" and "all"
+//   are exactly 1 - (1 - a)^k, k a (1 - a)^(k - 1) and a^k, a being the
+//   level of each test (at alpha and at the Bonferroni alpha);
+// - with all tested population correlations 0 and pairs that close a cycle
+//   (1-2, 1-3, 2-3 ...), the tests are dependent: `any` and `bonf_any` hold
+//   1 - (1 - a)^k only as the independent-tests approximation, and
+//   `approximation` is true.
 // Everything else is unknown (nullopt).
 struct FamilyExact {
     std::optional<double> any, one, all;
     std::optional<double> bonf_any, bonf_one, bonf_all;
-    bool independent_rate = false;
+    bool approximation = false;
 };
 FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pairs);
+
+// True when the tests of these pairs are mutually independent whenever the
+// variables are: no pair repeats and the pairs, as edges between variables,
+// close no cycle.
+bool PairsFormForest(const std::vector<int>& pairs);
 
 // True when every pair of the list has population correlation exactly 0.
 bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs);

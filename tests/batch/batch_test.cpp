@@ -195,8 +195,9 @@ TEST(BatchDetails, JsonCarriesIntervalsAndExactValues) {
     EXPECT_GT(ci[1].toDouble(), prop);
     EXPECT_NEAR(pair["se"].toDouble(), std::sqrt(prop * (1 - prop) / 5000), 1e-12);
     // n = 28, rho = .5, alpha = .05: the exact power.
-    EXPECT_NEAR(pair["exact"].toDouble(), 0.799241, 5e-7);
-    EXPECT_TRUE(pair["bonf_exact"].isDouble());
+    EXPECT_NEAR(pair["expected"].toDouble(), 0.799241, 5e-7);
+    EXPECT_EQ(pair["expected_kind"].toString(), "exact");
+    EXPECT_TRUE(pair["bonf_expected"].isDouble());
     const auto fam = o["family_wise_details"].toObject()["any"].toObject();
     EXPECT_DOUBLE_EQ(fam["proportion"].toDouble(), o["family_wise"].toObject()["any"].toInt() / 5000.0);
     EXPECT_TRUE(fam["ci95"].isArray());
@@ -211,10 +212,65 @@ TEST(BatchDetails, TextAndCsvToo) {
     EXPECT_TRUE(t.out.contains("0.050000"));
     const auto c = RunBatch({"--sims", "300", "--seed", "4", "--details", "--format", "csv"});
     const auto lines = c.out.split('\n');
-    EXPECT_TRUE(lines[0].endsWith("bonf_exact"));
+    EXPECT_TRUE(lines[0].endsWith("bonf_expected,bonf_expected_kind"));
     const int columns = lines[0].count(',');
     for (const auto& line : lines)
         if (!line.isEmpty()) EXPECT_EQ(line.count(','), columns) << line.toStdString();
+}
+
+// With all rho = 0, the pairs with variable 1 are mutually independent tests:
+// all six family-wise values are exact. All pairs of three or more variables
+// are dependent: "at least one" is only the independent-tests approximation,
+// without a verdict, and the other two are unknown. Text, CSV and JSON say so.
+TEST(BatchDetails, FamilyValuesSayExactOrApproximation) {
+    struct Case {
+        const char* scope;
+        const char* any_kind;
+        bool one_known;
+    };
+    for (const Case& c : {Case{"one", "exact", true}, Case{"all", "approximation", false}}) {
+        SCOPED_TRACE(c.scope);
+        const QStringList base{"--vars", "4", "--scope", c.scope, "--sims", "2000", "--seed", "3", "--details"};
+        const auto j = RunBatch(base + QStringList{"--format", "json"});
+        ASSERT_EQ(j.exit_code, 0) << j.err.toStdString();
+        const auto o = QJsonDocument::fromJson(j.out).object();
+        EXPECT_FALSE(o.contains("independent_rate"));
+        for (const char* level : {"family_wise_details", "bonf_family_wise_details"}) {
+            const auto fam = o[level].toObject();
+            EXPECT_EQ(fam["any"].toObject()["expected_kind"].toString(), c.any_kind);
+            EXPECT_TRUE(fam["any"].toObject()["expected"].isDouble());
+            for (const char* w : {"one", "all"}) {
+                EXPECT_EQ(fam[w].toObject()["expected"].isDouble(), c.one_known) << w;
+                EXPECT_EQ(fam[w].toObject()["expected_kind"].toString(), c.one_known ? "exact" : "") << w;
+            }
+        }
+        if (c.one_known) {
+            const auto fam = o["family_wise_details"].toObject();
+            EXPECT_NEAR(fam["one"].toObject()["expected"].toDouble(), 3 * 0.05 * 0.95 * 0.95, 1e-15);
+            EXPECT_NEAR(fam["all"].toObject()["expected"].toDouble(), 0.05 * 0.05 * 0.05, 1e-17);
+        }
+
+        const auto csv = RunBatch(base + QStringList{"--format", "csv"});
+        const auto lines = csv.out.split('\n');
+        const auto header = lines[0].split(',');
+        const int kind = header.indexOf("expected_kind"), bonf_kind = header.indexOf("bonf_expected_kind");
+        ASSERT_GT(kind, 0);
+        for (const auto& line : lines) {
+            const auto f = line.split(',');
+            if (f.value(0) != "family") continue;
+            const QString expect = f[1] == "any" ? c.any_kind : c.one_known ? "exact" : "";
+            EXPECT_EQ(f[kind], expect) << line.toStdString();
+            EXPECT_EQ(f[bonf_kind], expect) << line.toStdString();
+        }
+
+        const auto text = RunBatch(base).out;
+        EXPECT_EQ(text.contains("independent-tests approximation"), !c.one_known);
+        for (const auto& line : text.split('\n')) {
+            if (line.contains("approximation") && line.contains("[")) {
+                EXPECT_FALSE(line.contains("outside"));
+            }
+        }
+    }
 }
 
 TEST(BatchHistogram, BinsCountEveryTestOfThePair) {

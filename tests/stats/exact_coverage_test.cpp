@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "run/run.h"
 #include "state/pair_index.h"
@@ -36,11 +38,14 @@ void ExpectExactInsideIntervals(const SimulationState& s, const std::vector<int>
                                               << bonf.hi << "]";
     }
     const FamilyExact f = ExactForFamily(s, pairs);
-    if (f.any) {
-        EXPECT_TRUE(EstimateProportion(s.fw_any, s.sims_done).contains(*f.any)) << *f.any;
-    }
-    if (f.bonf_any) {
-        EXPECT_TRUE(EstimateProportion(s.bonf_fw_any, s.sims_done).contains(*f.bonf_any)) << *f.bonf_any;
+    ASSERT_FALSE(f.approximation);
+    const std::pair<int, std::optional<double>> family[] = {{s.fw_any, f.any},           {s.fw_one, f.one},
+                                                            {s.fw_all, f.all},           {s.bonf_fw_any, f.bonf_any},
+                                                            {s.bonf_fw_one, f.bonf_one}, {s.bonf_fw_all, f.bonf_all}};
+    for (const auto& [count, exact] : family) {
+        if (exact) {
+            EXPECT_TRUE(EstimateProportion(count, s.sims_done).contains(*exact)) << count << " " << *exact;
+        }
     }
 }
 
@@ -48,8 +53,25 @@ TEST(ExactCoverage, DefaultsAllRhoZero) {
     auto s = RunDefaults("0.00", "1");
     ASSERT_TRUE(s);
     const auto pairs = TestedPairs(Scope::One, 3);
-    EXPECT_TRUE(ExactForFamily(*s, pairs).independent_rate);
+    const FamilyExact f = ExactForFamily(*s, pairs);
+    EXPECT_TRUE(f.any && f.one && f.all && f.bonf_any && f.bonf_one && f.bonf_all);
     ExpectExactInsideIntervals(*s, pairs);
+}
+
+// Seven variables, all 21 pairs, rho = 0: tests that share a variable are
+// dependent, and a million samples put the true family-wise rate well above
+// the independent-tests figure 1 - 0.95^21 = 0.6594. That figure is therefore
+// only an approximation.
+TEST(ExactCoverage, DependentTestsMissTheIndependentRate) {
+    auto s = rhox::test::Validated({.vars = 7, .scope = Scope::All, .sims = "1000000", .rho = "0.00", .seed = "1"});
+    ASSERT_TRUE(s);
+    const auto pairs = TestedPairs(Scope::All, 7);
+    RunSimulations(*s, pairs);
+    const FamilyExact f = ExactForFamily(*s, pairs);
+    ASSERT_TRUE(f.any);
+    EXPECT_TRUE(f.approximation);
+    const ProportionEstimate e = EstimateProportion(s->fw_any, s->sims_done);
+    EXPECT_GT(e.lo, *f.any) << e.p << " [" << e.lo << ", " << e.hi << "] vs " << *f.any;
 }
 
 TEST(ExactCoverage, AllRhoHalf) {

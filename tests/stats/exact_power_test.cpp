@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "run/run.h"
 #include "state/pair_index.h"
 #include "stats/significance.h"
 
@@ -177,33 +178,78 @@ TEST(ExactForPair, UsesTheStatesParameters) {
     EXPECT_EQ(ExactForPair(s, PairIndex(1, 2)).at_alpha, 0.1);
 }
 
-TEST(ExactForFamily, KnownOnlyWhereTheoryGivesIt) {
-    // All rho = 0, two tests: the independent-tests rate for "at least one".
+TEST(ExactForFamily, IndependentTestsGiveAllThreeExactly) {
+    // All rho = 0 and the pairs with variable 1 (a star): the tests are
+    // mutually independent, so all six family-wise values are exact.
+    for (int k = 2; k <= 6; ++k) {
+        SimulationState s = StateWith(28, 0.05, k, true);
+        std::vector<int> star;
+        for (int j = 2; j <= k + 1; ++j) star.push_back(PairIndex(1, j));
+        const FamilyExact f = ExactForFamily(s, star);
+        ASSERT_TRUE(f.any && f.one && f.all && f.bonf_any && f.bonf_one && f.bonf_all) << k;
+        EXPECT_FALSE(f.approximation);
+        const double a = 0.05, b = 0.05 / k;
+        EXPECT_NEAR(*f.any, 1 - std::pow(1 - a, k), 1e-15);
+        EXPECT_NEAR(*f.one, k * a * std::pow(1 - a, k - 1), 1e-15);
+        EXPECT_NEAR(*f.all, std::pow(a, k), 1e-18);
+        EXPECT_NEAR(*f.bonf_any, 1 - std::pow(1 - b, k), 1e-15);
+        EXPECT_NEAR(*f.bonf_one, k * b * std::pow(1 - b, k - 1), 1e-15);
+        EXPECT_NEAR(*f.bonf_all, std::pow(b, k), 1e-20);
+    }
+    // Two tests: 0.0975, 0.095, 0.0025 (the two-test help's numbers).
+    SimulationState s = StateWith(28, 0.05, 2, true);
+    FamilyExact f = ExactForFamily(s, {PairIndex(1, 2), PairIndex(1, 3)});
+    EXPECT_NEAR(*f.any, 0.0975, 1e-15);
+    EXPECT_NEAR(*f.one, 0.095, 1e-15);
+    EXPECT_NEAR(*f.all, 0.0025, 1e-15);
+    // One-tailed tests work at twice alpha.
+    s.two_tailed = false;
+    f = ExactForFamily(s, {PairIndex(1, 2), PairIndex(1, 3)});
+    EXPECT_NEAR(*f.all, 0.01, 1e-15);
+}
+
+TEST(ExactForFamily, DependentTestsGetOnlyTheApproximation) {
+    // Pairs that close a cycle share variables around it: dependent tests.
+    const std::vector<std::vector<int>> cyclic = {
+        {PairIndex(1, 2), PairIndex(1, 3), PairIndex(2, 3)},                    // all pairs of 3
+        {PairIndex(1, 2), PairIndex(2, 3), PairIndex(3, 4), PairIndex(1, 4)},  // a square
+    };
+    for (const auto& pairs : cyclic) {
+        SimulationState s = StateWith(28, 0.05, static_cast<int>(pairs.size()), true);
+        const FamilyExact f = ExactForFamily(s, pairs);
+        ASSERT_TRUE(f.any && f.bonf_any);
+        EXPECT_TRUE(f.approximation);
+        EXPECT_NEAR(*f.any, 1 - std::pow(0.95, static_cast<double>(pairs.size())), 1e-15);
+        EXPECT_FALSE(f.one || f.all || f.bonf_one || f.bonf_all);
+        EXPECT_FALSE(PairsFormForest(pairs));
+    }
+    // Scope "all" of 7 variables and the twenty pairs close cycles; the
+    // pairs with variable 1 and a path do not.
+    EXPECT_FALSE(PairsFormForest(TestedPairs(Scope::All, 7)));
+    EXPECT_FALSE(PairsFormForest(TestedPairs(Scope::Twenty, 7)));
+    EXPECT_TRUE(PairsFormForest(TestedPairs(Scope::One, 7)));
+    EXPECT_TRUE(PairsFormForest(TestedPairs(Scope::All, 2)));
+    EXPECT_TRUE(PairsFormForest({PairIndex(1, 2), PairIndex(2, 3), PairIndex(3, 4)}));
+}
+
+TEST(ExactForFamily, UnknownWithANonzeroRho) {
     SimulationState s = StateWith(28, 0.05, 2, true);
     const std::vector<int> two{PairIndex(1, 2), PairIndex(1, 3)};
-    FamilyExact f = ExactForFamily(s, two);
-    ASSERT_TRUE(f.any && f.bonf_any);
-    EXPECT_TRUE(f.independent_rate);
-    EXPECT_NEAR(*f.any, 0.0975, 1e-15);
-    EXPECT_NEAR(*f.bonf_any, 1 - 0.975 * 0.975, 1e-15);
-    EXPECT_FALSE(f.one || f.all || f.bonf_one || f.bonf_all);
-
-    // A nonzero rho among the tested pairs: nothing is known.
     s.pop_r[PairIndex(1, 3)] = 0.5;
-    f = ExactForFamily(s, two);
+    FamilyExact f = ExactForFamily(s, two);
     EXPECT_FALSE(f.any || f.one || f.all || f.bonf_any || f.bonf_one || f.bonf_all);
-    EXPECT_FALSE(f.independent_rate);
+    EXPECT_FALSE(f.approximation);
 
     // An untested pair's rho does not matter.
     f = ExactForFamily(s, {PairIndex(1, 2), PairIndex(1, 4)});
-    EXPECT_TRUE(f.any.has_value());
+    EXPECT_TRUE(f.any && f.one && f.all);
 
     // One test: every family-wise figure is that test's probability.
     SimulationState one = StateWith(28, 0.05, 1, true);
     one.pop_r[0] = 0.5;
     f = ExactForFamily(one, {0});
     ASSERT_TRUE(f.any && f.one && f.all && f.bonf_any && f.bonf_one && f.bonf_all);
-    EXPECT_FALSE(f.independent_rate);
+    EXPECT_FALSE(f.approximation);
     EXPECT_NEAR(*f.any, 0.799241, 5e-7);
     EXPECT_EQ(*f.one, *f.any);
     EXPECT_EQ(*f.all, *f.any);
