@@ -25,10 +25,11 @@ namespace {
 
 // Three variables, only the correlations with variable 1 tested, the
 // window's default texts and all correlations `rho`.
-std::unique_ptr<SimulationState> Run(const char* rho, RRecord& record, const char* sims = "10000") {
-    auto s = rhox::test::Validated({.sims = sims, .rho = rho});
+std::unique_ptr<SimulationState> Run(const char* rho, RRecord& record, const char* sims = "10000", int vars = 3,
+                                     Scope scope = Scope::One) {
+    auto s = rhox::test::Validated({.vars = vars, .scope = scope, .sims = sims, .rho = rho});
     if (!s) qFatal("validation failed");
-    RunSimulations(*s, TestedPairs(Scope::One, 3), {}, &record);
+    RunSimulations(*s, TestedPairs(scope, vars), {}, &record);
     return s;
 }
 
@@ -48,6 +49,9 @@ private slots:
     void histogramFallbackDrawsToo();
     void localeDecimalSeparator();
     void singleTestFamilyIsThatTest();
+    void dependentTestsGetTheApproximationWithoutVerdict();
+    void familyRowsVisibleWithTwentyOneTests();
+    void axisNeverShowsMinusZero();
 };
 
 void DetailsTest::defaultsShowRowsChartAndNoMarks() {
@@ -61,13 +65,15 @@ void DetailsTest::defaultsShowRowsChartAndNoMarks() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
-    QVERIFY(table);
-    QCOMPARE(table->rowCount(), 2 + 3);
+    auto* family = form.findChild<QTableWidget*>(QStringLiteral("tbl_family"));
+    QVERIFY(table && family);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(family->rowCount(), 3);
     QVERIFY(table->verticalHeaderItem(0)->text().contains(QStringLiteral("1-2")));
     QVERIFY(table->verticalHeaderItem(1)->text().contains(QStringLiteral("1-3")));
-    QVERIFY(table->verticalHeaderItem(form.familyRow(0))->text().contains(QStringLiteral("At least one")));
-    QVERIFY(table->verticalHeaderItem(form.familyRow(1))->text().contains(QStringLiteral("Exactly one")));
-    QVERIFY(table->verticalHeaderItem(form.familyRow(2))->text().contains(QStringLiteral("All")));
+    QVERIFY(family->verticalHeaderItem(form.familyRow(0))->text().contains(QStringLiteral("At least one")));
+    QVERIFY(family->verticalHeaderItem(form.familyRow(1))->text().contains(QStringLiteral("Exactly one")));
+    QVERIFY(family->verticalHeaderItem(form.familyRow(2))->text().contains(QStringLiteral("All")));
 
     // Pairs: observed count over 10000 and the exact Type I error rates.
     for (int pos = 0; pos < 2; ++pos) {
@@ -76,21 +82,25 @@ void DetailsTest::defaultsShowRowsChartAndNoMarks() {
         QCOMPARE(Cell(table, pos, TDetailsForm::ColExact), QStringLiteral("0.0500"));
         QCOMPARE(Cell(table, pos, TDetailsForm::ColBonfExact), QStringLiteral("0.0250"));
     }
-    // Family: only "at least one" has a value, the independent-tests rate.
-    QCOMPARE(Cell(table, form.familyRow(0), TDetailsForm::ColExact), QStringLiteral("0.0975 *"));
-    QCOMPARE(Cell(table, form.familyRow(0), TDetailsForm::ColBonfExact), QStringLiteral("0.0494 *"));
-    QCOMPARE(Cell(table, form.familyRow(1), TDetailsForm::ColExact), QString());
-    QCOMPARE(Cell(table, form.familyRow(2), TDetailsForm::ColBonfExact), QString());
+    // Family: the two tests with variable 1 are independent when every rho
+    // is 0, so all six values are exact: 1-(1-a)^2, 2a(1-a), a^2 at a = .05
+    // and at a = .025.
+    const char* expected[3][2] = {{"0.0975", "0.0494"}, {"0.0950", "0.0488"}, {"0.0025", "0.0006"}};
+    for (int w = 0; w < 3; ++w) {
+        QCOMPARE(Cell(family, form.familyRow(w), TDetailsForm::ColExact), QString(expected[w][0]));
+        QCOMPARE(Cell(family, form.familyRow(w), TDetailsForm::ColBonfExact), QString(expected[w][1]));
+        QVERIFY(family->item(w, TDetailsForm::ColExact)->toolTip().startsWith(QStringLiteral("Exact")));
+    }
     auto* note = form.findChild<QLabel*>(QStringLiteral("lbl_note"));
-    QVERIFY(note && note->isVisible());
-    QVERIFY(note->text().contains(QStringLiteral("independent")));
+    QVERIFY(note && !note->isVisible());
 
     // With seed 1 every exact value lies inside its interval.
     QCOMPARE(form.outsideCount(), 0);
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QCOMPARE(Cell(table, row, TDetailsForm::ColMark), QString());
-        QCOMPARE(Cell(table, row, TDetailsForm::ColBonfMark), QString());
-    }
+    for (QTableWidget* t : {table, family})
+        for (int row = 0; row < t->rowCount(); ++row) {
+            QCOMPARE(Cell(t, row, TDetailsForm::ColMark), QString());
+            QCOMPARE(Cell(t, row, TDetailsForm::ColBonfMark), QString());
+        }
 
     auto* view = form.findChild<QChartView*>(QStringLiteral("chart_r"));
     QVERIFY(view && view->chart());
@@ -117,12 +127,12 @@ void DetailsTest::allHalfLeavesFamilyBlank() {
     TDetailsForm form(*s, nullptr, QLocale::c());
     form.refresh(record);
     auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
-    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->rowCount(), 2);
     // Power of n = 28, rho = .5 at alpha .05.
     QCOMPARE(Cell(table, 0, TDetailsForm::ColExact), QStringLiteral("0.7992"));
     for (int w = 0; w < 3; ++w) {
-        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColExact), QString());
-        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColBonfExact), QString());
+        QCOMPARE(Cell(form.familyTable(), form.familyRow(w), TDetailsForm::ColExact), QString());
+        QCOMPARE(Cell(form.familyTable(), form.familyRow(w), TDetailsForm::ColBonfExact), QString());
     }
     QVERIFY(!form.findChild<QLabel*>(QStringLiteral("lbl_note"))->isVisibleTo(&form));
     QCOMPARE(form.outsideCount(), 0);
@@ -179,13 +189,83 @@ void DetailsTest::singleTestFamilyIsThatTest() {
     TDetailsForm form(*s, nullptr, QLocale::c());
     form.refresh(record);
     auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
-    QCOMPARE(table->rowCount(), 1 + 3);
+    QCOMPARE(table->rowCount(), 1);
     for (int w = 0; w < 3; ++w) {
-        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColExact), QStringLiteral("0.7992"));
-        QCOMPARE(Cell(table, form.familyRow(w), TDetailsForm::ColObserved), Cell(table, 0, TDetailsForm::ColObserved));
+        QCOMPARE(Cell(form.familyTable(), form.familyRow(w), TDetailsForm::ColExact), QStringLiteral("0.7992"));
+        QCOMPARE(Cell(form.familyTable(), form.familyRow(w), TDetailsForm::ColObserved),
+                 Cell(table, 0, TDetailsForm::ColObserved));
     }
     QVERIFY(!form.findChild<QLabel*>(QStringLiteral("lbl_note"))->isVisibleTo(&form));
     QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 1);
+}
+
+// All pairs of four variables share variables: the tests are dependent, so
+// 1-(1-a)^6 is only an approximation. It is named so, gets no verdict even
+// far from the observed rate, and the other two family figures stay blank.
+void DetailsTest::dependentTestsGetTheApproximationWithoutVerdict() {
+    RRecord record;
+    auto s = Run("0.00", record, "2000", 4, Scope::All);
+    s->fw_any = 0;  // far below 0.2649: an exact value would be marked outside
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    QTableWidget* family = form.familyTable();
+    QCOMPARE(Cell(family, 0, TDetailsForm::ColExact), QStringLiteral("0.2649"));
+    for (int col : {TDetailsForm::ColMark, TDetailsForm::ColBonfMark}) {
+        QCOMPARE(Cell(family, 0, col), TDetailsForm::kApproximationMark);
+        QVERIFY(!family->item(0, col)->toolTip().contains(QStringLiteral("1 case in 20")));
+    }
+    QVERIFY(!family->item(0, TDetailsForm::ColExact)->toolTip().contains(QStringLiteral("Exact")));
+    for (int w = 1; w < 3; ++w) {
+        QCOMPARE(Cell(family, w, TDetailsForm::ColExact), QString());
+        QCOMPARE(Cell(family, w, TDetailsForm::ColMark), QString());
+    }
+    QCOMPARE(form.outsideCount(), 0);
+    auto* note = form.findChild<QLabel*>(QStringLiteral("lbl_note"));
+    QVERIFY(note->isVisibleTo(&form));
+    QVERIFY(note->text().contains(QStringLiteral("approximation")));
+}
+
+// 21 tests: the window as it opens fits a laptop screen and shows the three
+// family rows whole, above the pairs, without scrolling.
+void DetailsTest::familyRowsVisibleWithTwentyOneTests() {
+    RRecord record;
+    auto s = Run("0.20", record, "500", 7, Scope::All);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    form.showDetails();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.width() <= 1366 - 16 && form.height() <= 700 - 40);
+    QTableWidget* family = form.familyTable();
+    QCOMPARE(family->rowCount(), 3);
+    QVERIFY(family->isVisible());
+    QVERIFY(family->mapTo(&form, QPoint(0, 0)).y() < form.pairTable()->mapTo(&form, QPoint(0, 0)).y());
+    for (int w = 0; w < 3; ++w) {
+        const QRect cell = family->visualItemRect(family->item(w, TDetailsForm::ColObserved));
+        QVERIFY2(family->viewport()->rect().contains(cell), qPrintable(QString::number(w)));
+    }
+    QCOMPARE(form.pairTable()->rowCount(), 21);
+}
+
+// The r axis labels its ticks with rounded values: 0 reads 0.0, never -0.0,
+// whatever the range (ranges that straddle 0 from several runs and pairs).
+void DetailsTest::axisNeverShowsMinusZero() {
+    const QRegularExpression minusZero(QStringLiteral("^-0([.,]0*)?$"));
+    for (const char* rho : {"0.00", "0.20"}) {
+        for (const char* sims : {"300", "10000"}) {
+            RRecord record;
+            auto s = Run(rho, record, sims);
+            for (const QLocale& loc : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+                TDetailsForm form(*s, nullptr, loc);
+                form.refresh(record);
+                const QStringList labels = form.axisLabels();
+                QVERIFY(labels.size() >= 3);
+                const QString zero = loc.decimalPoint() == QStringLiteral(",") ? QStringLiteral("0,0") : QStringLiteral("0.0");
+                QVERIFY2(std::any_of(labels.begin(), labels.end(), [&](const QString& l) { return l.startsWith(zero); }),
+                         qPrintable(labels.join(' ')));
+                for (const QString& l : labels) QVERIFY2(!minusZero.match(l).hasMatch(), qPrintable(labels.join(' ')));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(DetailsTest)

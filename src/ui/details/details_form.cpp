@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QCategoryAxis>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -28,10 +30,13 @@
 namespace rhox::ui {
 
 const QString TDetailsForm::kOutsideMark = QStringLiteral("\u2717 outside");
+const QString TDetailsForm::kApproximationMark = QStringLiteral("independent-tests\napproximation");
 
 namespace {
 
 constexpr int kPropDecimals = 4;
+// The widest the window makes itself: a 1366-pixel screen less its frame.
+constexpr int kMaxWidth = 1340;
 
 // Bin counts whose edges fall on round values: the divisors of the recorder's
 // fixed bin count, which either way of keeping r can give.
@@ -74,21 +79,27 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     setObjectName(QStringLiteral("DetailsForm"));
     setWindowTitle(QStringLiteral("Simulation Details"));
     setModal(false);
-    resize(980, 860);
+    // Fits a 1366 x 768 screen with its frame and a taskbar.
+    resize(1000, 640);
 
     lbl_params_ = new QLabel(this);
     lbl_params_->setObjectName(QStringLiteral("lbl_params"));
     lbl_params_->setWordWrap(true);
 
-    tbl_details_ = new QTableWidget(0, ColumnCount, this);
-    tbl_details_->setObjectName(QStringLiteral("tbl_details"));
-    tbl_details_->setHorizontalHeaderLabels({QStringLiteral("Observed"), QStringLiteral("SE"),
-                                             QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString(),
-                                             QStringLiteral("Observed"), QStringLiteral("SE"),
-                                             QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString()});
-    tbl_details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tbl_details_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbl_details_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The family-wise rows, the figures that matter most, in a table of
+    // their own that never scrolls; the pairs below it.
+    auto makeTable = [this](const char* name) {
+        auto* t = new QTableWidget(0, ColumnCount, this);
+        t->setObjectName(QLatin1String(name));
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        return t;
+    };
+    tbl_family_ = makeTable("tbl_family");
+    tbl_family_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tbl_family_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tbl_family_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tbl_details_ = makeTable("tbl_details");
 
     lbl_note_ = new QLabel(this);
     lbl_note_->setObjectName(QStringLiteral("lbl_note"));
@@ -104,7 +115,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     chart_r_ = new QChartView(this);
     chart_r_->setObjectName(QStringLiteral("chart_r"));
     chart_r_->setRenderHint(QPainter::Antialiasing);
-    chart_r_->setMinimumHeight(320);
+    chart_r_->setMinimumHeight(260);
 
     btn_close_ = new QPushButton(QStringLiteral("Close"), this);
     btn_close_->setObjectName(QStringLiteral("btn_close"));
@@ -112,9 +123,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     auto* top = new QWidget(this);
     auto* top_layout = new QVBoxLayout(top);
     top_layout->setContentsMargins(0, 0, 0, 0);
-    top_layout->addWidget(lbl_params_);
     top_layout->addWidget(tbl_details_, 1);
-    top_layout->addWidget(lbl_note_);
 
     auto* bottom = new QWidget(this);
     auto* bottom_layout = new QVBoxLayout(bottom);
@@ -137,6 +146,9 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     buttons->addWidget(btn_close_);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_params_);
+    layout->addWidget(tbl_family_);
+    layout->addWidget(lbl_note_);
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
@@ -180,7 +192,8 @@ void TDetailsForm::refresh(const RRecord& record) {
     lbl_params_->setText(
         QStringLiteral("%1 simulations of samples of n = %2; %3 tests, %4; alpha = %5, Bonferroni alpha = %6. "
                        "Observed proportions with their standard error and 95 % Wilson interval, beside the "
-                       "exact probability from the distribution of r under bivariate normality.")
+                       "value theory expects from the distribution of r under bivariate normality (exact, or an approximation "
+                       "where marked).")
             .arg(IntText(sims_done_), IntText(sample_size_), IntText(static_cast<long long>(pair_index_.size())),
                  two_tailed_ ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
                  GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
@@ -197,43 +210,85 @@ void TDetailsForm::refresh(const RRecord& record) {
     drawChart(pairs_.empty() ? -1 : 0);
 }
 
-void TDetailsForm::setLevelCells(int row, int first_col, long long count, std::optional<double> exact,
-                                 bool footnote, const QString& exact_tip) {
+void TDetailsForm::setLevelCells(QTableWidget* table, int row, int first_col, long long count,
+                                 std::optional<double> expected, bool approximation, const QString& expected_tip) {
     const ProportionEstimate e = EstimateProportion(count, sims_done_);
-    tbl_details_->setItem(row, first_col,
-                          Cell(FixedText(e.p, kPropDecimals, loc_),
-                               QStringLiteral("%1 of %2").arg(IntText(count), IntText(sims_done_))));
-    tbl_details_->setItem(row, first_col + 1, Cell(FixedText(e.se, kPropDecimals, loc_)));
-    tbl_details_->setItem(row, first_col + 2,
-                          Cell(QStringLiteral("%1 \u2013 %2")
-                                   .arg(FixedText(e.lo, kPropDecimals, loc_), FixedText(e.hi, kPropDecimals, loc_))));
-    QString exact_text;
-    if (exact) exact_text = FixedText(*exact, kPropDecimals, loc_) + (footnote ? QStringLiteral(" *") : QString());
-    tbl_details_->setItem(row, first_col + 3, Cell(exact_text, exact ? exact_tip : QString()));
-    const bool outside = exact && !e.contains(*exact);
-    auto* mark = Cell(outside ? kOutsideMark : QString(),
-                      outside ? QStringLiteral("The exact value lies outside the 95 % interval of the observed "
-                                               "proportion (expected in about 1 case in 20).")
-                              : QString());
-    if (outside) {
+    table->setItem(row, first_col,
+                   Cell(FixedText(e.p, kPropDecimals, loc_),
+                        QStringLiteral("%1 of %2").arg(IntText(count), IntText(sims_done_))));
+    table->setItem(row, first_col + 1, Cell(FixedText(e.se, kPropDecimals, loc_)));
+    table->setItem(row, first_col + 2,
+                   Cell(QStringLiteral("%1 \u2013 %2")
+                            .arg(FixedText(e.lo, kPropDecimals, loc_), FixedText(e.hi, kPropDecimals, loc_))));
+    const QString text = expected ? FixedText(*expected, kPropDecimals, loc_) : QString();
+    table->setItem(row, first_col + 3, Cell(text, expected ? expected_tip : QString()));
+    // Only an exact value gets a verdict; an approximation says what it is.
+    QTableWidgetItem* mark = nullptr;
+    if (expected && approximation) {
+        mark = Cell(kApproximationMark,
+                    QStringLiteral("1 \u2212 (1 \u2212 alpha)^k is the rate of k independent tests. Tests that "
+                                   "share a variable are dependent here, so the true rate differs and no verdict "
+                                   "is given."));
+        mark->setForeground(QColor(90, 90, 90));
+    } else if (expected && !e.contains(*expected)) {
+        mark = Cell(kOutsideMark, QStringLiteral("The exact value lies outside the 95 % interval of the observed "
+                                                 "proportion (expected in about 1 case in 20)."));
         mark->setForeground(QColor(200, 0, 0));
         ++outside_;
+    } else {
+        mark = Cell(QString());
     }
-    tbl_details_->setItem(row, first_col + 4, mark);
+    table->setItem(row, first_col + 4, mark);
 }
+
+namespace {
+
+// Header labels of both tables; `expected` names the theory column.
+QStringList HeaderLabels(const QString& alpha, const QString& bonf_alpha, const QString& expected) {
+    return {QStringLiteral("Observed\n(alpha %1)").arg(alpha), QStringLiteral("SE"), QStringLiteral("95 % interval"),
+            expected, QString(), QStringLiteral("Observed\n(Bonferroni %1)").arg(bonf_alpha), QStringLiteral("SE"),
+            QStringLiteral("95 % interval"), expected, QString()};
+}
+
+// Both tables get the same column widths, so their columns line up.
+void AlignColumns(QTableWidget* a, QTableWidget* b) {
+    const int header = std::max(a->verticalHeader()->sizeHint().width(), b->verticalHeader()->sizeHint().width());
+    a->verticalHeader()->setFixedWidth(header);
+    b->verticalHeader()->setFixedWidth(header);
+    a->resizeColumnsToContents();
+    b->resizeColumnsToContents();
+    for (int c = 0; c < a->columnCount(); ++c) {
+        const int w = std::max(a->columnWidth(c), b->columnWidth(c));
+        a->setColumnWidth(c, w);
+        b->setColumnWidth(c, w);
+    }
+}
+
+// The height that shows the header and every row.
+int RowsHeight(QTableWidget* t) {
+    int height = t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() + 4;
+    for (int row = 0; row < t->rowCount(); ++row) height += t->verticalHeader()->sectionSizeHint(row);
+    return height;
+}
+
+// The width that shows the row headers and every column.
+int ColumnsWidth(QTableWidget* t) {
+    int width = t->verticalHeader()->width() + 2 * t->frameWidth() + 2;
+    for (int c = 0; c < t->columnCount(); ++c) width += t->columnWidth(c);
+    return width;
+}
+
+}  // namespace
 
 void TDetailsForm::fillTable() {
     const SimulationState& s = state_;
     const int m = static_cast<int>(pair_index_.size());
     outside_ = 0;
-    tbl_details_->clearContents();
-    tbl_details_->setRowCount(m + 3);
-    tbl_details_->setHorizontalHeaderLabels(
-        {QStringLiteral("Observed\n(alpha %1)").arg(GeneralText(alpha_, loc_)), QStringLiteral("SE"),
-         QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString(),
-         QStringLiteral("Observed\n(Bonferroni %1)").arg(FixedText(bonf_alpha_, 5, loc_)), QStringLiteral("SE"),
-         QStringLiteral("95 % interval"), QStringLiteral("Exact"), QString()});
+    const QString alpha = GeneralText(alpha_, loc_), bonf = FixedText(bonf_alpha_, 5, loc_);
 
+    tbl_details_->clearContents();
+    tbl_details_->setRowCount(m);
+    tbl_details_->setHorizontalHeaderLabels(HeaderLabels(alpha, bonf, QStringLiteral("Exact")));
     for (int pos = 0; pos < m; ++pos) {
         const int k = pair_index_[pos];
         const PairExact e = ExactForPair(s, k);
@@ -242,14 +297,18 @@ void TDetailsForm::fillTable() {
                                           .arg(QLatin1String(kPairs[k].label), FixedText(s.pop_r[k], 2, loc_))));
         const QString tip = s.pop_r[k] == 0.0 ? QStringLiteral("Exact Type I error rate of this test")
                                               : QStringLiteral("Exact power of this test");
-        setLevelCells(pos, ColObserved, s.rejects[k], e.at_alpha, false, tip);
-        setLevelCells(pos, ColBonfObserved, s.bonf_rejects[k], e.at_bonf, false, tip);
+        setLevelCells(tbl_details_, pos, ColObserved, s.rejects[k], e.at_alpha, false, tip);
+        setLevelCells(tbl_details_, pos, ColBonfObserved, s.bonf_rejects[k], e.at_bonf, false, tip);
     }
 
     const FamilyExact f = ExactForFamily(s, pair_index_);
-    const QString family_tip = f.independent_rate
-                                   ? QStringLiteral("The rate independent tests would give")
-                                   : QStringLiteral("Exact: with one test the family is that test");
+    tbl_family_->clearContents();
+    tbl_family_->setRowCount(3);
+    tbl_family_->setHorizontalHeaderLabels(HeaderLabels(alpha, bonf, QStringLiteral("Expected")));
+    const QString family_tip =
+        f.approximation ? QStringLiteral("Independent-tests approximation, not the exact rate")
+        : m == 1        ? QStringLiteral("Exact: with one test the family is that test")
+                        : QStringLiteral("Exact: the tests are mutually independent when all tested rho are 0");
     const QString names[3] = {QStringLiteral("At least one rejected"), QStringLiteral("Exactly one rejected"),
                               QStringLiteral("All rejected")};
     const long long counts[3] = {s.fw_any, s.fw_one, s.fw_all};
@@ -257,22 +316,27 @@ void TDetailsForm::fillTable() {
     const std::optional<double> exact[3] = {f.any, f.one, f.all};
     const std::optional<double> bonf_exact[3] = {f.bonf_any, f.bonf_one, f.bonf_all};
     for (int w = 0; w < 3; ++w) {
-        const int row = familyRow(w);
-        tbl_details_->setVerticalHeaderItem(row, new QTableWidgetItem(names[w]));
-        setLevelCells(row, ColObserved, counts[w], exact[w], f.independent_rate, family_tip);
-        setLevelCells(row, ColBonfObserved, bonf_counts[w], bonf_exact[w], f.independent_rate, family_tip);
+        tbl_family_->setVerticalHeaderItem(w, new QTableWidgetItem(names[w]));
+        setLevelCells(tbl_family_, w, ColObserved, counts[w], exact[w], f.approximation, family_tip);
+        setLevelCells(tbl_family_, w, ColBonfObserved, bonf_counts[w], bonf_exact[w], f.approximation, family_tip);
     }
+    AlignColumns(tbl_family_, tbl_details_);
+    tbl_family_->setFixedHeight(RowsHeight(tbl_family_));
+    // Wide enough for every column (the family table has no scroll bars),
+    // within the width of a laptop screen.
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    setMinimumWidth(std::min(ColumnsWidth(tbl_details_) + tbl_details_->verticalScrollBar()->sizeHint().width() +
+                                 margins,
+                             kMaxWidth));
+    if (width() < minimumWidth()) resize(minimumWidth(), height());
+    // The pairs' table no taller than its rows, so the chart gets the rest.
+    tbl_details_->setMaximumHeight(std::max(RowsHeight(tbl_details_), 80));
 
-    // No taller than its rows, so the chart gets the rest of the window.
-    int height = tbl_details_->horizontalHeader()->sizeHint().height() + 2 * tbl_details_->frameWidth() + 4;
-    for (int row = 0; row < tbl_details_->rowCount(); ++row) height += tbl_details_->verticalHeader()->sectionSizeHint(row);
-    tbl_details_->setMaximumHeight(std::max(height, 80));
-
-    if (f.independent_rate) {
+    if (f.approximation) {
         lbl_note_->setText(
-            QStringLiteral("* The rate %1 independent tests would give: 1 \u2212 (1 \u2212 alpha)^%1 per level. "
-                           "Tests that share a variable are not independent in general, so this is a reference "
-                           "rate rather than an exact one.")
+            QStringLiteral("Independent-tests approximation: 1 \u2212 (1 \u2212 alpha)^%1 is the family-wise rate "
+                           "%1 independent tests would give. The tested pairs share variables, so the tests are "
+                           "dependent and the true rate differs; no inside/outside verdict is given.")
                 .arg(IntText(m)));
         lbl_note_->show();
     } else {
@@ -282,6 +346,14 @@ void TDetailsForm::fillTable() {
 }
 
 void TDetailsForm::cbo_pairChange(int index) { drawChart(index); }
+
+QStringList TDetailsForm::axisLabels() const {
+    const QChart* chart = chart_r_->chart();
+    if (!chart) return {};
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        if (auto* categories = qobject_cast<QCategoryAxis*>(axis)) return categories->categoriesLabels();
+    return {};
+}
 
 void TDetailsForm::drawChart(int list_pos) {
     auto* chart = new QChart;
@@ -326,11 +398,19 @@ void TDetailsForm::drawChart(int list_pos) {
     }
     top *= 1.08;
 
-    auto* axis_x = new QValueAxis;
+    // The r axis labels its ticks with texts of its own: each tick value
+    // rounded to the step, so that the tick at 0 reads 0.0 and never -0.0.
+    auto* axis_x = new QCategoryAxis;
+    axis_x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis_x->setStartValue(lo - step);
+    const int decimals = step < 0.1 ? 2 : 1;
+    for (int i = 0; i < ticks; ++i) {
+        double v = std::round(lo / step + i) * step;
+        if (std::abs(v) < step / 2) v = 0.0;
+        axis_x->append(FixedText(v, decimals, loc_), v);
+    }
     axis_x->setRange(lo, hi);
-    axis_x->setTickCount(ticks);
     axis_x->setTitleText(QStringLiteral("Sample r"));
-    axis_x->setLabelFormat(step < 0.1 ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
     auto* axis_y = new QValueAxis;
     axis_y->setRange(0.0, top);
     axis_y->applyNiceNumbers();

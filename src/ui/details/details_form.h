@@ -25,16 +25,20 @@ namespace rhox::ui {
 class TDetailsForm : public QDialog {
     Q_OBJECT
 public:
-    // Table columns: per level (unadjusted, then Bonferroni) the observed
-    // proportion, its standard error, its 95 % interval, the exact value and
-    // the mark shown when the exact value lies outside the interval.
+    // Columns of both tables (the family-wise table above, the pairs below):
+    // per level (unadjusted, then Bonferroni) the observed proportion, its
+    // standard error, its 95 % interval, the value theory expects and the
+    // mark column: the verdict on an exact value that lies outside the
+    // interval, or the words saying that the value is only an approximation.
     enum Column {
         ColObserved = 0, ColSe, ColInterval, ColExact, ColMark,
         ColBonfObserved, ColBonfSe, ColBonfInterval, ColBonfExact, ColBonfMark,
         ColumnCount
     };
-    // The text of the mark column for a value outside its interval.
+    // The text of the mark column for an exact value outside its interval.
     static const QString kOutsideMark;
+    // The text of the mark column for a value that is only approximate.
+    static const QString kApproximationMark;
 
     // The state is only read. Numbers are written in `loc`.
     explicit TDetailsForm(SimulationState& state, QWidget* parent = nullptr, const QLocale& loc = QLocale());
@@ -47,9 +51,14 @@ public:
     // Shows the window modelessly and raises it.
     void showDetails();
 
-    // Row of a tested pair (list position) and of the family rows.
+    // Row of a tested pair (list position) in the pairs table, and of the
+    // family rows in the family-wise table (0 any, 1 one, 2 all).
     int pairRow(int list_pos) const { return list_pos; }
-    int familyRow(int which) const { return static_cast<int>(pair_index_.size()) + which; }  // 0 any, 1 one, 2 all
+    int familyRow(int which) const { return which; }
+    QTableWidget* pairTable() const { return tbl_details_; }
+    QTableWidget* familyTable() const { return tbl_family_; }
+    // The labels of the histogram's r axis, left to right.
+    QStringList axisLabels() const;
     // Number of exact values lying outside their interval after the last refresh.
     int outsideCount() const { return outside_; }
 
@@ -67,13 +76,14 @@ private:
     };
 
     void fillTable();
-    void setLevelCells(int row, int first_col, long long count, std::optional<double> exact, bool footnote,
-                       const QString& exact_tip);
+    void setLevelCells(QTableWidget* table, int row, int first_col, long long count, std::optional<double> expected,
+                       bool approximation, const QString& expected_tip);
     void drawChart(int list_pos);
 
     SimulationState& state_;
     QLocale loc_;
     QLabel* lbl_params_ = nullptr;
+    QTableWidget* tbl_family_ = nullptr;
     QTableWidget* tbl_details_ = nullptr;
     QLabel* lbl_note_ = nullptr;
     QComboBox* cbo_pair_ = nullptr;
