@@ -263,14 +263,17 @@ void HelpForm2Test::notANumberOnOpening() {
     Calculator c;
     if (openBefore) c.form.openFrom(QStringLiteral("0.05"), QLocale::c(), 4, Scope::One, false);
     const QString caption = c.form.windowTitle();
-    const QStringList before = {c.text("Edit1"), c.text("Edit2"), c.text("Edit3"), c.text("Edit4")};
+    const QStringList before = {c.text("Edit1"), c.text("Edit2"), c.text("Edit3")};
 
     c.form.openFrom(QStringLiteral("five %"), QLocale::c(), 7, Scope::All, true);
 
-    QCOMPARE(messages_, QStringList{kAlphaMessage});
+    // The conversion's message, quoting the text; the window stays as it was
+    // but for the copied alpha text.
+    QCOMPARE(messages_, QStringList{QStringLiteral("'five %' is not a valid number")});
     QCOMPARE(c.form.isVisible(), openBefore);
     QCOMPARE(c.form.windowTitle(), caption);
-    QCOMPARE((QStringList{c.text("Edit1"), c.text("Edit2"), c.text("Edit3"), c.text("Edit4")}), before);
+    QCOMPARE((QStringList{c.text("Edit1"), c.text("Edit2"), c.text("Edit3")}), before);
+    QCOMPARE(c.text("Edit4"), QStringLiteral("five %"));
     QCOMPARE(c.radio("rdo_user")->isChecked(), openBefore);
 }
 

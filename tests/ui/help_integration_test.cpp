@@ -169,10 +169,9 @@ void HelpIntegrationTest::calculatorRefusesNonNumericAlpha() {
     Program p;
     p.find<QLineEdit>("txt_a")->setText(QStringLiteral("0.o5"));
     p.find<QAction>("CalculateFamilywiseTypeIerrorrate1")->trigger();
-    QCOMPARE(messages_,
-             QStringList{QStringLiteral("Level of significance must be a value between 0.00001 and 0.99999")});
+    QCOMPARE(messages_, QStringList{QStringLiteral("'0.o5' is not a valid number")});
     QVERIFY(!p.helpform2->isVisible());
-    QCOMPARE(p.calcEdit("Edit4")->text(), QString());
+    QCOMPARE(p.calcEdit("Edit4")->text(), QStringLiteral("0.o5"));
     // The two-test help says nothing and stays closed.
     p.find<QAction>("ProbabilityHelp1")->trigger();
     QVERIFY(!p.helpForm->isVisible());

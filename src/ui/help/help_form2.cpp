@@ -60,6 +60,10 @@ using Piece = TFormulaPicture::Piece;
 
 }  // namespace
 
+QString InvalidNumberMessage(const QString& text) {
+    return QStringLiteral("'%1' is not a valid number").arg(text);
+}
+
 THelpform2::THelpform2(std::function<bool()> scope20Selected, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       scope20Selected_(std::move(scope20Selected)) {
@@ -185,15 +189,16 @@ void THelpform2::setRadio(QRadioButton* button) {
 }
 
 void THelpform2::openFrom(const QString& alphaText, const QLocale& loc, int numVars, Scope scope, bool showBonf) {
-    // An alpha text that is not a number leaves the window as it was and
-    // says what is wrong, instead of opening half filled.
+    // The alpha text is copied, then read. One that is not a number ends the
+    // command with the conversion's message, which quotes it; the window is
+    // not shown (an open one stays as it was, with the copied text).
+    Edit4_->setText(alphaText);
     const std::optional<double> alpha = ReadReal(alphaText, loc);
     if (!alpha) {
-        ShowMessage(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), kAlphaMessage);
+        ShowMessage(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), InvalidNumberMessage(alphaText));
         return;
     }
     loc_ = loc;
-    Edit4_->setText(alphaText);
     setWindowTitle(showBonf ? QStringLiteral("RHOX Family-wise Type I Error Calculator (using Bonferroni alpha)")
                             : QStringLiteral("RHOX Family-wise Type I Error Calculator (using Nominal alpha)"));
     show();

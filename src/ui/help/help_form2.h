@@ -14,6 +14,9 @@ class QRadioButton;
 
 namespace rhox::ui {
 
+// The message of a text that is not a number: "'abc' is not a valid number".
+QString InvalidNumberMessage(const QString& text);
+
 class THelpform2 : public QDialog {
     Q_OBJECT
 public:

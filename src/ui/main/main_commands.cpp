@@ -167,16 +167,18 @@ void TForm1::ShowLayout(int p, const PairSet& pairs) {
 }
 
 void TForm1::variablesChosen(int n) {
-    btn_resetClick();  // the hidden Reset button's click
-    rdoVars[n - 2]->setChecked(true);
-    state_.num_vars = n;
-    state_.num_tests = PairsOf(n);
-    ShowLayout(n, AllPairsOf(n));
-    // Two and three variables start from zero correlations.
-    if (n <= 3) {
-        for (const auto& pr : kPairs)
-            if (pr.hi <= n) txtCorr[pr.index]->setText(texts::Own("0.00"));
-    }
+    layoutCommand(rdoVars[n - 2], [&] {
+        btn_resetClick();  // the hidden Reset button's click
+        rdoVars[n - 2]->setChecked(true);
+        state_.num_vars = n;
+        state_.num_tests = PairsOf(n);
+        ShowLayout(n, AllPairsOf(n));
+        // Two and three variables start from zero correlations.
+        if (n <= 3) {
+            for (const auto& pr : kPairs)
+                if (pr.hi <= n) txtCorr[pr.index]->setText(texts::Own("0.00"));
+        }
+    });
 }
 
 void TForm1::rdo_2Click() { variablesChosen(2); }
@@ -187,40 +189,50 @@ void TForm1::rdo_6Click() { variablesChosen(6); }
 void TForm1::rdo_7Click() { variablesChosen(7); }
 
 void TForm1::rdo_allClick() {
-    rdo_all->setChecked(true);
-    CollapseLayout();
-    const int p = state_.num_vars;
-    state_.num_tests = PairsOf(p);
-    ShowLayout(p, AllPairsOf(p));
+    layoutCommand(rdo_all, [&] {
+        rdo_all->setChecked(true);
+        CollapseLayout();
+        const int p = state_.num_vars;
+        state_.num_tests = PairsOf(p);
+        ShowLayout(p, AllPairsOf(p));
+    });
 }
 
 void TForm1::rdo_oneClick() {
-    rdo_one->setChecked(true);
-    CollapseLayout();
-    const int p = state_.num_vars;
-    state_.num_tests = p - 1;
-    ShowLayout(p, PairsWithVar1(p));
+    layoutCommand(rdo_one, [&] {
+        rdo_one->setChecked(true);
+        CollapseLayout();
+        const int p = state_.num_vars;
+        state_.num_tests = p - 1;
+        ShowLayout(p, PairsWithVar1(p));
+    });
 }
 
 void TForm1::rdo_20Click() {
-    rdo_20->setChecked(true);
-    state_.scope20_busy = true;
-    rdoVars[kMaxVars - 2]->setChecked(true);  // runs rdo_7Click unless seven were chosen
-    state_.scope20_busy = false;
-    CollapseLayout();
-    state_.num_tests = 20;
-    ShowLayout(kMaxVars, TwentyPairs());
+    layoutCommand(rdo_20, [&] {
+        rdo_20->setChecked(true);
+        state_.scope20_busy = true;
+        rdoVars[kMaxVars - 2]->setChecked(true);  // runs rdo_7Click unless seven were chosen
+        state_.scope20_busy = false;
+        CollapseLayout();
+        state_.num_tests = 20;
+        ShowLayout(kMaxVars, TwentyPairs());
+    });
 }
 
 void TForm1::btn_resetClick() {
-    if (!state_.scope20_busy && !rdo_all->isChecked()) rdo_all->setChecked(true);  // runs rdo_allClick
-    CollapseLayout();
+    layoutCommand(btn_run, [&] {
+        if (!state_.scope20_busy && !rdo_all->isChecked()) rdo_all->setChecked(true);  // runs rdo_allClick
+        CollapseLayout();
+    });
 }
 
 void TForm1::Reset1Click() {
     if (running_) return;
-    btn_0Click();
-    rdoVars[0]->setChecked(true);  // runs rdo_2Click unless two were chosen
+    layoutCommand(btn_run, [&] {
+        btn_0Click();
+        rdoVars[0]->setChecked(true);  // runs rdo_2Click unless two were chosen
+    });
 }
 
 // --- Menu -------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
 #include "state/pair_index.h"
 #include "ui/common/program_icon.h"
@@ -28,8 +30,11 @@ namespace rhox::ui {
 
 namespace {
 
-constexpr int kClientWidth = 893;
-constexpr int kClientHeight = 588;
+// The window is this wide at least; it grows with the result grid.
+constexpr int kMinClientWidth = 893;
+// x of the right-hand column of group boxes (correlations, results, family).
+constexpr int kRightX = 304;
+constexpr int kMinRightWidth = 585;
 
 void SetBackground(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
@@ -108,24 +113,55 @@ QGroupBox* MakeGroupBox(QWidget* parent, const QString& name, const QString& cap
     return g;
 }
 
-// Grid geometry: correlation cells (GroupBox3) and result cells (GroupBox4).
-struct Grid {
-    int left;       // x of column 1
-    int colStep;    // distance between columns
-    int cellWidth;
-    int top;        // y of row 2
-    int rowStep;
-    int cellHeight;
-    int labelX;     // x of the row labels
-    int labelWidth;
-    int colX(int c) const { return left + (c - 1) * colStep; }
-    int rowY(int r) const { return top + (r - 2) * rowStep; }
-};
+using Grid = GridGeometry;
 
 constexpr Grid kRhoGrid{44, 46, 44, 36, 22, 20, 6, 36};
-constexpr Grid kResGrid{22, 93, 91, 40, 24, 22, 6, 14};
+// A read-only field whose text rectangle (inside frame and margins) can be
+// measured.
+class ProbeEdit : public QLineEdit {
+public:
+    QRect textRect() const {
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+        r = r.marginsRemoved(textMargins());
+        // QLineEdit keeps 2 pixels left and right and 1 above and below.
+        return r.adjusted(2, 1, -2, -1);
+    }
+};
 
 }  // namespace
+
+QSize ResultCellSize(const QFont& windowFont) {
+    QFont single = windowFont;
+    single.setPointSize(kSingleSamplePoints);
+    QFont counts = windowFont;
+    counts.setPointSize(kCountPoints);
+    const QFontMetrics fs(single), fc(counts);
+    int text = 0;
+    // The widest single-sample texts, with either decimal separator, and the
+    // widest counts and proportions.
+    for (const QString& t : {QStringLiteral("r=-0.99,p=0.000"), QStringLiteral("r=-1.00,p=1.000"),
+                             QStringLiteral("r=-0,99,p=0,000"), QStringLiteral("r=-1,00,p=1,000")})
+        text = std::max(text, fs.horizontalAdvance(t));
+    for (const QString& t : {QStringLiteral("1000000"), QStringLiteral("0.0000"), QStringLiteral("0,0000")})
+        text = std::max(text, fc.horizontalAdvance(t));
+    ProbeEdit probe;
+    probe.setFont(counts);
+    probe.resize(400, 100);
+    const QRect inner = probe.textRect();
+    // One pixel more for the text cursor.
+    const int width = text + (400 - inner.width()) + 1;
+    const int height = std::max(fs.height(), fc.height()) + (100 - inner.height());
+    return {std::max(width, 91), std::max(height, 22)};
+}
+
+QRect ResultTextRect(const QLineEdit* cell) {
+    ProbeEdit probe;
+    probe.setFont(cell->font());
+    probe.resize(cell->size());
+    return probe.textRect();
+}
 
 TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
     setObjectName(QStringLiteral("Form1"));
@@ -135,6 +171,11 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     QFont f(QStringLiteral("DejaVu Sans Condensed"));
     f.setPixelSize(11);
     setFont(f);
+    // The result grid's cells hold the single-sample texts whole at 12 pt;
+    // the right-hand column and the window widen as far as they need.
+    const QSize cell = ResultCellSize(f);
+    resGrid_ = {22, cell.width() + 2, cell.width(), 40, cell.height() + 2, cell.height(), 6, 14};
+    rightWidth_ = std::max(kMinRightWidth, resGrid_.colX(6) + resGrid_.cellWidth + 7);
     buildWindow();
     buildMenu();
     setTabOrder();
@@ -163,7 +204,13 @@ Scope TForm1::scope() const {
 void TForm1::buildWindow() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("client"));
-    central->setFixedSize(kClientWidth, kClientHeight);
+    // Heights from the result grid down: its group box, the family-wise
+    // group below it, the bottom strip.
+    gridPanelsY_ = resGrid_.rowY(7) + resGrid_.cellHeight + 6;
+    const int resultHeight = gridPanelsY_ + 34 + 6;
+    familyY_ = 190 + resultHeight + 2;
+    bottomY_ = familyY_ + 124 + 4;
+    central->setFixedSize(std::max(kMinClientWidth, kRightX + rightWidth_ + 4), bottomY_ + 40);
     SetBackground(central, colours::kTeal);
     setCentralWidget(central);
 
@@ -174,7 +221,7 @@ void TForm1::buildWindow() {
     buildGroupBox5(central);
     buildPanel4(central);
 
-    Image1 = MakeLabel(central, QStringLiteral("Image1"), QString(), 2, 548, 39, 39);
+    Image1 = MakeLabel(central, QStringLiteral("Image1"), QString(), 2, bottomY_, 39, 39);
     Image1->setPixmap(ProgramIcon().pixmap(39, 39));  // the emblem
 }
 
@@ -212,7 +259,8 @@ void TForm1::buildGroupBox1(QWidget* central) {
 
 void TForm1::buildGroupBox2(QWidget* central) {
     GroupBox2 =
-        MakeGroupBox(central, QStringLiteral("GroupBox2"), texts::kGroupBox2, 4, 224, 296, 320, colours::kSkyBlue);
+        MakeGroupBox(central, QStringLiteral("GroupBox2"), texts::kGroupBox2, 4, 224, 296, familyY_ + 124 - 224,
+                     colours::kSkyBlue);
     QWidget* g = GroupBox2;
     Label28 = MakeLabel(g, QStringLiteral("Label28"), QStringLiteral("Sample Size:"), 8, 20, 124, 20);
     txt_n = MakeEdit(g, QStringLiteral("txt_n"), QStringLiteral("28"), 136, 20, 64, 20);
@@ -258,7 +306,8 @@ void TForm1::buildGroupBox2(QWidget* central) {
 
 void TForm1::buildGroupBox3(QWidget* central) {
     GroupBox3 =
-        MakeGroupBox(central, QStringLiteral("GroupBox3"), texts::kGroupBox3, 304, 2, 585, 186, colours::kMoneyGreen);
+        MakeGroupBox(central, QStringLiteral("GroupBox3"), texts::kGroupBox3, kRightX, 2, rightWidth_, 186,
+                     colours::kMoneyGreen);
     QWidget* g = GroupBox3;
     const Grid& grid = kRhoGrid;
     for (int c = 1; c <= 6; ++c) {
@@ -301,9 +350,11 @@ void TForm1::buildGroupBox3(QWidget* central) {
 
 void TForm1::buildGroupBox4(QWidget* central) {
     GroupBox4 =
-        MakeGroupBox(central, QStringLiteral("GroupBox4"), texts::kGridCounts, 304, 190, 585, 228, colours::kWhite);
+        MakeGroupBox(central, QStringLiteral("GroupBox4"), texts::kGridCounts, kRightX, 190, rightWidth_,
+                     gridPanelsY_ + 34 + 6, colours::kWhite);
     QWidget* g = GroupBox4;
-    const Grid& grid = kResGrid;
+    const Grid& grid = resGrid_;
+    const int right = rightWidth_;
     for (int c = 1; c <= 6; ++c) {
         auto* l = MakeLabel(g, QStringLiteral("lbl_%1c").arg(c), QStringLiteral(" Variable %1").arg(c), grid.colX(c),
                             grid.rowY(c + 1) - 17, grid.cellWidth, 16);
@@ -323,31 +374,37 @@ void TForm1::buildGroupBox4(QWidget* central) {
     for (const auto& pr : kPairs) {
         auto* e = MakeEdit(g, QStringLiteral("txt_h") + QLatin1String(pr.digits), QString(), grid.colX(pr.lo),
                            grid.rowY(pr.hi), grid.cellWidth, grid.cellHeight, true);
+        // The running counts are read while the grid is disabled: full
+        // contrast, black on the cell's colour, not the disabled grey.
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+        e->setPalette(pal);
         setFieldColour(e, colours::kYellow);
         e->setVisible(pr.index == PairIndex(1, 2) || pr.index == PairIndex(1, 3));
         txtRes[pr.index] = e;
     }
     txtRes[PairIndex(1, 2)]->setText(QStringLiteral("r=-321,p=023"));
 
-    lbl_per = MakeLabel(g, QStringLiteral("lbl_per"), QString(), 290, 18, 288, 18);
+    lbl_per = MakeLabel(g, QStringLiteral("lbl_per"), QString(), right - 295, 18, 288, 18);
     lbl_per->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetBold(lbl_per);
     SetTextColour(lbl_per, colours::kMaroon);
 
-    Panel2 = MakePanel(g, QStringLiteral("Panel2"), 6, 188, 230, 34);
+    Panel2 = MakePanel(g, QStringLiteral("Panel2"), 6, gridPanelsY_, 230, 34);
     SetBackground(Panel2, colours::kCream);
     btn_h = MakeButton(Panel2, QStringLiteral("btn_h"), QStringLiteral("Show Proportions"), 4, 4, 120, 26);
     lbl_out = MakeLabel(Panel2, QStringLiteral("lbl_out"), QString(), 130, 4, 96, 26);
-    Panel3 = MakePanel(g, QStringLiteral("Panel3"), 242, 188, 290, 34);
+    Panel3 = MakePanel(g, QStringLiteral("Panel3"), 242, gridPanelsY_, 290, 34);
     SetBackground(Panel3, colours::kCream);
     btn_b = MakeButton(Panel3, QStringLiteral("btn_b"), QStringLiteral("Show Bonferroni"), 4, 4, 120, 26);
     btn_calc = MakeButton(Panel3, QStringLiteral("btn_calc"), QStringLiteral("Family-wise Type I error"), 128, 4, 158,
                           26);
     // The upper right of the triangle is free in every layout.
-    btn_help = MakeButton(g, QStringLiteral("btn_help"), QStringLiteral("Type I error Help (2 tests)"), 410, 44, 168,
-                          26);
-    btn_reset = MakeButton(g, QStringLiteral("btn_reset"), QStringLiteral("Reset"), 410, 76, 60, 22);
-    btn_details = MakeButton(g, QStringLiteral("btn_details"), QStringLiteral("Simulation Details"), 410, 76, 168, 26);
+    btn_help = MakeButton(g, QStringLiteral("btn_help"), QStringLiteral("Type I error Help (2 tests)"), right - 175,
+                          44, 168, 26);
+    btn_reset = MakeButton(g, QStringLiteral("btn_reset"), QStringLiteral("Reset"), right - 175, 76, 60, 22);
+    btn_details =
+        MakeButton(g, QStringLiteral("btn_details"), QStringLiteral("Simulation Details"), right - 175, 76, 168, 26);
     btn_details->hide();
     Panel2->hide();
     Panel3->hide();
@@ -359,34 +416,36 @@ void TForm1::buildGroupBox4(QWidget* central) {
 }
 
 void TForm1::buildGroupBox5(QWidget* central) {
-    GroupBox5 = MakeGroupBox(central, QStringLiteral("GroupBox5"), texts::kGroupBox5, 304, 420, 585, 124,
-                             colours::kMenuBar);
+    GroupBox5 = MakeGroupBox(central, QStringLiteral("GroupBox5"), texts::kGroupBox5, kRightX, familyY_, rightWidth_,
+                             124, colours::kMenuBar);
     QWidget* g = GroupBox5;
-    lbl_o2 = MakeLabel(g, QStringLiteral("lbl_o2"), texts::kAtLeastOne, 6, 16, 402, 54);
+    // Labels on the left, the two columns of fields at the right edge.
+    const int labelWidth = rightWidth_ - 183, col1 = rightWidth_ - 173, col2 = rightWidth_ - 87;
+    lbl_o2 = MakeLabel(g, QStringLiteral("lbl_o2"), texts::kAtLeastOne, 6, 16, labelWidth, 54);
     lbl_o3 = MakeLabel(g, QStringLiteral("lbl_o3"),
                        QStringLiteral("Number of Samples in which EXACTLY one (1) correlation was statistically "
                                       "significant:"),
-                       6, 72, 402, 26);
+                       6, 72, labelWidth, 26);
     lbl_o4 = MakeLabel(g, QStringLiteral("lbl_o4"),
                        QStringLiteral("Number of Samples in which ALL correlations were statistically significant:"),
-                       6, 98, 402, 22);
+                       6, 98, labelWidth, 22);
     for (QLabel* l : {lbl_o2, lbl_o3, lbl_o4}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setWordWrap(true);
     }
-    lbl_un = MakeLabel(g, QStringLiteral("lbl_un"), QStringLiteral("Unadjusted Alpha"), 412, 14, 82, 28);
-    Label2 = MakeLabel(g, QStringLiteral("Label2"), QStringLiteral("Bonferroni- adjusted Alpha"), 498, 14, 82, 28);
+    lbl_un = MakeLabel(g, QStringLiteral("lbl_un"), QStringLiteral("Unadjusted Alpha"), col1, 14, 82, 28);
+    Label2 = MakeLabel(g, QStringLiteral("Label2"), QStringLiteral("Bonferroni- adjusted Alpha"), col2, 14, 82, 28);
     for (QLabel* l : {lbl_un, Label2}) {
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
     }
     Label2->hide();
-    txt_o2 = MakeEdit(g, QStringLiteral("txt_o2"), QString(), 412, 44, 82, 20, true);
-    txt_b2 = MakeEdit(g, QStringLiteral("txt_b2"), QString(), 498, 44, 82, 20, true);
-    txt_o3 = MakeEdit(g, QStringLiteral("txt_o3"), QString(), 412, 74, 82, 20, true);
-    txt_b3 = MakeEdit(g, QStringLiteral("txt_b3"), QString(), 498, 74, 82, 20, true);
-    txt_o4 = MakeEdit(g, QStringLiteral("txt_o4"), QString(), 412, 99, 82, 20, true);
-    txt_b4 = MakeEdit(g, QStringLiteral("txt_b4"), QString(), 498, 99, 82, 20, true);
+    txt_o2 = MakeEdit(g, QStringLiteral("txt_o2"), QString(), col1, 44, 82, 20, true);
+    txt_b2 = MakeEdit(g, QStringLiteral("txt_b2"), QString(), col2, 44, 82, 20, true);
+    txt_o3 = MakeEdit(g, QStringLiteral("txt_o3"), QString(), col1, 74, 82, 20, true);
+    txt_b3 = MakeEdit(g, QStringLiteral("txt_b3"), QString(), col2, 74, 82, 20, true);
+    txt_o4 = MakeEdit(g, QStringLiteral("txt_o4"), QString(), col1, 99, 82, 20, true);
+    txt_b4 = MakeEdit(g, QStringLiteral("txt_b4"), QString(), col2, 99, 82, 20, true);
     for (QLineEdit* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kAqua);
     txt_b2->hide();
     txt_b3->hide();
@@ -394,9 +453,12 @@ void TForm1::buildGroupBox5(QWidget* central) {
 }
 
 void TForm1::buildPanel4(QWidget* central) {
-    Panel4 = MakePanel(central, QStringLiteral("Panel4"), 44, 548, 845, 38);
+    const int width = std::max(kMinClientWidth, kRightX + rightWidth_ + 4) - 48;
+    Panel4 = MakePanel(central, QStringLiteral("Panel4"), 44, bottomY_, width, 38);
     SetBackground(Panel4, colours::kPanelSilver);
     QWidget* g = Panel4;
+    // The buttons stay in the middle of the strip.
+    const int shift = (width - 845) / 2;
     lbl_0 = MakeLabel(g, QStringLiteral("lbl_0"), QStringLiteral("0"), 6, 11, 12, 16);
     lbl_0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressBar1 = new TGauge(g);
@@ -407,13 +469,13 @@ void TForm1::buildPanel4(QWidget* central) {
     ProgressBar1->setProgress(0);
     lbl_sims = MakeLabel(g, QStringLiteral("lbl_sims"), QStringLiteral("10000"), 94, 11, 60, 16);
     lbl_fin = MakeLabel(g, QStringLiteral("lbl_fin"), QStringLiteral("Finished"), 160, 11, 70, 16);
-    btn_stop = MakeButton(g, QStringLiteral("btn_stop"), QStringLiteral("Stop Running"), 420, 5, 124, 28);
+    btn_stop = MakeButton(g, QStringLiteral("btn_stop"), QStringLiteral("Stop Running"), 420 + shift, 5, 124, 28);
     btn_stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btn_run = MakeButton(g, QStringLiteral("btn_run"), QStringLiteral("Run (F9)"), 552, 5, 140, 28);
+    btn_run = MakeButton(g, QStringLiteral("btn_run"), QStringLiteral("Run (F9)"), 552 + shift, 5, 140, 28);
     btn_run->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     btn_run->setDefault(true);
     SetBold(btn_run);
-    btn_backup = MakeButton(g, QStringLiteral("btn_backup"), QStringLiteral("Back Up"), 700, 5, 100, 28);
+    btn_backup = MakeButton(g, QStringLiteral("btn_backup"), QStringLiteral("Back Up"), 700 + shift, 5, 100, 28);
     for (QWidget* w : {static_cast<QWidget*>(lbl_0), static_cast<QWidget*>(ProgressBar1),
                        static_cast<QWidget*>(lbl_sims), static_cast<QWidget*>(lbl_fin),
                        static_cast<QWidget*>(btn_stop), static_cast<QWidget*>(btn_backup)})
@@ -518,6 +580,17 @@ void TForm1::connectCommands() {
             if (on) (this->*h)();
         });
     };
+    // Tab enters a radio group on its selected choice and leaves the group
+    // from there: only the selected choice takes focus by Tab; the arrow keys
+    // and clicks still reach the others.
+    for (QButtonGroup* group : {varsGroup_, scopeGroup_}) {
+        const auto tabStops = [group] {
+            for (QAbstractButton* b : group->buttons())
+                b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStops();
+        for (QAbstractButton* b : group->buttons()) connect(b, &QAbstractButton::toggled, this, tabStops);
+    }
     for (int n = 2; n <= kMaxVars; ++n) onSelected(rdoVars[n - 2], kVarHandlers[n - 2]);
     onSelected(rdo_all, &TForm1::rdo_allClick);
     onSelected(rdo_one, &TForm1::rdo_oneClick);
@@ -556,13 +629,6 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
                 return;
             }
             break;
-        case Qt::Key_Escape:
-            if (!btn_stop->isHidden() && btn_stop->isEnabled()) {
-                btn_stop->click();
-                event->accept();
-                return;
-            }
-            break;
         default:
             break;
     }
@@ -570,6 +636,20 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // During a run the application's events pass here first: Esc meant for
+    // this window stops the run whatever has the focus, the menu bar left in
+    // keyboard mode by a closed menu included. Popup menus and other windows
+    // keep their own Esc.
+    if (running_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && target &&
+            target->window() == this && !btn_stop->isHidden() && btn_stop->isEnabled()) {
+            btn_stop->click();
+            // The menu bar still leaves its keyboard mode.
+            return !qobject_cast<QMenuBar*>(target);
+        }
+    }
     if (watched == txt_seed && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

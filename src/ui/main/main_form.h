@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <array>
 
@@ -17,6 +20,7 @@
 
 class QAction;
 class QCheckBox;
+class QFont;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -33,6 +37,33 @@ class TGauge;
 class THelpForm;
 class THelpform2;
 class TDetailsForm;
+
+// Grid geometry: correlation cells (GroupBox3) and result cells (GroupBox4).
+struct GridGeometry {
+    int left = 0;       // x of column 1
+    int colStep = 0;    // distance between columns
+    int cellWidth = 0;
+    int top = 0;        // y of row 2
+    int rowStep = 0;
+    int cellHeight = 0;
+    int labelX = 0;     // x of the row labels
+    int labelWidth = 0;
+    int colX(int c) const { return left + (c - 1) * colStep; }
+    int rowY(int r) const { return top + (r - 2) * rowStep; }
+};
+
+// Font sizes of the result cells: r and p of a single sample, and counts or
+// proportions.
+inline constexpr int kSingleSamplePoints = 12;
+inline constexpr int kCountPoints = 13;
+
+// The size of a result cell that holds every single-sample text ("r=-1.00,
+// p=1.000" with a point or a comma) whole at 12 pt, and the counts at 13 pt,
+// in the given window font.
+QSize ResultCellSize(const QFont& windowFont);
+// The rectangle in which a result cell draws its text (inside its frame and
+// margins).
+QRect ResultTextRect(const QLineEdit* cell);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -147,10 +178,35 @@ private:
     void restoreAfterRun(const QString& focusField);
 
     void setFieldColour(QLineEdit* field, const QColor& c);
+
+    // Focus. A result field, or a control that is hidden or disabled, is no
+    // place to leave the focus after a command: it goes to `preferred`.
+    bool isResultField(const QWidget* w) const;
+    bool focusTarget(const QWidget* w) const;
+    // After a command that may have hidden the focused control: the focus
+    // stays where it was before the command when that control is still a
+    // place for it, otherwise it goes to `preferred`.
+    void settleFocus(QWidget* before, QWidget* preferred);
+    // Runs a layout command; the outermost one settles the focus.
+    template <class F>
+    void layoutCommand(QWidget* preferred, F body) {
+        const QPointer<QWidget> before = layoutDepth_ == 0 ? focusWidget() : nullptr;
+        ++layoutDepth_;
+        body();
+        if (--layoutDepth_ == 0) settleFocus(before, preferred);
+    }
     void setPairFontSize(int points);
 
     SimulationState& state_;
+    // Geometry of the result grid and of the groups around it.
+    GridGeometry resGrid_;
+    int rightWidth_ = 585;
+    int gridPanelsY_ = 0;
+    int familyY_ = 0;
+    int bottomY_ = 0;
     bool running_ = false;
+    int layoutDepth_ = 0;
+    QPointer<QWidget> focusBeforeRun_;
     bool closePending_ = false;
 
     THelpForm* helpForm_ = nullptr;

@@ -58,6 +58,8 @@ FieldTexts TForm1::fieldTexts() const {
 void TForm1::btn_runClick() {
     if (running_) return;  // a run is in progress
     running_ = true;
+    // Esc reaches Stop whatever has the focus (eventFilter).
+    qApp->installEventFilter(this);
     QString focusField;
 
     const bool variablesChosen =
@@ -105,6 +107,7 @@ void TForm1::btn_runClick() {
         }
     }
     restoreAfterRun(focusField);
+    qApp->removeEventFilter(this);
     running_ = false;
 
     if (closePending_) {
@@ -114,6 +117,12 @@ void TForm1::btn_runClick() {
 }
 
 void TForm1::prepareRun() {
+    // The focus goes to Stop before the controls it may be on are disabled,
+    // so that it never falls into a result field; it comes back at the end.
+    QWidget* focus = focusWidget();
+    focusBeforeRun_ = focus;
+    btn_stop->show();
+    btn_stop->setFocus(Qt::OtherFocusReason);
     ProgressBar1->setProgress(0);
     state_.show_props = false;
     state_.show_bonf = false;
@@ -191,7 +200,7 @@ void TForm1::showEndOfRun() {
     if (single) {
         showSingleSample();
     } else {
-        setPairFontSize(13);
+        setPairFontSize(kCountPoints);
         for (const auto& pr : kPairs)
             if (PairInUse(pr.index, s.num_vars)) txtRes[pr.index]->setText(IntText(s.rejects[pr.index]));
     }
@@ -228,23 +237,45 @@ void TForm1::showSingleSample() {
                                                      {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
     for (const auto& [field, count] : familyWise)
         if (count > 0) setFieldColour(field, colours::kLime);
-    setPairFontSize(12);
+    setPairFontSize(kSingleSamplePoints);
     for (const auto& pr : kPairs) {
         if (!PairInUse(pr.index, s.num_vars)) continue;
         txtRes[pr.index]->setText(QStringLiteral("r=") + FixedText(s.sample_r[pr.index], 2, loc) +
                                   QStringLiteral(",p=") + FixedText(s.sample_p[pr.index], 3, loc));
+        txtRes[pr.index]->setCursorPosition(0);  // the text from its start, should it ever not fit
     }
 }
 
 void TForm1::restoreAfterRun(const QString& focusField) {
+    // Enabled before Stop disappears, so the focus has somewhere to go.
+    btn_run->setEnabled(true);
+    for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) g->setEnabled(true);
+    QWidget* target = btn_run;
+    if (!focusField.isEmpty()) {
+        if (auto* field = findChild<QLineEdit*>(focusField)) target = field;
+    } else if (focusBeforeRun_ && focusBeforeRun_ != btn_stop && focusTarget(focusBeforeRun_)) {
+        target = focusBeforeRun_;  // the control the run was started from
+    }
+    target->setFocus(Qt::OtherFocusReason);
     ProgressBar1->hide();
     btn_stop->hide();
     lbl_0->hide();
-    btn_run->setEnabled(true);
-    for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) g->setEnabled(true);
-    if (!focusField.isEmpty()) {
-        if (auto* field = findChild<QLineEdit*>(focusField)) field->setFocus(Qt::OtherFocusReason);
-    }
+}
+
+bool TForm1::isResultField(const QWidget* w) const {
+    if (std::find(txtRes.begin(), txtRes.end(), w) != txtRes.end()) return true;
+    for (const QWidget* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4, txt_b})
+        if (e == w) return true;
+    return false;
+}
+
+bool TForm1::focusTarget(const QWidget* w) const {
+    return w && w->window() == this && w->isVisibleTo(this) && w->isEnabled() && !isResultField(w);
+}
+
+void TForm1::settleFocus(QWidget* before, QWidget* preferred) {
+    QWidget* target = focusTarget(before) ? before : preferred;
+    if (focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::setPairFontSize(int points) {
@@ -264,6 +295,8 @@ void TForm1::btn_backupClick() {
     state_.auto_seed = false;
     txt_seed->setText(IntText(state_.prev_run_seed));
     btn_runClick();
+    // Back Up hides itself: the focus goes to Run first.
+    if (focusWidget() == btn_backup) btn_run->setFocus(Qt::OtherFocusReason);
     btn_backup->hide();
     state_.single_runs = 0;
 }
