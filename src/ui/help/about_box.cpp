@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/common/program_icon.h"
 
@@ -165,7 +166,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kInfoWindowFlags) {
     buttons->addStretch(1);
     outer->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
-    setMinimumWidth(380);
+    // A single-line border: fixed size, that of the contents at 380 wide
+    // (the wrapped panels as tall as that width makes them).
+    outer->activate();
+    const int width = std::max(380, outer->totalMinimumSize().width());
+    setFixedSize(width, std::max(outer->totalMinimumSize().height(), outer->totalHeightForWidth(width)));
 }
 
 void TAboutBox::setTitleLine(const QString& title) { Panel11_->setText(title); }
@@ -206,6 +211,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, kInfoWindowFlags) {
     outer->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
     close->setFocus();
+    // A single-line border: the size of its contents, not resizable.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TForm2::BitBtn1Click() { accept(); }

@@ -1,6 +1,9 @@
 #include "ui/help/help_form.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QLayout>
+#include <algorithm>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +34,11 @@ QLineEdit* MakeResultEdit(QWidget* parent, const char* name) {
     QFont f = e->font();
     f.setBold(true);
     e->setFont(f);
-    e->setMinimumWidth(420);
+    // Room for the longest worked form, " (0.050 + 0.050) - (2)*(0.050)*(0.050) = 0.09500", with a
+    // comma or a point.
+    e->setMinimumWidth(QFontMetrics(f).horizontalAdvance(
+                           QStringLiteral(" (0.000 + 0.000) - (2)*(0.000)*(0.000) = 0.000000")) +
+                       16);
     return e;
 }
 
@@ -44,7 +51,7 @@ QLabel* MakeProbabilityPanel(QWidget* parent, const char* name, const char* capt
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    panel->setMinimumSize(96, 56);
+    panel->setMinimumSize(84, 48);
     panel->setMargin(6);
     QFont f = panel->font();
     f.setBold(true);
@@ -68,8 +75,10 @@ QFrame* MakeCell(QWidget* parent, const char* nameLabel, const QString& name, co
                  const QString& text, const char* valueLabel, QLabel** value) {
     auto* cell = new QFrame(parent);
     cell->setFrameShape(QFrame::Box);
-    cell->setMinimumSize(180, 120);
+    cell->setMinimumSize(150, 84);
     auto* box = new QVBoxLayout(cell);
+    box->setContentsMargins(6, 4, 6, 4);
+    box->setSpacing(2);
     auto* n = MakeLabel(cell, nameLabel, name, false);
     QFont nf = n->font();
     nf.setBold(true);
@@ -95,10 +104,26 @@ THelpForm::THelpForm(SimulationState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("RHOX Help for 2 Independent Hypothesis Tests (using alpha from main screen)"));
     setModal(false);
     buildWindow();
+    // Wrapped labels need the height their width gives them: the window
+    // never gets smaller than that.
+    layout()->activate();
+    const int width = layout()->totalMinimumSize().width() + 20;
+    const int height = std::max(sizeHint().height(), layout()->totalHeightForWidth(width));
+    setMinimumSize(width, height);
+    resize(width, height);
 }
 
 void THelpForm::buildWindow() {
+    // Two columns that fit a laptop screen: the outcome table with the
+    // probability that both tests are Type I errors on the left, the two
+    // worked probabilities on the right.
     auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    outer->addLayout(columns);
 
     // The outcome table of the two tests.
     auto* table = new QFrame(this);
@@ -107,11 +132,11 @@ void THelpForm::buildWindow() {
     auto* grid = new QGridLayout(table);
     grid->setHorizontalSpacing(10);
     // Wrapped texts get room to wrap: fixed minimum widths and heights.
-    grid->setColumnMinimumWidth(0, 230);
-    grid->setColumnMinimumWidth(1, 180);
-    grid->setColumnMinimumWidth(2, 180);
-    grid->setColumnMinimumWidth(3, 200);
-    grid->setRowMinimumHeight(0, 80);
+    grid->setColumnMinimumWidth(0, 170);
+    grid->setColumnMinimumWidth(1, 150);
+    grid->setColumnMinimumWidth(2, 150);
+    grid->setColumnMinimumWidth(3, 170);
+    grid->setRowMinimumHeight(0, 64);
 
     grid->addWidget(MakeLabel(table, "Label30",
                               QStringLiteral("Assume the null hypothesis is TRUE in the population for both tests, "
@@ -165,7 +190,7 @@ void THelpForm::buildWindow() {
     defsRight->addWidget(MakeLabel(table, "Label28", QStringLiteral("Cell C = P(row2) * P(column1)"), false));
     defsRight->addWidget(MakeLabel(table, "Label29", QStringLiteral("Cell D = P(row2) * P(column2)"), false));
     grid->addLayout(defsRight, 3, 3);
-    outer->addWidget(table);
+    left->addWidget(table);
 
     // The three worked probabilities.
     auto* g1 = new QGroupBox(QStringLiteral("Probability that ALL TESTS are Type I errors"), this);
@@ -175,7 +200,8 @@ void THelpForm::buildWindow() {
     edit_all_ = MakeResultEdit(g1, "edit_all");
     b1->addWidget(edit_all_);
     b1->addWidget(MakeLabel(g1, "Label23", QStringLiteral("which is the probability represented by cell A")));
-    outer->addWidget(g1);
+    left->addWidget(g1);
+    left->addStretch(1);
 
     auto* g2 = new QGroupBox(QStringLiteral("Probability that AT LEAST 1 test will be a Type I error:"), this);
     g2->setObjectName(QStringLiteral("GroupBox2"));
@@ -194,7 +220,7 @@ void THelpForm::buildWindow() {
     b2->addWidget(MakeLabel(g2, "Label13",
                             QStringLiteral("NOTE: we remove Cell A because it is included in both Row 1 and Column "
                                            "1, but we want to count that condition only once (no double counting)")));
-    outer->addWidget(g2);
+    right->addWidget(g2);
 
     auto* g3 = new QGroupBox(QStringLiteral("Probability EXACTLY 1 test will be a Type I error:"), this);
     g3->setObjectName(QStringLiteral("GroupBox3"));
@@ -212,7 +238,8 @@ void THelpForm::buildWindow() {
     b3->addWidget(MakeLabel(g3, "Label22",
                             QStringLiteral("NOTE: we remove Cell A twice because it is included in both Row 1 and "
                                            "Column 1, and we need to remove it completely")));
-    outer->addWidget(g3);
+    right->addWidget(g3);
+    right->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -163,6 +163,10 @@ void THelpform2::buildWindow() {
     buttons->addWidget(BitBtn2_);
     outer->addLayout(buttons);
 
+    // A single-line border: the window has the size of its contents and
+    // cannot be resized.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
     connect(BitBtn1_, &QPushButton::clicked, this, &THelpform2::BitBtn1Click);
     connect(BitBtn2_, &QPushButton::clicked, this, &THelpform2::BitBtn2Click);
     // A radio button's handler runs when it becomes selected, by the user or
