@@ -50,7 +50,8 @@ private slots:
         QVERIFY(details->isVisible());
         auto* table = details->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
         QVERIFY(table);
-        QCOMPARE(table->rowCount(), 2 + 3);  // pairs 1-2 and 1-3, then the family
+        QCOMPARE(table->rowCount(), 2);  // pairs 1-2 and 1-3; the family has a table of its own
+        QCOMPARE(details->familyTable()->rowCount(), 3);
         QVERIFY(table->verticalHeaderItem(0)->text().contains(QStringLiteral("1-2")));
         QVERIFY(table->verticalHeaderItem(1)->text().contains(QStringLiteral("1-3")));
         // Observed proportions are those of the run.
@@ -70,13 +71,13 @@ private slots:
         w.form->SimulationDetails1Click();
         TDetailsForm* details = w.form->detailsForm();
         auto* table = details->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
-        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->rowCount(), 2);
         // Four variables, all pairs: six tested pairs.
         w.get<QRadioButton>("rdo_4")->setChecked(true);
         QVERIFY(!w.get("btn_details")->isVisibleTo(w.form.get()));
         w.run("500", "3");
         QVERIFY(details->isVisible());
-        QCOMPARE(table->rowCount(), 6 + 3);
+        QCOMPARE(table->rowCount(), 6);
         QCOMPARE(details->findChild<QComboBox*>(QStringLiteral("cbo_pair"))->count(), 6);
     }
 
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(w.state->num_tests, 10);
         w.get<QAction>("SimulationDetails1")->trigger();
         auto* table = w.form->detailsForm()->findChild<QTableWidget*>(QStringLiteral("tbl_details"));
-        QCOMPARE(table->rowCount(), 2 + 3);
+        QCOMPARE(table->rowCount(), 2);
         QCOMPARE(table->item(1, TDetailsForm::ColObserved)->text(), rhox::FixedText(observed, 4, QLocale::c()));
     }
 

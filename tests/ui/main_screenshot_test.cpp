@@ -35,7 +35,7 @@ private slots:
 
         const QPixmap shot = form.grab();
         QCOMPARE(shot.size() / shot.devicePixelRatio(), form.size());
-        QCOMPARE(form.centralWidget()->size(), QSize(893, 588));
+        QVERIFY(form.width() + 16 <= 1366 && form.height() + 40 <= 700);
         // The result grid of the run is on the picture: the pixel in the
         // middle of cell (1, 2) is the grid's yellow.
         auto* cell = form.findChild<QLineEdit*>("txt_h12");

@@ -63,7 +63,11 @@ private slots:
     void windowFrame() {
         QCOMPARE(form_->objectName(), QString("Form1"));
         QCOMPARE(form_->windowTitle(), QString("RHOX: Corrimatic (version 18.9.8)"));
-        QCOMPARE(form_->centralWidget()->size(), QSize(893, 588));
+        // At least the classic client area, widened for the single-sample
+        // texts, and with its frame within a 1366 x 768 screen and a taskbar.
+        const QSize client = form_->centralWidget()->size();
+        QVERIFY(client.width() >= 893 && client.height() >= 588);
+        QVERIFY(form_->width() + 16 <= 1366 && form_->height() + 40 <= 700);
         QCOMPARE(form_->centralWidget()->palette().color(QPalette::Window), QColor(0, 128, 128));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());  // fixed size
         QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -324,7 +328,8 @@ private slots:
 
     void tabOrder() {
         auto nextOf = [this](const char* name) {
-            // The next control that Tab can reach.
+            // The next control that Tab can reach (of a radio group only the
+            // selected choice).
             QWidget* x = w(name)->nextInFocusChain();
             while (x && !(x->focusPolicy() & Qt::TabFocus)) x = x->nextInFocusChain();
             return x ? x->objectName() : QString();
@@ -332,7 +337,7 @@ private slots:
         const QList<std::pair<const char*, const char*>> steps = {
             {"rdo_7", "txt_m1"},    {"txt_m1", "txt_s1"},       {"txt_s1", "txt_m2"},     {"txt_s7", "txt_n"},
             {"txt_a", "btn_01"},    {"btn_05", "txt_i"},        {"Button1", "Button2"},   {"Button2", "txt_seed"},
-            {"CheckBox1", "btn_1t"}, {"btn_2t", "txt_b"},       {"Button6", "Button5"},   {"Button5", "rdo_all"},
+            {"CheckBox1", "btn_1t"}, {"btn_2t", "txt_b"},       {"Button6", "Button5"},   {"Button5", "rdo_one"},
             {"rdo_20", "txt_12"},   {"txt_12", "txt_13"},       {"txt_13", "txt_23"},     {"txt_23", "txt_14"},
             {"txt_67", "btn_0"},    {"btn_0", "btn_5"},         {"btn_5", "btn_2"},       {"btn_2", "txt_h12"},
             {"txt_h67", "btn_h"},   {"btn_calc", "btn_help"},   {"btn_help", "btn_details"}, {"btn_details", "btn_reset"}, {"btn_reset", "txt_o2"},

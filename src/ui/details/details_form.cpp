@@ -80,7 +80,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     setWindowTitle(QStringLiteral("Simulation Details"));
     setModal(false);
     // Fits a 1366 x 768 screen with its frame and a taskbar.
-    resize(1000, 640);
+    resize(1000, 650);
 
     lbl_params_ = new QLabel(this);
     lbl_params_->setObjectName(QStringLiteral("lbl_params"));
@@ -115,7 +115,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     chart_r_ = new QChartView(this);
     chart_r_->setObjectName(QStringLiteral("chart_r"));
     chart_r_->setRenderHint(QPainter::Antialiasing);
-    chart_r_->setMinimumHeight(260);
+    chart_r_->setMinimumHeight(210);
 
     btn_close_ = new QPushButton(QStringLiteral("Close"), this);
     btn_close_->setObjectName(QStringLiteral("btn_close"));
