@@ -229,7 +229,8 @@ void DetailsTest::dependentTestsGetTheApproximationWithoutVerdict() {
 // family rows whole, above the pairs, without scrolling.
 void DetailsTest::familyRowsVisibleWithTwentyOneTests() {
     RRecord record;
-    auto s = Run("0.20", record, "500", 7, Scope::All);
+    // rho = 0: "at least one" is an approximation, and says so on two lines.
+    auto s = Run("0.00", record, "500", 7, Scope::All);
     TDetailsForm form(*s, nullptr, QLocale::c());
     form.refresh(record);
     form.showDetails();
@@ -240,9 +241,12 @@ void DetailsTest::familyRowsVisibleWithTwentyOneTests() {
     QVERIFY(family->isVisible());
     QVERIFY(family->mapTo(&form, QPoint(0, 0)).y() < form.pairTable()->mapTo(&form, QPoint(0, 0)).y());
     for (int w = 0; w < 3; ++w) {
-        const QRect cell = family->visualItemRect(family->item(w, TDetailsForm::ColObserved));
-        QVERIFY2(family->viewport()->rect().contains(cell), qPrintable(QString::number(w)));
+        for (int col : {int(TDetailsForm::ColObserved), int(TDetailsForm::ColMark), int(TDetailsForm::ColBonfMark)}) {
+            const QRect cell = family->visualItemRect(family->item(w, col));
+            QVERIFY2(family->viewport()->rect().contains(cell), qPrintable(QStringLiteral("%1 %2").arg(w).arg(col)));
+        }
     }
+    QCOMPARE(family->item(0, TDetailsForm::ColMark)->text(), TDetailsForm::kApproximationMark);
     QCOMPARE(form.pairTable()->rowCount(), 21);
 }
 

@@ -266,8 +266,9 @@ void AlignColumns(QTableWidget* a, QTableWidget* b) {
 
 // The height that shows the header and every row.
 int RowsHeight(QTableWidget* t) {
+    t->resizeRowsToContents();
     int height = t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() + 4;
-    for (int row = 0; row < t->rowCount(); ++row) height += t->verticalHeader()->sectionSizeHint(row);
+    for (int row = 0; row < t->rowCount(); ++row) height += t->rowHeight(row);
     return height;
 }
 
