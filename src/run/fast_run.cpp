@@ -30,6 +30,7 @@
 #include "run/run.h"
 #include "run/run_internal.h"
 #include "state/pair_index.h"
+#include "stats/multiple_testing.h"
 #include "stats/random.h"
 #include "stats/sample.h"
 #include "stats/significance.h"
@@ -69,12 +70,13 @@ using ld = long double;
 struct SampleResult {
     uint32_t reject_mask = 0;  // bit per tested-list position, at alpha
     uint32_t bonf_mask = 0;    // the same at the Bonferroni level
+    uint32_t procedure_masks[kNumProcedures] = {};  // when the run counts procedures
     double r[kNumPairs] = {};  // by tested-list position
 };
 
 // Everything a sample needs that stays fixed for the run.
 struct Plan {
-    Plan(const SimulationState& s, const std::vector<int>& tested)
+    Plan(const SimulationState& s, const std::vector<int>& tested, bool with_procedures)
         : n(s.sample_size),
           p(s.num_vars),
           normals(n * p),
@@ -84,7 +86,16 @@ struct Plan {
           at_bonf(s.bonf_alpha, n, s.two_tailed),
           alpha(s.alpha),
           bonf_alpha(s.bonf_alpha),
-          two_tailed(s.two_tailed) {
+          two_tailed(s.two_tailed),
+          procedures(with_procedures),
+          levels(MakeProcedureLevels(s.alpha, static_cast<int>(tested.size()))),
+          at_sidak(levels.sidak, n, s.two_tailed) {
+        if (procedures) {
+            for (int j = 0; j < levels.k; ++j) {
+                at_step.emplace_back(levels.step[j], n, s.two_tailed);
+                at_bh.emplace_back(levels.bh[j], n, s.two_tailed);
+            }
+        }
         for (int k = 0; k < p; ++k) {
             for (int m = 0; m < p; ++m) factor[k][m] = s.chol_factor[k][m];
             sd[k] = s.pop_sd[k];
@@ -109,7 +120,87 @@ struct Plan {
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
     bool two_tailed;
+    // Multiple-testing procedures: their levels and a rule for each.
+    bool procedures;
+    ProcedureLevels levels;
+    RejectionRule at_sidak;
+    std::vector<RejectionRule> at_step, at_bh;
 };
+
+// The p value of a test, computed once when a decision needs it.
+struct LazyP {
+    LazyP(const double* r_in, int n_in, bool two_tailed_in) : r(r_in), n(n_in), two_tailed(two_tailed_in) {}
+    const double* r;
+    int n;
+    bool two_tailed;
+    uint32_t have = 0;
+    double p[kNumPairs];
+    double operator()(int pos) {
+        if (!(have >> pos & 1u)) {
+            p[pos] = PValueFromR(r[pos], n, two_tailed);
+            have |= 1u << pos;
+        }
+        return p[pos];
+    }
+};
+
+// The tests whose p is below `level`: from |r| where the rule decides, from
+// p inside its band.
+inline uint32_t Below(const RejectionRule& rule, double level, const double* abs_r, int k, LazyP& p) {
+    uint32_t m = 0;
+    for (int pos = 0; pos < k; ++pos) {
+        const int d = rule.decide(abs_r[pos]);
+        if (d > 0 || (d == 0 && p(pos) < level)) m |= 1u << pos;
+    }
+    return m;
+}
+
+// The procedures' decisions for one sample. A step procedure compares the
+// j-th smallest p with a level c; p(j) < c exactly when at least j of the
+// p are below c. Within a sample all tests share n, so p falls as |r| grows:
+// with the j-th largest |r| beyond the rule's band for c at least j p are
+// below c, and with it short of the band fewer are; only inside the band
+// are the p below c counted. The R tests a procedure rejects are then
+// exactly those whose p is below its R-th level.
+void DecideProcedures(const Plan& plan, SampleResult& out) {
+    const int k = static_cast<int>(plan.pairs.size());
+    double abs_r[kNumPairs], sorted[kNumPairs];
+    for (int pos = 0; pos < k; ++pos) {
+        const double a = std::fabs(out.r[pos]);
+        abs_r[pos] = a;
+        // Insertion, largest first; a NaN r (never rejected) counts as -1.
+        const double key = std::isnan(a) ? -1.0 : a;
+        int i = pos;
+        for (; i > 0 && sorted[i - 1] < key; --i) sorted[i] = sorted[i - 1];
+        sorted[i] = key;
+    }
+    LazyP p(out.r, plan.n, plan.two_tailed);
+    const ProcedureLevels& L = plan.levels;
+    // At least j of the p below the level of `rule`.
+    auto at_least = [&](int j, const RejectionRule& rule, double level) {
+        const int d = rule.decide(sorted[j - 1]);
+        if (d != 0) return d > 0;
+        return std::popcount(Below(rule, level, abs_r, k, p)) >= j;
+    };
+    uint32_t* m = out.procedure_masks;
+    m[static_cast<int>(Procedure::None)] = out.reject_mask;
+    m[static_cast<int>(Procedure::Bonferroni)] = out.bonf_mask;
+    m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, abs_r, k, p);
+    int holm = 0;
+    while (holm < k && at_least(holm + 1, plan.at_step[holm], L.step[holm])) ++holm;
+    m[static_cast<int>(Procedure::Holm)] =
+        holm == 0 ? 0u : Below(plan.at_step[holm - 1], L.step[holm - 1], abs_r, k, p);
+    int hoch = k;
+    while (hoch > holm && !at_least(hoch, plan.at_step[hoch - 1], L.step[hoch - 1])) --hoch;
+    m[static_cast<int>(Procedure::Hochberg)] =
+        hoch == holm ? m[static_cast<int>(Procedure::Holm)]
+                     : Below(plan.at_step[hoch - 1], L.step[hoch - 1], abs_r, k, p);
+    int bh = k;
+    while (bh > hoch && !at_least(bh, plan.at_bh[bh - 1], L.bh[bh - 1])) --bh;
+    m[static_cast<int>(Procedure::BenjaminiHochberg)] =
+        bh == hoch ? m[static_cast<int>(Procedure::Hochberg)]
+                   : Below(plan.at_bh[bh - 1], L.bh[bh - 1], abs_r, k, p);
+}
 
 // Working arrays of one thread, column-major (variable j at j * n).
 struct Scratch {
@@ -250,6 +341,7 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
         if (at_a > 0) out.reject_mask |= 1u << pos;
         if (at_b > 0) out.bonf_mask |= 1u << pos;
     }
+    if (plan.procedures) DecideProcedures(plan, out);
 }
 
 // Samples of a run, numbered from 0, pass through three buffers by chunks:
@@ -331,10 +423,10 @@ private:
 }  // namespace
 
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
-                    RObserver* observer) {
-    detail::StartRun(s, pairs, observer);
+                    RObserver* observer, ProcedureTallies* procedures) {
+    detail::StartRun(s, pairs, observer, procedures);
     FactorCorrelation(s);
-    const Plan plan(s, pairs);
+    const Plan plan(s, pairs, procedures != nullptr);
 
     // Chunks of about 65536 pairs: a few milliseconds of work, so that a
     // stop request is answered promptly, and long enough that the threads
@@ -392,6 +484,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
                 detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
             detail::CountFamily(s);
+            if (procedures) procedures->add(res.procedure_masks);
             last = res;
             any = true;
             ++sim;
