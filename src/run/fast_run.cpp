@@ -145,14 +145,19 @@ struct LazyP {
 };
 
 // The tests whose p is below `level`: from |r| where the rule decides, from
-// p inside its band.
+// p inside its band (seldom: the band is narrow).
 inline uint32_t Below(const RejectionRule& rule, double level, const double* abs_r, int k, LazyP& p) {
-    uint32_t m = 0;
+    uint32_t above = 0, band = 0;
+    const double lo = rule.lo(), hi = rule.hi();
     for (int pos = 0; pos < k; ++pos) {
-        const int d = rule.decide(abs_r[pos]);
-        if (d > 0 || (d == 0 && p(pos) < level)) m |= 1u << pos;
+        above |= static_cast<uint32_t>(abs_r[pos] > hi) << pos;
+        band |= static_cast<uint32_t>(!(abs_r[pos] < lo) && !(abs_r[pos] > hi)) << pos;
     }
-    return m;
+    for (; band; band &= band - 1) {
+        const int pos = std::countr_zero(band);
+        if (p(pos) < level) above |= 1u << pos;
+    }
+    return above;
 }
 
 // The procedures' decisions for one sample. A step procedure compares the
@@ -186,20 +191,25 @@ void DecideProcedures(const Plan& plan, SampleResult& out) {
     m[static_cast<int>(Procedure::None)] = out.reject_mask;
     m[static_cast<int>(Procedure::Bonferroni)] = out.bonf_mask;
     m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, abs_r, k, p);
+    // The tests below the R-th of a family of levels; the first of each
+    // family is the Bonferroni level and the last alpha, whose tests are known.
+    auto below_level = [&](int r, const std::vector<RejectionRule>& rules, const double* levels) {
+        if (r == 0) return 0u;
+        if (r == 1) return out.bonf_mask;
+        if (r == k) return out.reject_mask;
+        return Below(rules[r - 1], levels[r - 1], abs_r, k, p);
+    };
     int holm = 0;
     while (holm < k && at_least(holm + 1, plan.at_step[holm], L.step[holm])) ++holm;
-    m[static_cast<int>(Procedure::Holm)] =
-        holm == 0 ? 0u : Below(plan.at_step[holm - 1], L.step[holm - 1], abs_r, k, p);
+    m[static_cast<int>(Procedure::Holm)] = below_level(holm, plan.at_step, L.step);
     int hoch = k;
     while (hoch > holm && !at_least(hoch, plan.at_step[hoch - 1], L.step[hoch - 1])) --hoch;
     m[static_cast<int>(Procedure::Hochberg)] =
-        hoch == holm ? m[static_cast<int>(Procedure::Holm)]
-                     : Below(plan.at_step[hoch - 1], L.step[hoch - 1], abs_r, k, p);
+        hoch == holm ? m[static_cast<int>(Procedure::Holm)] : below_level(hoch, plan.at_step, L.step);
     int bh = k;
     while (bh > hoch && !at_least(bh, plan.at_bh[bh - 1], L.bh[bh - 1])) --bh;
     m[static_cast<int>(Procedure::BenjaminiHochberg)] =
-        bh == hoch ? m[static_cast<int>(Procedure::Hochberg)]
-                   : Below(plan.at_bh[bh - 1], L.bh[bh - 1], abs_r, k, p);
+        bh == hoch ? m[static_cast<int>(Procedure::Hochberg)] : below_level(bh, plan.at_bh, L.bh);
 }
 
 // Working arrays of one thread, column-major (variable j at j * n).

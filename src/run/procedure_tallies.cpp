@@ -19,17 +19,18 @@ namespace {
 MeanEstimate Mean(double sum, double sum_sq, long long n) {
     MeanEstimate e;
     if (n <= 0) {
-        e.mean = e.lo = e.hi = std::numeric_limits<double>::quiet_NaN();
+        e.mean = e.se = e.lo = e.hi = std::numeric_limits<double>::quiet_NaN();
         return e;
     }
     const double nn = static_cast<double>(n);
     e.mean = sum / nn;
+    const double var = std::max(0.0, (sum_sq - sum * e.mean) / std::max(nn - 1.0, 1.0));
+    e.se = std::sqrt(var / nn);
     if (sum == 0.0 || sum == nn) {
         WilsonInterval(sum == 0.0 ? 0 : n, n, kZ95, e.lo, e.hi);
         return e;
     }
-    const double var = std::max(0.0, (sum_sq - sum * e.mean) / std::max(nn - 1.0, 1.0));
-    const double half = kZ95 * std::sqrt(var / nn);
+    const double half = kZ95 * e.se;
     e.lo = std::clamp(e.mean - half, 0.0, 1.0);
     e.hi = std::clamp(e.mean + half, 0.0, 1.0);
     return e;
@@ -37,7 +38,7 @@ MeanEstimate Mean(double sum, double sum_sq, long long n) {
 
 MeanEstimate Proportion(long long count, long long n) {
     const ProportionEstimate p = EstimateProportion(count, n);
-    return {p.p, p.lo, p.hi};
+    return {p.p, p.se, p.lo, p.hi};
 }
 
 }  // namespace

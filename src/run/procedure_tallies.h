@@ -16,7 +16,9 @@ namespace rhox {
 // A mean over the samples of a run with its 95 % interval.
 struct MeanEstimate {
     double mean = 0.0;
+    double se = 0.0;  // standard error of the mean
     double lo = 0.0, hi = 0.0;
+    bool contains(double v) const { return lo <= v && v <= hi; }
 };
 
 struct ProcedureCounts {
