@@ -142,7 +142,7 @@ private slots:
                         ->text()
                         .startsWith(Fixed4(p["all_effects"].toInt() / 3000.0)));
             // Each with its interval.
-            QVERIFY(table->item(i, TDetailsForm::ProcFdr)->text().contains(QStringLiteral("[")));
+            QVERIFY(table->item(i, TDetailsForm::ProcFdr)->text().contains(QStringLiteral("\u2013")));
             // Tests sharing variables with effects among them: no exact values.
             QVERIFY(table->item(i, TDetailsForm::ProcFwerExact)->text().isEmpty());
             QVERIFY(table->item(i, TDetailsForm::ProcPowerExact)->text().isEmpty());

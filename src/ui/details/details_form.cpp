@@ -112,6 +112,16 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     tbl_procedures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbl_procedures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tbl_procedures_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_procedures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tbl_procedures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbl_procedures_note_ = new QLabel(
+        QStringLiteral("Green: the rate a procedure keeps at or below alpha. Bonferroni and Holm keep the FWER "
+                       "whatever the dependence; * \u0160id\u00e1k, Hochberg (FWER) and Benjamini\u2013Hochberg (FDR) "
+                       "for independent or positively dependent tests. Observed value over its 95 % interval; exact "
+                       "values where theory gives them."),
+        this);
+    lbl_procedures_note_->setObjectName(QStringLiteral("lbl_procedures_note"));
+    lbl_procedures_note_->setWordWrap(true);
     tbl_procedures_->setToolTip(QStringLiteral(
         "Each sample decided under every procedure at the run's alpha. FWER: share of samples with a true null "
         "(\u03C1 = 0) rejected. FDR: mean share of false ones among the rejections (0 when none). Average power: "
@@ -140,6 +150,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     top_layout->addWidget(lbl_note_);
     top_layout->addWidget(lbl_procedures_);
     top_layout->addWidget(tbl_procedures_);
+    top_layout->addWidget(lbl_procedures_note_);
 
     auto* bottom = new QWidget(this);
     auto* bottom_layout = new QVBoxLayout(bottom);
@@ -315,7 +326,7 @@ void TDetailsForm::fillProcedures() {
     const auto exact = ExactForProcedures(state_, pair_index_);
     const QColor controlled(200, 240, 200);
     auto interval = [&](double v, double lo, double hi) {
-        return QStringLiteral("%1  [%2 \u2013 %3]")
+        return QStringLiteral("%1\n%2 \u2013 %3")
             .arg(FixedText(v, kPropDecimals, loc_), FixedText(lo, kPropDecimals, loc_), FixedText(hi, kPropDecimals, loc_));
     };
     // An exact value beside its estimate, marked when outside the interval.
@@ -341,8 +352,8 @@ void TDetailsForm::fillProcedures() {
         switch (ProcedurePromise(proc)) {
             case Promise::Nothing: promise = QStringLiteral("\u2014"); break;
             case Promise::Fwer: promise = QStringLiteral("FWER"); break;
-            case Promise::FwerIndependent: promise = QStringLiteral("FWER (independent tests)"); break;
-            case Promise::FdrIndependent: promise = QStringLiteral("FDR (independent tests)"); break;
+            case Promise::FwerIndependent: promise = QStringLiteral("FWER*"); break;
+            case Promise::FdrIndependent: promise = QStringLiteral("FDR*"); break;
         }
         tbl_procedures_->setItem(i, ProcControls, Cell(promise));
         auto* fwer_cell = Cell(procedures_.num_null > 0 ? interval(fwer.p, fwer.lo, fwer.hi) : QString(),
@@ -364,9 +375,10 @@ void TDetailsForm::fillProcedures() {
         tbl_procedures_->setItem(i, ProcAllEffectsExact,
                                  effects ? exact_cell(exact[i].all_effects, all.lo, all.hi) : Cell(QString()));
     }
-    int height = tbl_procedures_->horizontalHeader()->sizeHint().height() + 2 * tbl_procedures_->frameWidth() + 4;
-    for (int row = 0; row < tbl_procedures_->rowCount(); ++row)
-        height += tbl_procedures_->verticalHeader()->sectionSizeHint(row);
+    tbl_procedures_->resizeColumnsToContents();
+    tbl_procedures_->resizeRowsToContents();
+    int height = tbl_procedures_->horizontalHeader()->sizeHint().height() + 2 * tbl_procedures_->frameWidth() + 2;
+    for (int row = 0; row < tbl_procedures_->rowCount(); ++row) height += tbl_procedures_->rowHeight(row);
     tbl_procedures_->setFixedHeight(height);
 }
 

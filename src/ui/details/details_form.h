@@ -87,6 +87,7 @@ private:
     QLabel* lbl_note_ = nullptr;
     QLabel* lbl_procedures_ = nullptr;
     QTableWidget* tbl_procedures_ = nullptr;
+    QLabel* lbl_procedures_note_ = nullptr;
     QComboBox* cbo_pair_ = nullptr;
     QChartView* chart_r_ = nullptr;
     QPushButton* btn_close_ = nullptr;
