@@ -70,7 +70,6 @@ using ld = long double;
 struct SampleResult {
     uint32_t reject_mask = 0;  // bit per tested-list position, at alpha
     uint32_t bonf_mask = 0;    // the same at the Bonferroni level
-    uint32_t procedure_masks[kNumProcedures] = {};  // when the run counts procedures
     double r[kNumPairs] = {};  // by tested-list position
 };
 
@@ -89,7 +88,8 @@ struct Plan {
           two_tailed(s.two_tailed),
           procedures(with_procedures),
           levels(MakeProcedureLevels(s.alpha, static_cast<int>(tested.size()))),
-          at_sidak(levels.sidak, n, s.two_tailed) {
+          // (a level of 2 is decided at once: every p is below it)
+          at_sidak(with_procedures ? levels.sidak : 2.0, n, s.two_tailed) {
         if (procedures) {
             for (int j = 0; j < levels.k; ++j) {
                 at_step.emplace_back(levels.step[j], n, s.two_tailed);
@@ -167,17 +167,21 @@ inline uint32_t Below(const RejectionRule& rule, double level, const double* abs
 // below c, and with it short of the band fewer are; only inside the band
 // are the p below c counted. The R tests a procedure rejects are then
 // exactly those whose p is below its R-th level.
-void DecideProcedures(const Plan& plan, SampleResult& out) {
+void DecideProcedures(const Plan& plan, const SampleResult& out, uint32_t* m) {
     const int k = static_cast<int>(plan.pairs.size());
-    double abs_r[kNumPairs], sorted[kNumPairs];
+    double abs_r[kNumPairs], key[kNumPairs], sorted[kNumPairs];
     for (int pos = 0; pos < k; ++pos) {
-        const double a = std::fabs(out.r[pos]);
-        abs_r[pos] = a;
-        // Insertion, largest first; a NaN r (never rejected) counts as -1.
-        const double key = std::isnan(a) ? -1.0 : a;
-        int i = pos;
-        for (; i > 0 && sorted[i - 1] < key; --i) sorted[i] = sorted[i - 1];
-        sorted[i] = key;
+        abs_r[pos] = std::fabs(out.r[pos]);
+        // A NaN r (never rejected) sorts last, as -1.
+        key[pos] = std::isnan(abs_r[pos]) ? -1.0 : abs_r[pos];
+    }
+    // Largest first, each placed by counting (no data-dependent branches):
+    // before it go the larger keys and the equal keys earlier in the list.
+    for (int pos = 0; pos < k; ++pos) {
+        const double kp = key[pos];
+        int rank = 0;
+        for (int q = 0; q < k; ++q) rank += (key[q] > kp) | ((key[q] == kp) & (q < pos));
+        sorted[rank] = kp;
     }
     LazyP p(out.r, plan.n, plan.two_tailed);
     const ProcedureLevels& L = plan.levels;
@@ -185,9 +189,8 @@ void DecideProcedures(const Plan& plan, SampleResult& out) {
     auto at_least = [&](int j, const RejectionRule& rule, double level) {
         const int d = rule.decide(sorted[j - 1]);
         if (d != 0) return d > 0;
-        return std::popcount(Below(rule, level, abs_r, k, p)) >= j;
+        return CountBits(Below(rule, level, abs_r, k, p)) >= j;
     };
-    uint32_t* m = out.procedure_masks;
     m[static_cast<int>(Procedure::None)] = out.reject_mask;
     m[static_cast<int>(Procedure::Bonferroni)] = out.bonf_mask;
     m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, abs_r, k, p);
@@ -289,7 +292,8 @@ void SumProductsAny(const double* const* a, const double* const* b, int count, i
 
 // One sample from its polar pairs: coordinates, deviates, correlated values,
 // tests.
-void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out) {
+// With `procedures` (the run counts them), each procedure's rejections too.
+void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out, uint32_t* procedures) {
     const int n = plan.n, p = plan.p;
     PolarPair* pairs = w.pairs.data();
     PolarPairsFromRaw(raw, plan.pairs_per_sample, pairs);
@@ -351,7 +355,7 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
         if (at_a > 0) out.reject_mask |= 1u << pos;
         if (at_b > 0) out.bonf_mask |= 1u << pos;
     }
-    if (plan.procedures) DecideProcedures(plan, out);
+    if (procedures) DecideProcedures(plan, out, procedures);
 }
 
 // Samples of a run, numbered from 0, pass through three buffers by chunks:
@@ -367,11 +371,17 @@ public:
         : plan_(plan), chunk_size_(chunk_size) {
         for (auto& d : drawn_) d.resize(static_cast<size_t>(chunk_size) * plan.pairs_per_sample);
         for (auto& r : results_) r.resize(chunk_size);
+        if (plan.procedures)
+            for (auto& m : masks_) m.resize(static_cast<size_t>(chunk_size) * kNumProcedures);
     }
 
     RawPair* buffer(int chunk) { return drawn_[chunk % 3].data(); }
     const SampleResult& result(int sample) const {
         return results_[(sample / chunk_size_) % 3][sample % chunk_size_];
+    }
+    // The procedures' rejections of a sample (when the run counts them).
+    const uint32_t* masks(int sample) const {
+        return masks_[(sample / chunk_size_) % 3].data() + static_cast<size_t>(sample % chunk_size_) * kNumProcedures;
     }
     // Samples 0 .. upto - 1 are drawn.
     void publish(int upto) { available_.store(upto, std::memory_order_release); }
@@ -386,7 +396,8 @@ public:
             if (!claimed_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
             const int c = i / chunk_size_, k = i % chunk_size_;
             ProcessSample(plan_, drawn_[c % 3].data() + static_cast<size_t>(k) * plan_.pairs_per_sample, w,
-                          results_[c % 3][k]);
+                          results_[c % 3][k],
+                          plan_.procedures ? masks_[c % 3].data() + static_cast<size_t>(k) * kNumProcedures : nullptr);
             done_[c % 3].fetch_add(1, std::memory_order_release);
             any = true;
         }
@@ -405,6 +416,7 @@ private:
     int chunk_size_;
     std::vector<RawPair> drawn_[3];
     std::vector<SampleResult> results_[3];
+    std::vector<uint32_t> masks_[3];
     std::atomic<int> available_{0};
     std::atomic<int> claimed_{0};
     std::atomic<int> done_[3] = {0, 0, 0};
@@ -494,7 +506,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
                 detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
             detail::CountFamily(s);
-            if (procedures) procedures->add(res.procedure_masks);
+            if (procedures) procedures->add(line.masks(c * chunk_size + i));
             last = res;
             any = true;
             ++sim;

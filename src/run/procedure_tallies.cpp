@@ -61,8 +61,8 @@ void ProcedureTallies::add(const uint32_t masks[kNumProcedures]) {
         ProcedureCounts& c = counts[i];
         const uint32_t m = masks[i];
         for (uint32_t rest = m; rest; rest &= rest - 1) ++c.rejects[std::countr_zero(rest)];
-        const int r = std::popcount(m);
-        const int v = std::popcount(m & null_mask);
+        const int r = CountBits(m);
+        const int v = CountBits(m & null_mask);
         const int t = r - v;
         if (r > 0) ++c.fw_any;
         if (r == 1) ++c.fw_one;

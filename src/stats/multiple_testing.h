@@ -9,6 +9,14 @@
 
 namespace rhox {
 
+// Number of bits set, in plain integer steps (std::popcount may become a
+// library call where the processor's instruction is not assumed).
+inline int CountBits(uint32_t m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return static_cast<int>((((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // In the order the program lists them.
 enum class Procedure { None, Bonferroni, Sidak, Holm, Hochberg, BenjaminiHochberg };
 inline constexpr int kNumProcedures = 6;
