@@ -93,7 +93,8 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         QStringLiteral("Also decide every sample under the multiple-testing procedures none, bonferroni, sidak, "
                        "holm, hochberg and bh (Benjamini-Hochberg) and report, per procedure, the rejections per "
                        "pair, the family-wise counts, the samples with a true null (rho = 0) rejected, the false "
-                       "discovery rate, the samples with every non-null pair rejected and the average power."));
+                       "discovery rate, the samples with every non-null pair rejected and the average power (null, and "
+                       "all_effects 0, when every tested pair has rho 0)."));
     const QCommandLineOption histogram(QStringLiteral("histogram"),
                                        QStringLiteral("Print the histogram of the sample r of pair I-J over the run "
                                                       "as CSV (bin_lo,bin_hi,count) instead of the results."),
