@@ -148,6 +148,23 @@ void BM_Run_M_1000(benchmark::State& state) {  // 7 variables, n = 28, all pairs
 }
 BENCHMARK(BM_Run_M_1000)->Unit(benchmark::kMillisecond);
 
+// Job M's samples with and without the multiple-testing procedures counted
+// (the procedures may cost at most 15 %).
+void BM_Run_M_20000(benchmark::State& state) {
+    auto s = Prepared(7, "28", "0.2", "20000");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    for (auto _ : state) RunSimulations(*s, pairs);
+}
+BENCHMARK(BM_Run_M_20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Run_M_20000_Procedures(benchmark::State& state) {
+    auto s = Prepared(7, "28", "0.2", "20000");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    ProcedureTallies procedures;
+    for (auto _ : state) RunSimulations(*s, pairs, {}, nullptr, &procedures);
+}
+BENCHMARK(BM_Run_M_20000_Procedures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Run_L_20(benchmark::State& state) {  // 7 variables, n = 2000, all pairs, rho .5
     auto s = Prepared(7, "2000", "0.5", "20");
     const auto pairs = TestedPairs(Scope::All, 7);

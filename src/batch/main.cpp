@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
         }
         record = std::make_unique<rhox::RRecord>();
     }
+    rhox::ProcedureTallies procedures;
     {
         ProgressBar bar(s.num_sims);
         rhox::RunSimulations(
@@ -103,11 +104,11 @@ int main(int argc, char** argv) {
                 if (g_interrupted) s.stop_requested = true;
                 bar.update(sim - 1);
             },
-            record.get());
+            record.get(), o.procedures && !record ? &procedures : nullptr);
     }
     const QByteArray out =
         record ? QByteArray::fromStdString(rhox::HistogramCsv(record->histogram(histogram_pos, o.histogram_bins)))
-               : rhox::batch::FormatReport(s, pairs, o).toUtf8();
+               : rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return g_interrupted ? 130 : 0;
 }

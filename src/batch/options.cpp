@@ -88,6 +88,13 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     const QCommandLineOption details(QStringLiteral("details"),
                                      QStringLiteral("Add the standard error and 95% Wilson interval of every "
                                                     "proportion and the exact rejection probabilities."));
+    const QCommandLineOption procedures(
+        QStringLiteral("procedures"),
+        QStringLiteral("Also decide every sample under the multiple-testing procedures none, bonferroni, sidak, "
+                       "holm, hochberg and bh (Benjamini-Hochberg) and report, per procedure, the rejections per "
+                       "pair, the family-wise counts, the samples with a true null (rho = 0) rejected, the false "
+                       "discovery rate, the samples with every non-null pair rejected and the average power (null, and "
+                       "all_effects 0, when every tested pair has rho 0)."));
     const QCommandLineOption histogram(QStringLiteral("histogram"),
                                        QStringLiteral("Print the histogram of the sample r of pair I-J over the run "
                                                       "as CSV (bin_lo,bin_hi,count) instead of the results."),
@@ -96,7 +103,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
                                   QStringLiteral("Number of histogram bins over [-1, 1], a divisor of 2000 (default 40)."),
                                   QStringLiteral("BINS"), QStringLiteral("40"));
     parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
-                       histogram, bins});
+                       procedures, histogram, bins});
     parser.process(args);  // exits on --help, --version and unknown options
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -130,6 +137,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     }
     o.two_tailed = !parser.isSet(oneTailed);
     o.details = parser.isSet(details);
+    o.procedures = parser.isSet(procedures);
     if (parser.isSet(histogram)) {
         int index = 0;
         QString unused;

@@ -19,6 +19,7 @@ struct Options {
     Format format = Format::Text;
     bool random_seed = false;  // the seed was drawn because none was given
     bool details = false;
+    bool procedures = false;   // the multiple-testing procedures too
     QString histogram_pair;    // "I-J" or empty
     int histogram_bins = 40;
     FieldTexts texts;          // as the window's fields would hold them

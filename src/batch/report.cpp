@@ -125,6 +125,179 @@ QString CsvDetail(const Detail& d) {
              d.expected ? JsonNumber(*d.expected) : QString(), QString::fromLatin1(d.kind()));
 }
 
+// The figures of one procedure, with their intervals and exact values.
+struct ProcedureFigures {
+    Procedure procedure;
+    const ProcedureCounts* counts;
+    ProcedureExact exact;
+    ProportionEstimate any, one, all, false_any, all_effects;
+    MeanEstimate fdr;
+    std::optional<MeanEstimate> power;
+    bool has_effects;  // some tested pair is not a true null
+};
+
+std::vector<ProcedureFigures> Figures(const SimulationState& s, const std::vector<int>& pairs,
+                                      const ProcedureTallies& t) {
+    const auto exact = ExactForProcedures(s, pairs);
+    std::vector<ProcedureFigures> out;
+    for (int i = 0; i < kNumProcedures; ++i) {
+        const auto p = static_cast<Procedure>(i);
+        const ProcedureCounts& c = t.of(p);
+        out.push_back({p, &c, exact[i], EstimateProportion(c.fw_any, t.sims), EstimateProportion(c.fw_one, t.sims),
+                       EstimateProportion(c.fw_all, t.sims), EstimateProportion(c.false_any, t.sims),
+                       EstimateProportion(c.all_effects, t.sims), t.fdr(p), t.power(p), t.numNonNull() > 0});
+    }
+    return out;
+}
+
+QString Key(const ProcedureFigures& f) { return QString::fromLatin1(ProcedureKey(f.procedure)); }
+
+QString ProceduresText(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
+                       const Options& o) {
+    QString out;
+    QTextStream ts(&out);
+    const auto figs = Figures(s, pairs, t);
+    ts << "\nMultiple-testing procedures at alpha = " << GeneralText(s.alpha, C()) << " (" << t.num_tests
+       << " tests: " << t.num_null << " true null (rho = 0), " << t.numNonNull() << " non-null)\n";
+    ts << "FWER: samples with a true null rejected; FDR: mean false discovery proportion V / max(R, 1);\n"
+          "All effects: samples with every non-null pair rejected; Power: mean share of non-null pairs rejected\n";
+    ts << Qt::left << qSetFieldWidth(12) << "Procedure" << Qt::right << qSetFieldWidth(9) << "Any"
+       << "One" << "All" << qSetFieldWidth(11) << "False any" << qSetFieldWidth(9) << "FWER"
+       << "FDR" << qSetFieldWidth(12) << "All effects" << qSetFieldWidth(9) << "Power" << qSetFieldWidth(0) << "\n";
+    for (const ProcedureFigures& f : figs) {
+        const ProcedureCounts& c = *f.counts;
+        ts << Qt::left << qSetFieldWidth(12) << Key(f) << Qt::right << qSetFieldWidth(9) << c.fw_any << c.fw_one
+           << c.fw_all << qSetFieldWidth(11) << c.false_any << qSetFieldWidth(9) << Fixed(f.false_any.p, 4)
+           << Fixed(f.fdr.mean, 4) << qSetFieldWidth(12)
+           << (f.has_effects ? QString::number(c.all_effects) : QStringLiteral("-")) << qSetFieldWidth(9)
+           << (f.power ? Fixed(f.power->mean, 4) : QStringLiteral("-")) << qSetFieldWidth(0) << "\n";
+    }
+    ts << "\nRejections per pair\n" << Qt::left << qSetFieldWidth(6) << "Pair" << Qt::right << qSetFieldWidth(12);
+    for (const ProcedureFigures& f : figs) ts << Key(f);
+    ts << qSetFieldWidth(0) << "\n";
+    for (size_t pos = 0; pos < pairs.size(); ++pos) {
+        ts << Qt::left << qSetFieldWidth(6) << kPairs[pairs[pos]].label << Qt::right << qSetFieldWidth(12);
+        for (const ProcedureFigures& f : figs) ts << f.counts->rejects[pos];
+        ts << qSetFieldWidth(0) << "\n";
+    }
+    if (o.details) {
+        ts << "\nProcedures: Monte Carlo error and exact theory (estimate  SE  95% interval  exact)\n";
+        auto line = [&](const QString& name, const char* what, double v, double se, double lo, double hi,
+                        const std::optional<double>& exact) {
+            const bool outside = exact && !(lo <= *exact && *exact <= hi);
+            ts << Qt::left << qSetFieldWidth(12) << name << qSetFieldWidth(13) << what << qSetFieldWidth(0)
+               << QStringLiteral("%1  %2  [%3, %4]  %5%6")
+                      .arg(Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6),
+                           outside ? QStringLiteral("  outside") : QString())
+               << "\n";
+        };
+        for (const ProcedureFigures& f : figs) {
+            line(Key(f), "FWER", f.false_any.p, f.false_any.se, f.false_any.lo, f.false_any.hi, f.exact.fwer);
+            line(QString(), "FDR", f.fdr.mean, f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr);
+            if (f.has_effects) {
+                line(QString(), "All effects", f.all_effects.p, f.all_effects.se, f.all_effects.lo, f.all_effects.hi,
+                     f.exact.all_effects);
+                line(QString(), "Power", f.power->mean, f.power->se, f.power->lo, f.power->hi, f.exact.power);
+            }
+        }
+        if (IndependentNullTests(s, pairs))
+            ts << "Exact: the tests are independent and every tested pair is a true null, so each procedure's\n"
+                  "FWER follows from the null distribution of p, and its FDR equals its FWER.\n";
+    }
+    return out;
+}
+
+QString JsonInterval(double lo, double hi) { return QStringLiteral("[%1, %2]").arg(JsonNumber(lo), JsonNumber(hi)); }
+QString JsonOpt(const std::optional<double>& v) { return v ? JsonNumber(*v) : QStringLiteral("null"); }
+
+QString ProceduresJson(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
+                       const Options& o) {
+    QString out;
+    QTextStream ts(&out);
+    ts << ", \"procedures\": [";
+    bool first = true;
+    for (const ProcedureFigures& f : Figures(s, pairs, t)) {
+        const ProcedureCounts& c = *f.counts;
+        ts << (first ? "" : ", ") << "{\"procedure\": \"" << Key(f) << "\", \"rejects\": [";
+        for (size_t pos = 0; pos < pairs.size(); ++pos) ts << (pos ? ", " : "") << c.rejects[pos];
+        ts << "], \"family_wise\": {\"any\": " << c.fw_any << ", \"one\": " << c.fw_one << ", \"all\": " << c.fw_all
+           << "}, \"false_any\": " << c.false_any << ", \"fdr\": " << JsonNumber(f.fdr.mean)
+           << ", \"all_effects\": " << c.all_effects
+           << ", \"power\": " << (f.power ? JsonNumber(f.power->mean) : QStringLiteral("null"));
+        if (o.details) {
+            ts << ", \"rejects_ci95\": [";
+            for (size_t pos = 0; pos < pairs.size(); ++pos) {
+                const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
+                ts << (pos ? ", " : "") << JsonInterval(e.lo, e.hi);
+            }
+            ts << "], \"family_wise_ci95\": {\"any\": " << JsonInterval(f.any.lo, f.any.hi)
+               << ", \"one\": " << JsonInterval(f.one.lo, f.one.hi) << ", \"all\": " << JsonInterval(f.all.lo, f.all.hi)
+               << "}, \"fwer\": " << JsonNumber(f.false_any.p)
+               << ", \"fwer_ci95\": " << JsonInterval(f.false_any.lo, f.false_any.hi)
+               << ", \"fwer_exact\": " << JsonOpt(f.exact.fwer)
+               << ", \"fdr_ci95\": " << JsonInterval(f.fdr.lo, f.fdr.hi) << ", \"fdr_exact\": " << JsonOpt(f.exact.fdr)
+               << ", \"all_effects_ci95\": "
+               << (f.has_effects ? JsonInterval(f.all_effects.lo, f.all_effects.hi) : QStringLiteral("null"))
+               << ", \"all_effects_exact\": " << JsonOpt(f.exact.all_effects) << ", \"power_ci95\": "
+               << (f.power ? JsonInterval(f.power->lo, f.power->hi) : QStringLiteral("null"))
+               << ", \"power_exact\": " << JsonOpt(f.exact.power);
+        }
+        ts << "}";
+        first = false;
+    }
+    ts << "]";
+    return out;
+}
+
+QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
+                      const Options& o) {
+    QString out;
+    QTextStream ts(&out);
+    const QString tail = o.details ? QStringLiteral(",,,,") : QString();
+    // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,exact,,,,]
+    auto row = [&](const QString& kind, const QString& name, const QString& count, const QString& value, double se,
+                   double lo, double hi, const std::optional<double>& exact, bool known) {
+        ts << kind << "," << name << "," << count << ",," << value << ",,,";
+        if (o.details) {
+            if (known)
+                ts << "," << JsonNumber(se) << "," << JsonNumber(lo) << "," << JsonNumber(hi) << ","
+                   << (exact ? JsonNumber(*exact) : QString());
+            else
+                ts << ",,,,";
+            ts << tail;
+        }
+        ts << "\n";
+    };
+    auto count_row = [&](const QString& name, long long count, const std::optional<double>& exact) {
+        const ProportionEstimate e = EstimateProportion(count, t.sims);
+        row(QStringLiteral("procedure"), name, QString::number(count), JsonNumber(e.p), e.se, e.lo, e.hi, exact, true);
+    };
+    for (const ProcedureFigures& f : Figures(s, pairs, t)) {
+        const QString k = Key(f) + QLatin1Char(':');
+        const ProcedureCounts& c = *f.counts;
+        for (size_t pos = 0; pos < pairs.size(); ++pos) {
+            const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
+            row(QStringLiteral("procedure_pair"), k + QLatin1String(kPairs[pairs[pos]].label),
+                QString::number(c.rejects[pos]), JsonNumber(e.p), e.se, e.lo, e.hi, std::nullopt, true);
+        }
+        count_row(k + QStringLiteral("any"), c.fw_any, std::nullopt);
+        count_row(k + QStringLiteral("one"), c.fw_one, std::nullopt);
+        count_row(k + QStringLiteral("all"), c.fw_all, std::nullopt);
+        count_row(k + QStringLiteral("false_any"), c.false_any, f.exact.fwer);
+        row(QStringLiteral("procedure"), k + QStringLiteral("fdr"), QString(), JsonNumber(f.fdr.mean), f.fdr.se,
+            f.fdr.lo, f.fdr.hi, f.exact.fdr, true);
+        if (f.has_effects) count_row(k + QStringLiteral("all_effects"), c.all_effects, f.exact.all_effects);
+        else row(QStringLiteral("procedure"), k + QStringLiteral("all_effects"), QString::number(c.all_effects), QString(), 0, 0, 0, std::nullopt, false);
+        if (f.power)
+            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), JsonNumber(f.power->mean),
+                f.power->se, f.power->lo, f.power->hi, f.exact.power, true);
+        else
+            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), QString(), 0, 0, 0, std::nullopt,
+                false);
+    }
+    return out;
+}
+
 QString AdjustedAlphaLine(const SimulationState& s) {
     return QStringLiteral("(%1 / %2) = %3").arg(Fixed(s.alpha, 3)).arg(s.num_tests).arg(Fixed(s.bonf_alpha, 5));
 }
@@ -133,7 +306,8 @@ QString SingleSampleText(const SimulationState& s, int k) {
     return QStringLiteral("r=%1,p=%2").arg(Fixed(s.sample_r[k], 2), Fixed(s.sample_p[k], 3));
 }
 
-QString Text(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
+QString Text(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
+             const ProcedureTallies* procedures) {
     QString out;
     QTextStream ts(&out);
     ts << "RHOX: " << s.num_vars << " variables, sample size " << s.sample_size << ", " << s.num_sims
@@ -167,10 +341,12 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
     ts << "(out of " << s.sims_done << ")\n";
     if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha, C()) << ")\n";
     if (o.details) ts << DetailsSection(s, pairs);
+    if (procedures) ts << ProceduresText(s, pairs, *procedures, o);
     return out;
 }
 
-QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
+QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
+            const ProcedureTallies* procedures) {
     QString out;
     QTextStream ts(&out);
     const QString noDetails = o.details ? QStringLiteral(",,,,,,,,,,") : QString();
@@ -201,10 +377,12 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
         ts << "\n";
         ++i;
     }
+    if (procedures) ts << ProceduresCsv(s, pairs, *procedures, o);
     return out;
 }
 
-QString Json(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
+QString Json(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
+             const ProcedureTallies* procedures) {
     QString out;
     QTextStream ts(&out);
     ts << "{\"seed\": " << s.seed << ", \"sims_done\": " << s.sims_done << ", \"num_tests\": " << s.num_tests
@@ -243,6 +421,7 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs, const Opti
             ts << "}";
         }
     }
+    if (procedures) ts << ProceduresJson(s, pairs, *procedures, o);
     ts << "}\n";
     return out;
 }
@@ -258,11 +437,12 @@ QString JsonNumber(double v) {
     return t;
 }
 
-QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o) {
+QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
+                     const ProcedureTallies* procedures) {
     switch (o.format) {
-        case Format::Text: return Text(s, pairs, o);
-        case Format::Csv: return Csv(s, pairs, o);
-        case Format::Json: return Json(s, pairs, o);
+        case Format::Text: return Text(s, pairs, o, procedures);
+        case Format::Csv: return Csv(s, pairs, o, procedures);
+        case Format::Json: return Json(s, pairs, o, procedures);
     }
     return {};
 }

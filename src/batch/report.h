@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "batch/options.h"
+#include "run/procedure_tallies.h"
 #include "state/simulation_state.h"
 
 namespace rhox::batch {
 
-QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o);
+// With `procedures`, the procedures' figures follow the run's own.
+QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
+                     const ProcedureTallies* procedures = nullptr);
 
 // Shortest text that reads back as the same double, always with a decimal
 // point or exponent (a JSON number that stays a real).

@@ -30,6 +30,7 @@
 #include "run/run.h"
 #include "run/run_internal.h"
 #include "state/pair_index.h"
+#include "stats/multiple_testing.h"
 #include "stats/random.h"
 #include "stats/sample.h"
 #include "stats/significance.h"
@@ -74,7 +75,7 @@ struct SampleResult {
 
 // Everything a sample needs that stays fixed for the run.
 struct Plan {
-    Plan(const SimulationState& s, const std::vector<int>& tested)
+    Plan(const SimulationState& s, const std::vector<int>& tested, bool with_procedures)
         : n(s.sample_size),
           p(s.num_vars),
           normals(n * p),
@@ -84,7 +85,17 @@ struct Plan {
           at_bonf(s.bonf_alpha, n, s.two_tailed),
           alpha(s.alpha),
           bonf_alpha(s.bonf_alpha),
-          two_tailed(s.two_tailed) {
+          two_tailed(s.two_tailed),
+          procedures(with_procedures),
+          levels(MakeProcedureLevels(s.alpha, static_cast<int>(tested.size()))),
+          // (a level of 2 is decided at once: every p is below it)
+          at_sidak(with_procedures ? levels.sidak : 2.0, n, s.two_tailed) {
+        if (procedures) {
+            for (int j = 0; j < levels.k; ++j) {
+                at_step.emplace_back(levels.step[j], n, s.two_tailed);
+                at_bh.emplace_back(levels.bh[j], n, s.two_tailed);
+            }
+        }
         for (int k = 0; k < p; ++k) {
             for (int m = 0; m < p; ++m) factor[k][m] = s.chol_factor[k][m];
             sd[k] = s.pop_sd[k];
@@ -109,7 +120,100 @@ struct Plan {
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
     bool two_tailed;
+    // Multiple-testing procedures: their levels and a rule for each.
+    bool procedures;
+    ProcedureLevels levels;
+    RejectionRule at_sidak;
+    std::vector<RejectionRule> at_step, at_bh;
 };
+
+// The p value of a test, computed once when a decision needs it.
+struct LazyP {
+    LazyP(const double* r_in, int n_in, bool two_tailed_in) : r(r_in), n(n_in), two_tailed(two_tailed_in) {}
+    const double* r;
+    int n;
+    bool two_tailed;
+    uint32_t have = 0;
+    double p[kNumPairs];
+    double operator()(int pos) {
+        if (!(have >> pos & 1u)) {
+            p[pos] = PValueFromR(r[pos], n, two_tailed);
+            have |= 1u << pos;
+        }
+        return p[pos];
+    }
+};
+
+// The tests whose p is below `level`: from |r| where the rule decides, from
+// p inside its band (seldom: the band is narrow).
+inline uint32_t Below(const RejectionRule& rule, double level, const double* abs_r, int k, LazyP& p) {
+    uint32_t above = 0, band = 0;
+    const double lo = rule.lo(), hi = rule.hi();
+    for (int pos = 0; pos < k; ++pos) {
+        above |= static_cast<uint32_t>(abs_r[pos] > hi) << pos;
+        band |= static_cast<uint32_t>(!(abs_r[pos] < lo) && !(abs_r[pos] > hi)) << pos;
+    }
+    for (; band; band &= band - 1) {
+        const int pos = std::countr_zero(band);
+        if (p(pos) < level) above |= 1u << pos;
+    }
+    return above;
+}
+
+// The procedures' decisions for one sample. A step procedure compares the
+// j-th smallest p with a level c; p(j) < c exactly when at least j of the
+// p are below c. Within a sample all tests share n, so p falls as |r| grows:
+// with the j-th largest |r| beyond the rule's band for c at least j p are
+// below c, and with it short of the band fewer are; only inside the band
+// are the p below c counted. The R tests a procedure rejects are then
+// exactly those whose p is below its R-th level.
+void DecideProcedures(const Plan& plan, const SampleResult& out, uint32_t* m) {
+    const int k = static_cast<int>(plan.pairs.size());
+    double abs_r[kNumPairs], key[kNumPairs], sorted[kNumPairs];
+    for (int pos = 0; pos < k; ++pos) {
+        abs_r[pos] = std::fabs(out.r[pos]);
+        // A NaN r (never rejected) sorts last, as -1.
+        key[pos] = std::isnan(abs_r[pos]) ? -1.0 : abs_r[pos];
+    }
+    // Largest first, each placed by counting (no data-dependent branches):
+    // before it go the larger keys and the equal keys earlier in the list.
+    for (int pos = 0; pos < k; ++pos) {
+        const double kp = key[pos];
+        int rank = 0;
+        for (int q = 0; q < k; ++q) rank += (key[q] > kp) | ((key[q] == kp) & (q < pos));
+        sorted[rank] = kp;
+    }
+    LazyP p(out.r, plan.n, plan.two_tailed);
+    const ProcedureLevels& L = plan.levels;
+    // At least j of the p below the level of `rule`.
+    auto at_least = [&](int j, const RejectionRule& rule, double level) {
+        const int d = rule.decide(sorted[j - 1]);
+        if (d != 0) return d > 0;
+        return CountBits(Below(rule, level, abs_r, k, p)) >= j;
+    };
+    m[static_cast<int>(Procedure::None)] = out.reject_mask;
+    m[static_cast<int>(Procedure::Bonferroni)] = out.bonf_mask;
+    m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, abs_r, k, p);
+    // The tests below the R-th of a family of levels; the first of each
+    // family is the Bonferroni level and the last alpha, whose tests are known.
+    auto below_level = [&](int r, const std::vector<RejectionRule>& rules, const double* levels) {
+        if (r == 0) return 0u;
+        if (r == 1) return out.bonf_mask;
+        if (r == k) return out.reject_mask;
+        return Below(rules[r - 1], levels[r - 1], abs_r, k, p);
+    };
+    int holm = 0;
+    while (holm < k && at_least(holm + 1, plan.at_step[holm], L.step[holm])) ++holm;
+    m[static_cast<int>(Procedure::Holm)] = below_level(holm, plan.at_step, L.step);
+    int hoch = k;
+    while (hoch > holm && !at_least(hoch, plan.at_step[hoch - 1], L.step[hoch - 1])) --hoch;
+    m[static_cast<int>(Procedure::Hochberg)] =
+        hoch == holm ? m[static_cast<int>(Procedure::Holm)] : below_level(hoch, plan.at_step, L.step);
+    int bh = k;
+    while (bh > hoch && !at_least(bh, plan.at_bh[bh - 1], L.bh[bh - 1])) --bh;
+    m[static_cast<int>(Procedure::BenjaminiHochberg)] =
+        bh == hoch ? m[static_cast<int>(Procedure::Hochberg)] : below_level(bh, plan.at_bh, L.bh);
+}
 
 // Working arrays of one thread, column-major (variable j at j * n).
 struct Scratch {
@@ -188,7 +292,8 @@ void SumProductsAny(const double* const* a, const double* const* b, int count, i
 
 // One sample from its polar pairs: coordinates, deviates, correlated values,
 // tests.
-void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out) {
+// With `procedures` (the run counts them), each procedure's rejections too.
+void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out, uint32_t* procedures) {
     const int n = plan.n, p = plan.p;
     PolarPair* pairs = w.pairs.data();
     PolarPairsFromRaw(raw, plan.pairs_per_sample, pairs);
@@ -250,6 +355,7 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
         if (at_a > 0) out.reject_mask |= 1u << pos;
         if (at_b > 0) out.bonf_mask |= 1u << pos;
     }
+    if (procedures) DecideProcedures(plan, out, procedures);
 }
 
 // Samples of a run, numbered from 0, pass through three buffers by chunks:
@@ -265,11 +371,17 @@ public:
         : plan_(plan), chunk_size_(chunk_size) {
         for (auto& d : drawn_) d.resize(static_cast<size_t>(chunk_size) * plan.pairs_per_sample);
         for (auto& r : results_) r.resize(chunk_size);
+        if (plan.procedures)
+            for (auto& m : masks_) m.resize(static_cast<size_t>(chunk_size) * kNumProcedures);
     }
 
     RawPair* buffer(int chunk) { return drawn_[chunk % 3].data(); }
     const SampleResult& result(int sample) const {
         return results_[(sample / chunk_size_) % 3][sample % chunk_size_];
+    }
+    // The procedures' rejections of a sample (when the run counts them).
+    const uint32_t* masks(int sample) const {
+        return masks_[(sample / chunk_size_) % 3].data() + static_cast<size_t>(sample % chunk_size_) * kNumProcedures;
     }
     // Samples 0 .. upto - 1 are drawn.
     void publish(int upto) { available_.store(upto, std::memory_order_release); }
@@ -284,7 +396,8 @@ public:
             if (!claimed_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) continue;
             const int c = i / chunk_size_, k = i % chunk_size_;
             ProcessSample(plan_, drawn_[c % 3].data() + static_cast<size_t>(k) * plan_.pairs_per_sample, w,
-                          results_[c % 3][k]);
+                          results_[c % 3][k],
+                          plan_.procedures ? masks_[c % 3].data() + static_cast<size_t>(k) * kNumProcedures : nullptr);
             done_[c % 3].fetch_add(1, std::memory_order_release);
             any = true;
         }
@@ -303,6 +416,7 @@ private:
     int chunk_size_;
     std::vector<RawPair> drawn_[3];
     std::vector<SampleResult> results_[3];
+    std::vector<uint32_t> masks_[3];
     std::atomic<int> available_{0};
     std::atomic<int> claimed_{0};
     std::atomic<int> done_[3] = {0, 0, 0};
@@ -331,10 +445,10 @@ private:
 }  // namespace
 
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
-                    RObserver* observer) {
-    detail::StartRun(s, pairs, observer);
+                    RObserver* observer, ProcedureTallies* procedures) {
+    detail::StartRun(s, pairs, observer, procedures);
     FactorCorrelation(s);
-    const Plan plan(s, pairs);
+    const Plan plan(s, pairs, procedures != nullptr);
 
     // Chunks of about 65536 pairs: a few milliseconds of work, so that a
     // stop request is answered promptly, and long enough that the threads
@@ -392,6 +506,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
                 detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
             detail::CountFamily(s);
+            if (procedures) procedures->add(line.masks(c * chunk_size + i));
             last = res;
             any = true;
             ++sim;

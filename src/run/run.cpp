@@ -31,8 +31,10 @@ void RecordRunSeed(SimulationState& s) {
 }
 
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
-                             RObserver* observer) {
-    detail::StartRun(s, pairs, observer);
+                             RObserver* observer, ProcedureTallies* procedures) {
+    detail::StartRun(s, pairs, observer, procedures);
+    const ProcedureLevels levels = MakeProcedureLevels(s.alpha, static_cast<int>(pairs.size()));
+    double p[kNumPairs];
     const int n = s.sample_size;
     int sim = 1;
     for (int to_go = s.num_sims; to_go > 0; --to_go, ++sim) {
@@ -46,10 +48,16 @@ void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, 
             detail::CopyColumns(s, k);
             PearsonTest(s.col_x, s.col_y, n, s.two_tailed, s.sample_r[k], s.test_p);
             s.sample_p[k] = s.test_p;
+            p[pos] = s.test_p;
             if (observer) observer->add(pos, s.sample_r[k]);
             detail::Count(s, k, s.test_p < s.alpha, s.test_p < s.bonf_alpha);
         }
         detail::CountFamily(s);
+        if (procedures) {
+            uint32_t masks[kNumProcedures];
+            DecideFromP(p, levels, masks);
+            procedures->add(masks);
+        }
     }
     detail::FinishRun(s, sim - 1);
 }

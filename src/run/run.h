@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "run/procedure_tallies.h"
 #include "state/simulation_state.h"
 
 namespace rhox {
@@ -49,16 +50,20 @@ public:
 // Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,
 // zeroes the tallies, clears stop_requested, runs up to num_sims simulations
 // over `pairs`, sets sims_done and the proportions. num_tests must equal
-// pairs.size().
+// pairs.size(). With `procedures`, also decides every sample under each
+// multiple-testing procedure and counts into it (zeroed first).
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
-                    const BeforeSimulation& before = {}, RObserver* observer = nullptr);
+                    const BeforeSimulation& before = {}, RObserver* observer = nullptr,
+                    ProcedureTallies* procedures = nullptr);
 
 // The same run evaluated step by step as literally as possible: a new
 // factorisation and a full significance test for every pair of every
 // sample. RunSimulations gives the same tallies and the same last sample to
-// the bit, faster; this one is kept to show that it does.
+// the bit, faster; this one is kept to show that it does. The procedures
+// are decided from the sorted p values (DecideFromP).
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs,
-                             const BeforeSimulation& before = {}, RObserver* observer = nullptr);
+                             const BeforeSimulation& before = {}, RObserver* observer = nullptr,
+                             ProcedureTallies* procedures = nullptr);
 
 // Decides "p < level" from |r| alone where that is certain. The p value of
 // the test falls as |r| grows; away from a narrow band around the crossing

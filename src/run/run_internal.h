@@ -10,8 +10,10 @@
 
 namespace rhox::detail {
 
-inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserver* observer) {
+inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserver* observer,
+                     ProcedureTallies* procedures) {
     if (observer) observer->begin(pairs, s.num_sims);
+    if (procedures) procedures->begin(pairs, s.pop_r);
     s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
     std::fill(std::begin(s.rejects), std::end(s.rejects), 0);

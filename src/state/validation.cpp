@@ -142,6 +142,12 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
                                 .arg(i)
                                 .arg(j),
                             {FieldRef::Corr, k});
+            if (!(*v >= -1.0 && *v <= 1.0))
+                return fail(QStringLiteral("The population correlation between Variables %1 and %2 must lie "
+                                           "between -1 and 1")
+                                .arg(i)
+                                .arg(j),
+                            {});
             s.pop_r[k] = *v;
             s.pop_corr[i - 1][j - 1] = *v;
             s.pop_corr[j - 1][i - 1] = *v;

@@ -187,4 +187,41 @@ FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pai
     return f;
 }
 
+bool IndependentNullTests(const SimulationState& s, const std::vector<int>& pairs) {
+    if (pairs.empty()) return false;
+    if (pairs.size() == 1) return s.pop_r[pairs.front()] == 0.0;
+    for (int k : pairs)
+        if (kPairs[k].lo != 1) return false;
+    for (int k = 0; k < kNumPairs; ++k)
+        if (kPairs[k].hi <= s.num_vars && s.pop_r[k] != 0.0) return false;
+    return true;
+}
+
+std::array<ProcedureExact, kNumProcedures> ExactForProcedures(const SimulationState& s,
+                                                              const std::vector<int>& pairs) {
+    std::array<ProcedureExact, kNumProcedures> out{};
+    const int k = static_cast<int>(pairs.size());
+    const int n = s.sample_size;
+    if (k == 1 && s.pop_r[pairs.front()] != 0.0) {
+        const double power = RejectionProbability(s.pop_r[pairs.front()], n, s.alpha, s.two_tailed);
+        for (ProcedureExact& e : out) e = {0.0, 0.0, power, power};
+        return out;
+    }
+    if (!IndependentNullTests(s, pairs)) return out;
+    // Probability that one test's p falls below a level c.
+    auto below = [&](double c) { return RejectionProbability(0.0, n, c, s.two_tailed); };
+    const ProcedureLevels L = MakeProcedureLevels(s.alpha, k);
+    double step[kNumPairs], bh[kNumPairs];
+    for (int j = 0; j < k; ++j) {
+        step[j] = below(L.step[j]);
+        bh[j] = below(L.bh[j]);
+    }
+    const double fwer[kNumProcedures] = {
+        IndependentAnyRate(below(L.alpha), k),  IndependentAnyRate(below(L.bonf), k),
+        IndependentAnyRate(below(L.sidak), k),  IndependentAnyRate(below(L.bonf), k),
+        1.0 - NoStepRejectionProbability(step, k), 1.0 - NoStepRejectionProbability(bh, k)};
+    for (int i = 0; i < kNumProcedures; ++i) out[i].fwer = out[i].fdr = fwer[i];
+    return out;
+}
+
 }  // namespace rhox

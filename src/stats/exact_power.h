@@ -3,10 +3,12 @@
 // H0: rho = 0 rejects, per pair and for the family of tested pairs.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "state/simulation_state.h"
+#include "stats/multiple_testing.h"
 
 namespace rhox {
 
@@ -73,5 +75,25 @@ bool PairsFormForest(const std::vector<int>& pairs);
 
 // True when every pair of the list has population correlation exactly 0.
 bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs);
+
+// Exact values of a procedure's figures where theory gives them, else none:
+// - when the tested pairs are independent tests of true nulls (one test, or
+//   only pairs with variable 1 and every population correlation among the
+//   variables in use 0: given variable 1 the r of the others are independent
+//   and each has the null distribution whatever variable 1 is), the FWER of
+//   each procedure has a closed form (1 - (1 - F(c))^k for a single level c;
+//   Holm rejects something exactly when Bonferroni does; Hochberg and
+//   Benjamini-Hochberg through the order statistics of k independent p), and
+//   the FDR equals the FWER because every rejection is false;
+// - with one test of a non-null pair, the power and the all-effects rate are
+//   the test's rejection probability, and FWER and FDR are 0.
+struct ProcedureExact {
+    std::optional<double> fwer, fdr, power, all_effects;
+};
+std::array<ProcedureExact, kNumProcedures> ExactForProcedures(const SimulationState& s,
+                                                              const std::vector<int>& pairs);
+
+// True when the tested pairs are independent tests of true nulls (see above).
+bool IndependentNullTests(const SimulationState& s, const std::vector<int>& pairs);
 
 }  // namespace rhox

@@ -126,7 +126,7 @@ TEST(Batch, HelpDocumentsEveryOption) {
     EXPECT_TRUE(r.out.contains("-n <N>"));
     EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
     for (const char* opt : {"--vars", "--scope", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
-                            "--sd", "--one-tailed", "--format"})
+                            "--sd", "--one-tailed", "--format", "--procedures"})
         EXPECT_TRUE(r.out.contains(opt)) << opt;
 }
 

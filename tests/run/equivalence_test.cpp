@@ -35,7 +35,66 @@ std::unique_ptr<SimulationState> Prepared(const Setting& c) {
     return s;
 }
 
+// Every count of every procedure.
+void ExpectSameProcedures(const ProcedureTallies& a, const ProcedureTallies& b) {
+    EXPECT_EQ(a.sims, b.sims);
+    EXPECT_EQ(a.null_mask, b.null_mask);
+    for (int i = 0; i < kNumProcedures; ++i) {
+        SCOPED_TRACE(ProcedureKey(static_cast<Procedure>(i)));
+        const ProcedureCounts &x = a.counts[i], &y = b.counts[i];
+        for (int pos = 0; pos < kNumPairs; ++pos) EXPECT_EQ(x.rejects[pos], y.rejects[pos]) << pos;
+        EXPECT_EQ(x.fw_any, y.fw_any);
+        EXPECT_EQ(x.fw_one, y.fw_one);
+        EXPECT_EQ(x.fw_all, y.fw_all);
+        EXPECT_EQ(x.false_any, y.false_any);
+        EXPECT_EQ(x.all_effects, y.all_effects);
+        EXPECT_EQ(x.true_rejects, y.true_rejects);
+        EXPECT_EQ(x.true_rejects_sq, y.true_rejects_sq);
+        for (int r = 0; r <= kNumPairs; ++r)
+            for (int v = 0; v <= kNumPairs; ++v) EXPECT_EQ(x.fdp[r][v], y.fdp[r][v]) << r << " " << v;
+    }
+}
+
+// The unadjusted and Bonferroni entries are the run's own tallies.
+void ExpectProceduresMatchRun(const ProcedureTallies& t, const SimulationState& s, const std::vector<int>& pairs) {
+    const ProcedureCounts& none = t.of(Procedure::None);
+    const ProcedureCounts& bonf = t.of(Procedure::Bonferroni);
+    EXPECT_EQ(t.sims, s.sims_done);
+    for (size_t pos = 0; pos < pairs.size(); ++pos) {
+        EXPECT_EQ(none.rejects[pos], s.rejects[pairs[pos]]);
+        EXPECT_EQ(bonf.rejects[pos], s.bonf_rejects[pairs[pos]]);
+    }
+    EXPECT_EQ(none.fw_any, s.fw_any);
+    EXPECT_EQ(none.fw_one, s.fw_one);
+    EXPECT_EQ(none.fw_all, s.fw_all);
+    EXPECT_EQ(bonf.fw_any, s.bonf_fw_any);
+    EXPECT_EQ(bonf.fw_one, s.bonf_fw_one);
+    EXPECT_EQ(bonf.fw_all, s.bonf_fw_all);
+}
+
 class Equivalence : public ::testing::TestWithParam<Setting> {};
+
+// Counting the procedures changes nothing else; the fast decisions from |r|
+// equal the literal ones from the sorted p values, sample by sample summed.
+TEST_P(Equivalence, ProceduresMatchTheLiteralEvaluation) {
+    const auto c = GetParam();
+    auto plain = Prepared(c);
+    auto fast = Prepared(c);
+    auto ref = Prepared(c);
+    const auto pairs = TestedPairs(c.scope, c.vars);
+    ProcedureTallies fast_t, ref_t;
+    RunSimulations(*plain, pairs);
+    RunSimulations(*fast, pairs, {}, nullptr, &fast_t);
+    RunSimulationsReference(*ref, pairs, {}, nullptr, &ref_t);
+    ExpectSameProcedures(fast_t, ref_t);
+    ExpectProceduresMatchRun(fast_t, *fast, pairs);
+    for (int k = 0; k < kNumPairs; ++k) {
+        EXPECT_EQ(fast->rejects[k], plain->rejects[k]);
+        EXPECT_EQ(fast->sample_r[k], plain->sample_r[k]);
+    }
+    EXPECT_EQ(fast->bonf_fw_any, plain->bonf_fw_any);
+    EXPECT_EQ(fast->sample_rng_state, plain->sample_rng_state);
+}
 
 TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
     const auto c = GetParam();
@@ -118,14 +177,23 @@ void ExpectSameStoppedRun(const Setting& c, int stop_at) {
     auto ref = Prepared(c);
     const auto pairs = TestedPairs(c.scope, c.vars);
     std::vector<int> seen_fast, seen_ref;
-    RunSimulations(*fast, pairs, [&](int sim) {
-        seen_fast.push_back(fast->fw_any * 1000 + fast->rejects[1]);
-        if (sim == stop_at) fast->stop_requested = true;
-    });
-    RunSimulationsReference(*ref, pairs, [&](int sim) {
-        seen_ref.push_back(ref->fw_any * 1000 + ref->rejects[1]);
-        if (sim == stop_at) ref->stop_requested = true;
-    });
+    ProcedureTallies fast_t, ref_t;
+    RunSimulations(
+        *fast, pairs,
+        [&](int sim) {
+            seen_fast.push_back(fast->fw_any * 1000 + fast->rejects[1]);
+            if (sim == stop_at) fast->stop_requested = true;
+        },
+        nullptr, &fast_t);
+    RunSimulationsReference(
+        *ref, pairs,
+        [&](int sim) {
+            seen_ref.push_back(ref->fw_any * 1000 + ref->rejects[1]);
+            if (sim == stop_at) ref->stop_requested = true;
+        },
+        nullptr, &ref_t);
+    EXPECT_EQ(fast_t.sims, stop_at);
+    ExpectSameProcedures(fast_t, ref_t);
     EXPECT_EQ(fast->sims_done, stop_at);
     EXPECT_EQ(ref->sims_done, stop_at);
     EXPECT_EQ(seen_fast, seen_ref);
@@ -145,6 +213,46 @@ void ExpectSameStoppedRun(const Setting& c, int stop_at) {
     for (int j = 0; j < kShuffleTableSize; ++j) EXPECT_EQ(fast->uniform_table[j], ref->uniform_table[j]);
     EXPECT_EQ(fast->normal_cached, ref->normal_cached);
     EXPECT_EQ(fast->normal_spare, ref->normal_spare);
+}
+
+// Null and non-null pairs mixed, so that false discoveries and power both
+// occur; small n puts many |r| near the levels.
+TEST(Equivalence, ProceduresWithMixedCorrelations) {
+    struct Mixed {
+        int vars;
+        Scope scope;
+        const char* n;
+        const char* alpha;
+        bool two_tailed;
+        const char* seed;
+    };
+    for (const Mixed m : {Mixed{7, Scope::All, "28", "0.05", true, "3"}, Mixed{7, Scope::All, "10", "0.2", false, "4"},
+                          Mixed{5, Scope::One, "20", "0.05", true, "5"}, Mixed{7, Scope::Twenty, "40", "0.1", true, "6"},
+                          Mixed{3, Scope::All, "8", "0.5", true, "7"}}) {
+        SCOPED_TRACE(m.seed);
+        auto edit = [](FieldTexts& t) {
+            // Variables 1 to 3 correlated, the rest independent of them and
+            // of each other.
+            t.corr[0] = "0.4";
+            t.corr[1] = "0.3";
+            t.corr[2] = "0.35";
+        };
+        const rhox::test::Study study{.vars = m.vars, .scope = m.scope, .n = m.n, .alpha = m.alpha, .sims = "3000",
+                                      .rho = "0.0", .seed = m.seed, .two_tailed = m.two_tailed};
+        auto fast = rhox::test::Validated(study, edit);
+        auto ref = rhox::test::Validated(study, edit);
+        ASSERT_TRUE(fast && ref);
+        const auto pairs = TestedPairs(m.scope, m.vars);
+        ProcedureTallies fast_t, ref_t;
+        RunSimulations(*fast, pairs, {}, nullptr, &fast_t);
+        RunSimulationsReference(*ref, pairs, {}, nullptr, &ref_t);
+        ExpectSameProcedures(fast_t, ref_t);
+        ExpectProceduresMatchRun(fast_t, *fast, pairs);
+        EXPECT_GT(fast_t.num_null, 0);
+        EXPECT_GT(fast_t.numNonNull(), 0);
+        // Between the most and the least that reject, the procedures differ.
+        EXPECT_GT(fast_t.of(Procedure::BenjaminiHochberg).true_rejects, fast_t.of(Procedure::Bonferroni).true_rejects);
+    }
 }
 
 // Stops at and around chunk boundaries, of large and of small samples.

@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "0.9"; t.corr[PairIndex(1, 3)] = "0.9";
                                      t.corr[PairIndex(2, 3)] = "-0.9"; },
                  {kNotPositiveDefiniteMessage}, ""},
+        FailCase{"correlation above 1", 3, [](FieldTexts& t) { t.corr[PairIndex(1, 3)] = "1.5"; },
+                 {"The population correlation between Variables 1 and 3 must lie between -1 and 1"}, ""},
+        FailCase{"correlation below -1", 4, [](FieldTexts& t) { t.corr[PairIndex(2, 4)] = "-1.0001"; },
+                 {"The population correlation between Variables 2 and 4 must lie between -1 and 1"}, ""},
+        FailCase{"range checked pair by pair, before a later unreadable one", 4,
+                 [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "7"; t.corr[PairIndex(3, 4)] = "x"; },
+                 {"The population correlation between Variables 1 and 2 must lie between -1 and 1"}, ""},
         FailCase{"correlation one", 2, [](FieldTexts& t) { t.corr[0] = "1"; }, {kNotPositiveDefiniteMessage}, ""},
         FailCase{"mixture after layout changes", 7,
                  [](FieldTexts& t) {

@@ -106,6 +106,39 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     lbl_note_->setWordWrap(true);
     lbl_note_->hide();
 
+    lbl_procedures_ = new QLabel(QStringLiteral("Procedures"), this);
+    lbl_procedures_->setObjectName(QStringLiteral("lbl_procedures"));
+    QFont heading = lbl_procedures_->font();
+    heading.setBold(true);
+    lbl_procedures_->setFont(heading);
+    tbl_procedures_ = new QTableWidget(kNumProcedures, ProcedureColumnCount, this);
+    tbl_procedures_->setObjectName(QStringLiteral("tbl_procedures"));
+    tbl_procedures_->setHorizontalHeaderLabels(
+        {QStringLiteral("Controls"), QStringLiteral("FWER among\ntrue nulls"), QStringLiteral("Exact"),
+         QStringLiteral("FDR"), QStringLiteral("Exact"), QStringLiteral("Average\npower"), QStringLiteral("Exact"),
+         QStringLiteral("All effects\nfound"), QStringLiteral("Exact")});
+    for (int i = 0; i < kNumProcedures; ++i)
+        tbl_procedures_->setVerticalHeaderItem(
+            i, new QTableWidgetItem(QString::fromUtf8(ProcedureName(static_cast<Procedure>(i)))));
+    tbl_procedures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_procedures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_procedures_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_procedures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tbl_procedures_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbl_procedures_note_ = new QLabel(
+        QStringLiteral("Green: the rate a procedure keeps at or below alpha. Bonferroni and Holm keep the FWER "
+                       "whatever the dependence; * \u0160id\u00e1k, Hochberg (FWER) and Benjamini\u2013Hochberg (FDR) "
+                       "for independent or positively dependent tests. Observed value over its 95 % interval; exact "
+                       "values where theory gives them."),
+        this);
+    lbl_procedures_note_->setObjectName(QStringLiteral("lbl_procedures_note"));
+    lbl_procedures_note_->setWordWrap(true);
+    tbl_procedures_->setToolTip(QStringLiteral(
+        "Each sample decided under every procedure at the run's alpha. FWER: share of samples with a true null "
+        "(\u03C1 = 0) rejected. FDR: mean share of false ones among the rejections (0 when none). Average power: "
+        "mean share of the non-null pairs rejected. All effects found: share of samples with every non-null pair "
+        "rejected. Each observed value with its 95 % interval."));
+
     auto* lbl_pair = new QLabel(QStringLiteral("Histogram of the sample r of pair:"), this);
     lbl_pair->setObjectName(QStringLiteral("lbl_pair"));
     cbo_pair_ = new QComboBox(this);
@@ -124,6 +157,9 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     auto* top_layout = new QVBoxLayout(top);
     top_layout->setContentsMargins(0, 0, 0, 0);
     top_layout->addWidget(tbl_details_, 1);
+    top_layout->addWidget(lbl_procedures_);
+    top_layout->addWidget(tbl_procedures_);
+    top_layout->addWidget(lbl_procedures_note_);
 
     auto* bottom = new QWidget(this);
     auto* bottom_layout = new QVBoxLayout(bottom);
@@ -164,8 +200,10 @@ void TDetailsForm::showDetails() {
 
 void TDetailsForm::btn_closeClick() { hide(); }
 
-void TDetailsForm::refresh(const RRecord& record) {
+void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* procedures) {
     const SimulationState& s = state_;
+    has_procedures_ = procedures != nullptr;
+    if (procedures) procedures_ = *procedures;
     pair_index_ = record.pairs();
     sample_size_ = s.sample_size;
     sims_done_ = s.sims_done;
@@ -199,6 +237,7 @@ void TDetailsForm::refresh(const RRecord& record) {
                  GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
 
     fillTable();
+    fillProcedures();
 
     const QSignalBlocker block(cbo_pair_);
     cbo_pair_->clear();
@@ -344,6 +383,68 @@ void TDetailsForm::fillTable() {
         lbl_note_->clear();
         lbl_note_->hide();
     }
+}
+
+void TDetailsForm::fillProcedures() {
+    tbl_procedures_->clearContents();
+    if (!has_procedures_ || procedures_.sims <= 0) return;
+    const auto exact = ExactForProcedures(state_, pair_index_);
+    const QColor controlled(200, 240, 200);
+    auto interval = [&](double v, double lo, double hi) {
+        return QStringLiteral("%1\n%2 \u2013 %3")
+            .arg(FixedText(v, kPropDecimals, loc_), FixedText(lo, kPropDecimals, loc_), FixedText(hi, kPropDecimals, loc_));
+    };
+    // An exact value beside its estimate, marked when outside the interval.
+    auto exact_cell = [&](const std::optional<double>& v, double lo, double hi) {
+        if (!v) return Cell(QString());
+        const bool outside = !(lo <= *v && *v <= hi);
+        auto* c = Cell(FixedText(*v, kPropDecimals, loc_) + (outside ? QStringLiteral(" \u2717") : QString()),
+                       outside ? QStringLiteral("The exact value lies outside the 95 % interval of the observed "
+                                                "value (expected in about 1 case in 20).")
+                               : QStringLiteral("Exact value for independent tests"));
+        if (outside) c->setForeground(QColor(200, 0, 0));
+        return c;
+    };
+    for (int i = 0; i < kNumProcedures; ++i) {
+        const auto proc = static_cast<Procedure>(i);
+        const ProcedureCounts& c = procedures_.of(proc);
+        const ProportionEstimate fwer = EstimateProportion(c.false_any, procedures_.sims);
+        const MeanEstimate fdr = procedures_.fdr(proc);
+        const std::optional<MeanEstimate> power = procedures_.power(proc);
+        const bool effects = procedures_.numNonNull() > 0;
+        const ProportionEstimate all = EstimateProportion(c.all_effects, procedures_.sims);
+        QString promise;
+        switch (ProcedurePromise(proc)) {
+            case Promise::Nothing: promise = QStringLiteral("\u2014"); break;
+            case Promise::Fwer: promise = QStringLiteral("FWER"); break;
+            case Promise::FwerIndependent: promise = QStringLiteral("FWER*"); break;
+            case Promise::FdrIndependent: promise = QStringLiteral("FDR*"); break;
+        }
+        tbl_procedures_->setItem(i, ProcControls, Cell(promise));
+        auto* fwer_cell = Cell(procedures_.num_null > 0 ? interval(fwer.p, fwer.lo, fwer.hi) : QString(),
+                               QStringLiteral("%1 of %2 samples").arg(IntText(c.false_any), IntText(procedures_.sims)));
+        auto* fdr_cell = Cell(interval(fdr.mean, fdr.lo, fdr.hi));
+        if (promise.startsWith(QLatin1String("FWER"))) fwer_cell->setBackground(controlled);
+        if (promise.startsWith(QLatin1String("FDR"))) fdr_cell->setBackground(controlled);
+        tbl_procedures_->setItem(i, ProcFwer, fwer_cell);
+        tbl_procedures_->setItem(i, ProcFwerExact, exact_cell(exact[i].fwer, fwer.lo, fwer.hi));
+        tbl_procedures_->setItem(i, ProcFdr, fdr_cell);
+        tbl_procedures_->setItem(i, ProcFdrExact, exact_cell(exact[i].fdr, fdr.lo, fdr.hi));
+        tbl_procedures_->setItem(i, ProcPower, Cell(power ? interval(power->mean, power->lo, power->hi) : QString()));
+        tbl_procedures_->setItem(i, ProcPowerExact,
+                                 power ? exact_cell(exact[i].power, power->lo, power->hi) : Cell(QString()));
+        tbl_procedures_->setItem(i, ProcAllEffects,
+                                 Cell(effects ? interval(all.p, all.lo, all.hi) : QString(),
+                                      QStringLiteral("%1 of %2 samples")
+                                          .arg(IntText(c.all_effects), IntText(procedures_.sims))));
+        tbl_procedures_->setItem(i, ProcAllEffectsExact,
+                                 effects ? exact_cell(exact[i].all_effects, all.lo, all.hi) : Cell(QString()));
+    }
+    tbl_procedures_->resizeColumnsToContents();
+    tbl_procedures_->resizeRowsToContents();
+    int height = tbl_procedures_->horizontalHeader()->sizeHint().height() + 2 * tbl_procedures_->frameWidth() + 2;
+    for (int row = 0; row < tbl_procedures_->rowCount(); ++row) height += tbl_procedures_->rowHeight(row);
+    tbl_procedures_->setFixedHeight(height);
 }
 
 void TDetailsForm::cbo_pairChange(int index) { drawChart(index); }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "run/procedure_tallies.h"
 #include "run/r_record.h"
 #include "state/simulation_state.h"
 
@@ -46,8 +47,9 @@ public:
     // Fills the window from the state's tallies of the run just finished and
     // the r values `record` kept of it (the record's pair list is the tested
     // list). Keeps copies of what it needs: the record may change afterwards.
-    // Does not show the window.
-    void refresh(const RRecord& record);
+    // Does not show the window. `procedures` are the same run's tallies of the
+    // multiple-testing procedures (none: the Procedures table stays empty).
+    void refresh(const RRecord& record, const ProcedureTallies* procedures = nullptr);
     // Shows the window modelessly and raises it.
     void showDetails();
 
@@ -61,6 +63,12 @@ public:
     QStringList axisLabels() const;
     // Number of exact values lying outside their interval after the last refresh.
     int outsideCount() const { return outside_; }
+
+    // The Procedures table: one row per procedure (in Procedure order), these columns.
+    enum ProcedureColumn {
+        ProcControls = 0, ProcFwer, ProcFwerExact, ProcFdr, ProcFdrExact, ProcPower, ProcPowerExact,
+        ProcAllEffects, ProcAllEffectsExact, ProcedureColumnCount
+    };
 
 public slots:
     void cbo_pairChange(int index);  // draws the histogram of the chosen pair
@@ -79,6 +87,7 @@ private:
     void setLevelCells(QTableWidget* table, int row, int first_col, long long count, std::optional<double> expected,
                        bool approximation, const QString& expected_tip);
     void drawChart(int list_pos);
+    void fillProcedures();
 
     SimulationState& state_;
     QLocale loc_;
@@ -86,6 +95,9 @@ private:
     QTableWidget* tbl_family_ = nullptr;
     QTableWidget* tbl_details_ = nullptr;
     QLabel* lbl_note_ = nullptr;
+    QLabel* lbl_procedures_ = nullptr;
+    QTableWidget* tbl_procedures_ = nullptr;
+    QLabel* lbl_procedures_note_ = nullptr;
     QComboBox* cbo_pair_ = nullptr;
     QChartView* chart_r_ = nullptr;
     QPushButton* btn_close_ = nullptr;
@@ -98,6 +110,8 @@ private:
     double alpha_ = 0.0, bonf_alpha_ = 0.0;
     bool two_tailed_ = true;
     int outside_ = 0;
+    bool has_procedures_ = false;
+    ProcedureTallies procedures_;
 };
 
 }  // namespace rhox::ui

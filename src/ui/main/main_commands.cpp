@@ -230,6 +230,7 @@ void TForm1::btn_resetClick() {
 void TForm1::Reset1Click() {
     if (running_) return;
     layoutCommand(btn_run, [&] {
+        EditPopulationCorrelations1->setChecked(false);
         btn_0Click();
         rdoVars[0]->setChecked(true);  // runs rdo_2Click unless two were chosen
     });
@@ -247,9 +248,14 @@ void TForm1::ProbabilityHelp1Click() {
     if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), state_.show_bonf, state_.num_tests);
 }
 
+void TForm1::EditPopulationCorrelations1Click(bool on) {
+    EditPopulationCorrelations1->setChecked(on);
+    for (QLineEdit* cell : txtCorr) cell->setReadOnly(!on);
+}
+
 void TForm1::SimulationDetails1Click() {
     if (detailsStale_) {
-        details_->refresh(record_);
+        details_->refresh(record_, &lastProcedures_);
         detailsStale_ = false;
     }
     details_->showDetails();

@@ -512,6 +512,10 @@ void TForm1::buildMenu() {
     SimulationDetails1 = action("SimulationDetails1", QStringLiteral("Simulation Details"));
     SimulationDetails1->setEnabled(false);  // until a run of several simulations
     Options1->addAction(SimulationDetails1);
+    EditPopulationCorrelations1 = action("EditPopulationCorrelations1", QStringLiteral("Edit Population Correlations"));
+    EditPopulationCorrelations1->setCheckable(true);
+    EditPopulationCorrelations1->setChecked(false);
+    Options1->addAction(EditPopulationCorrelations1);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -603,6 +607,7 @@ void TForm1::connectCommands() {
             &TForm1::CalculateFamilywiseTypeIerrorrate1Click);
     connect(ProbabilityHelp1, &QAction::triggered, this, &TForm1::ProbabilityHelp1Click);
     connect(SimulationDetails1, &QAction::triggered, this, &TForm1::SimulationDetails1Click);
+    connect(EditPopulationCorrelations1, &QAction::toggled, this, &TForm1::EditPopulationCorrelations1Click);
     connect(btn_details, &QPushButton::clicked, this, &TForm1::SimulationDetails1Click);
     connect(UserAgreement1, &QAction::triggered, this, &TForm1::UserAgreement1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);

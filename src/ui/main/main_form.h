@@ -136,6 +136,9 @@ public slots:
     void CalculateFamilywiseTypeIerrorrate1Click();
     // Shows the Simulation Details of the last run of several simulations.
     void SimulationDetails1Click();
+    // Options > Edit Population Correlations: while on, the visible
+    // correlation cells accept typing.
+    void EditPopulationCorrelations1Click(bool on);
     void About1Click();
     void UserAgreement1Click();
 
@@ -221,6 +224,10 @@ private:
     // The window draws histograms whose bins are made of the record's fine
     // bins, so the fine bins are all it keeps: no memory per simulation.
     RRecord record_{0};
+    // What the multiple-testing procedures did in each run, and in the last
+    // run of several simulations (shown with it).
+    ProcedureTallies procedures_;
+    ProcedureTallies lastProcedures_;
     std::unique_ptr<SimulationState> lastRun_ = std::make_unique<SimulationState>();
     bool detailsStale_ = false;
     TDetailsForm* details_ = nullptr;
@@ -329,6 +336,7 @@ public:
     QMenu* Options1 = nullptr;
     QAction* CalculateFamilywiseTypeIerrorrate1 = nullptr;
     QAction* SimulationDetails1 = nullptr;
+    QAction* EditPopulationCorrelations1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* ProbabilityHelp1 = nullptr;
     QAction* N3 = nullptr;

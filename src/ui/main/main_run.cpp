@@ -99,7 +99,7 @@ void TForm1::btn_runClick() {
                     lastEvents = Clock::now();
                 }
             };
-            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before, &record_);
+            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before, &record_, &procedures_);
             showRunningCounts();
             showEndOfRun();
         } else {
@@ -213,6 +213,7 @@ void TForm1::showEndOfRun() {
         btn_help->setVisible(s.num_tests == 2 && s.pop_r[0] == 0.0 && s.pop_r[1] == 0.0);
         btn_calc->show();
         *lastRun_ = s;
+        lastProcedures_ = procedures_;
         detailsStale_ = true;
         if (details_->isVisible()) SimulationDetails1Click();  // refreshed in place
         btn_details->show();

@@ -1,0 +1,131 @@
+#include "stats/multiple_testing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rhox {
+
+const char* ProcedureKey(Procedure p) {
+    switch (p) {
+        case Procedure::None: return "none";
+        case Procedure::Bonferroni: return "bonferroni";
+        case Procedure::Sidak: return "sidak";
+        case Procedure::Holm: return "holm";
+        case Procedure::Hochberg: return "hochberg";
+        case Procedure::BenjaminiHochberg: return "bh";
+    }
+    return "";
+}
+
+const char* ProcedureName(Procedure p) {
+    switch (p) {
+        case Procedure::None: return "None (unadjusted)";
+        case Procedure::Bonferroni: return "Bonferroni";
+        case Procedure::Sidak: return "\xC5\xA0id\xC3\xA1k";
+        case Procedure::Holm: return "Holm";
+        case Procedure::Hochberg: return "Hochberg";
+        case Procedure::BenjaminiHochberg: return "Benjamini\xE2\x80\x93Hochberg";
+    }
+    return "";
+}
+
+Promise ProcedurePromise(Procedure p) {
+    switch (p) {
+        case Procedure::None: return Promise::Nothing;
+        case Procedure::Bonferroni:
+        case Procedure::Holm: return Promise::Fwer;
+        case Procedure::Sidak:
+        case Procedure::Hochberg: return Promise::FwerIndependent;
+        case Procedure::BenjaminiHochberg: return Promise::FdrIndependent;
+    }
+    return Promise::Nothing;
+}
+
+namespace {
+// alpha m / k with one rounding, as the Bonferroni level alpha / k is formed.
+double Fraction(double alpha, int m, int k) {
+    if (m == k) return alpha;
+    return static_cast<double>(static_cast<long double>(alpha) * m / k);
+}
+}  // namespace
+
+ProcedureLevels MakeProcedureLevels(double alpha, int k) {
+    ProcedureLevels L;
+    L.k = k;
+    L.alpha = alpha;
+    L.bonf = static_cast<double>(static_cast<long double>(alpha) / k);
+    L.sidak = k == 1 ? alpha : -std::expm1(std::log1p(-alpha) / k);
+    for (int j = 1; j <= k; ++j) {
+        L.step[j - 1] = static_cast<double>(static_cast<long double>(alpha) / (k - j + 1));
+        L.bh[j - 1] = Fraction(alpha, j, k);
+    }
+    return L;
+}
+
+void DecideFromP(const double* p, const ProcedureLevels& L, uint32_t masks[kNumProcedures]) {
+    const int k = L.k;
+    for (int i = 0; i < kNumProcedures; ++i) masks[i] = 0;
+    int order[kNumPairs];
+    for (int i = 0; i < k; ++i) {
+        order[i] = i;
+        if (p[i] < L.alpha) masks[static_cast<int>(Procedure::None)] |= 1u << i;
+        if (p[i] < L.bonf) masks[static_cast<int>(Procedure::Bonferroni)] |= 1u << i;
+        if (p[i] < L.sidak) masks[static_cast<int>(Procedure::Sidak)] |= 1u << i;
+    }
+    auto key = [&](int i) { return std::isnan(p[i]) ? 2.0 : p[i]; };
+    std::stable_sort(order, order + k, [&](int a, int b) { return key(a) < key(b); });
+    auto sorted = [&](int j) { return p[order[j - 1]]; };  // j-th smallest, 1-based
+    auto first = [&](int count) {
+        uint32_t m = 0;
+        for (int j = 0; j < count; ++j) m |= 1u << order[j];
+        return m;
+    };
+    // Holm: step down from the smallest p while each is below its level.
+    int holm = 0;
+    while (holm < k && sorted(holm + 1) < L.step[holm]) ++holm;
+    masks[static_cast<int>(Procedure::Holm)] = first(holm);
+    // Hochberg and Benjamini-Hochberg: step up from the largest p to the
+    // first below its level.
+    int hoch = k;
+    while (hoch > 0 && !(sorted(hoch) < L.step[hoch - 1])) --hoch;
+    masks[static_cast<int>(Procedure::Hochberg)] = first(hoch);
+    int bh = k;
+    while (bh > 0 && !(sorted(bh) < L.bh[bh - 1])) --bh;
+    masks[static_cast<int>(Procedure::BenjaminiHochberg)] = first(bh);
+}
+
+double NoStepRejectionProbability(const double* below, int k) {
+    // prob[c]: probability that exactly c of the k values lie below the level
+    // reached so far and that every earlier condition held. Given c below the
+    // previous level b, the other k - c are uniform in probability above b.
+    double prob[kNumPairs + 1] = {};
+    double next[kNumPairs + 1];
+    prob[0] = 1.0;
+    double prev = 0.0;
+    for (int j = 1; j <= k; ++j) {
+        const double b = std::clamp(below[j - 1], prev, 1.0);
+        const double q = prev < 1.0 ? std::min(1.0, (b - prev) / (1.0 - prev)) : 1.0;
+        std::fill(next, next + k + 1, 0.0);
+        for (int c = 0; c <= k; ++c) {
+            if (prob[c] == 0.0) continue;
+            const int rest = k - c;
+            // Binomial(rest, q) more below the new level.
+            double term = std::pow(1.0 - q, rest);  // none more
+            for (int more = 0; more <= rest; ++more) {
+                if (more > 0) {
+                    term = q == 1.0 ? (more == rest ? 1.0 : 0.0)
+                                    : term * (rest - more + 1) / more * q / (1.0 - q);
+                }
+                next[c + more] += prob[c] * term;
+            }
+        }
+        // The j-th smallest at or above its level: fewer than j below it.
+        for (int c = 0; c <= k; ++c) prob[c] = c < j ? next[c] : 0.0;
+        prev = b;
+    }
+    double sum = 0.0;
+    for (int c = 0; c <= k; ++c) sum += prob[c];
+    return std::clamp(sum, 0.0, 1.0);
+}
+
+}  // namespace rhox
