@@ -60,7 +60,7 @@ bool NoSelection(QWidget* window) {
     return true;
 }
 
-bool IsResultField(MainWindow& w, const QWidget* f) {
+bool IsResultField(const QWidget* f) {
     if (!f) return false;
     const QString name = f->objectName();
     return name.startsWith(QStringLiteral("txt_h")) || name.startsWith(QStringLiteral("txt_o")) ||
@@ -264,7 +264,7 @@ private slots:
         w.select("rdo_5");
         QVERIFY(!w.form->btn_h->isVisible());
         QWidget* focus = QApplication::focusWidget();
-        QVERIFY(!IsResultField(w, focus));
+        QVERIFY(!IsResultField(focus));
         QCOMPARE(focus, static_cast<QWidget*>(w.get("rdo_5")));
         QVERIFY(NoSelection(w.form.get()));
 

@@ -14,8 +14,9 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
-#include <QSplitter>
+#include <QScrollArea>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTableWidgetItem>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -153,29 +154,34 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     btn_close_ = new QPushButton(QStringLiteral("Close"), this);
     btn_close_->setObjectName(QStringLiteral("btn_close"));
 
-    auto* top = new QWidget(this);
-    auto* top_layout = new QVBoxLayout(top);
-    top_layout->setContentsMargins(0, 0, 0, 0);
-    top_layout->addWidget(tbl_details_, 1);
-    top_layout->addWidget(lbl_procedures_);
-    top_layout->addWidget(tbl_procedures_);
-    top_layout->addWidget(lbl_procedures_note_);
+    // The pairs, the procedures and the histogram take a tab each below the
+    // family-wise table, so that each has the window's height and the window
+    // stays within a laptop screen.
+    auto* procedures = new QWidget(this);
+    auto* procedures_layout = new QVBoxLayout(procedures);
+    procedures_layout->addWidget(lbl_procedures_);
+    procedures_layout->addWidget(tbl_procedures_);
+    procedures_layout->addWidget(lbl_procedures_note_);
+    procedures_layout->addStretch(1);
+    auto* procedures_scroll = new QScrollArea(this);
+    procedures_scroll->setWidget(procedures);
+    procedures_scroll->setWidgetResizable(true);
+    procedures_scroll->setFrameShape(QFrame::NoFrame);
 
-    auto* bottom = new QWidget(this);
-    auto* bottom_layout = new QVBoxLayout(bottom);
-    bottom_layout->setContentsMargins(0, 0, 0, 0);
+    auto* histogram = new QWidget(this);
+    auto* histogram_layout = new QVBoxLayout(histogram);
     auto* pick = new QHBoxLayout;
     pick->addWidget(lbl_pair);
     pick->addWidget(cbo_pair_);
     pick->addStretch(1);
-    bottom_layout->addLayout(pick);
-    bottom_layout->addWidget(chart_r_, 1);
+    histogram_layout->addLayout(pick);
+    histogram_layout->addWidget(chart_r_, 1);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(top);
-    split->addWidget(bottom);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tab_tables"));
+    tabs->addTab(tbl_details_, QStringLiteral("Pairs"));
+    tabs->addTab(procedures_scroll, QStringLiteral("Procedures"));
+    tabs->addTab(histogram, QStringLiteral("Histogram"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -185,7 +191,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     layout->addWidget(lbl_params_);
     layout->addWidget(tbl_family_);
     layout->addWidget(lbl_note_);
-    layout->addWidget(split, 1);
+    layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
 
     connect(cbo_pair_, &QComboBox::currentIndexChanged, this, &TDetailsForm::cbo_pairChange);
