@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake g++ make qt6-base-dev qt6-charts-dev libgl-dev libgtest-dev libgmock-dev
+PACKAGES=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libboost-math-dev xvfb xauth x11-utils)
 # The icon, the Debian package and its checks.
 PACKAGES+=(librsvg2-bin help2man dpkg-dev file desktop-file-utils appstream)

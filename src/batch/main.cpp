@@ -1,14 +1,14 @@
 // rhox-batch: the RHOX engine from a shell.
 #include <QCoreApplication>
 #include <QLocale>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 #include "batch/options.h"
+#include "batch/progress.h"
 #include "batch/report.h"
+#include "batch/sweep.h"
 #include "run/r_record.h"
 #include "run/run.h"
 #include "state/pair_index.h"
@@ -22,34 +22,6 @@ extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
     std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the process
 }
-
-// A progress bar on standard error, redrawn at most ten times a second.
-class ProgressBar {
-public:
-    explicit ProgressBar(int total) : total_(total), enabled_(isatty(STDERR_FILENO) && total >= 1000) {}
-    void update(int done) {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        const int width = 40;
-        const int filled = static_cast<int>(static_cast<long long>(done) * width / total_);
-        std::fprintf(stderr, "\r[%-*.*s] %3d%% %d/%d", width, filled,
-                     "########################################", static_cast<int>(100LL * done / total_), done,
-                     total_);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    ~ProgressBar() {
-        if (drawn_) std::fprintf(stderr, "\r%*s\r", 70, "");
-    }
-
-private:
-    int total_;
-    bool enabled_;
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point last_{};
-};
 
 }  // namespace
 
@@ -83,6 +55,7 @@ int main(int argc, char** argv) {
     rhox::RecordRunSeed(s);
 
     const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
+    if (!o.sweep_sizes.empty()) return rhox::batch::RunSweep(s, pairs, o, [] { return g_interrupted != 0; });
     std::unique_ptr<rhox::RRecord> record;
     int histogram_pos = -1;
     if (!o.histogram_pair.isEmpty()) {
@@ -97,7 +70,7 @@ int main(int argc, char** argv) {
     }
     rhox::ProcedureTallies procedures;
     {
-        ProgressBar bar(s.num_sims);
+        rhox::batch::ProgressBar bar(s.num_sims, s.num_sims >= 1000);
         rhox::RunSimulations(
             s, pairs,
             [&](int sim) {

@@ -7,6 +7,7 @@
 
 #include "state/number_text.h"
 #include "state/pair_index.h"
+#include "state/sweep_sizes.h"
 
 namespace rhox::batch {
 
@@ -102,8 +103,19 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     const QCommandLineOption bins(QStringLiteral("bins"),
                                   QStringLiteral("Number of histogram bins over [-1, 1], a divisor of 2000 (default 40)."),
                                   QStringLiteral("BINS"), QStringLiteral("40"));
+    const QCommandLineOption sweep(
+        QStringLiteral("sweep"),
+        QStringLiteral("Run the study at each of several sample sizes: n=FROM:TO:STEP (e.g. n=20:200:20) or a "
+                       "list n=N1,N2,... (at most 200 sizes, each within the limits of --n). Each point is the "
+                       "run --n would make with the same seed. Points run side by side on the machine's cores."),
+        QStringLiteral("n=RANGE"));
+    const QCommandLineOption target(
+        QStringLiteral("target"),
+        QStringLiteral("With --sweep: report the smallest n whose rate of samples with all effects found (and "
+                       "with at least one found) reaches this power, at alpha and at Bonferroni, e.g. 0.8."),
+        QStringLiteral("POWER"));
     parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
-                       procedures, histogram, bins});
+                       procedures, histogram, bins, sweep, target});
     parser.process(args);  // exits on --help, --version and unknown options
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -155,6 +167,35 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         return std::nullopt;
     }
 
+    if (parser.isSet(target)) {
+        const auto v = ReadReal(parser.value(target), QLocale::c());
+        if (!v || !(*v > 0.0 && *v <= 1.0)) {
+            error = QStringLiteral("--target must be a power above 0 and at most 1, e.g. 0.8");
+            return std::nullopt;
+        }
+        if (!parser.isSet(sweep)) {
+            error = QStringLiteral("--target goes with --sweep");
+            return std::nullopt;
+        }
+        o.target = *v;
+    }
+    if (parser.isSet(sweep)) {
+        if (parser.isSet(n)) {
+            error = QStringLiteral("--sweep gives the sample sizes; leave out --n");
+            return std::nullopt;
+        }
+        if (parser.isSet(histogram)) {
+            error = QStringLiteral("--histogram is for a single run, not for --sweep");
+            return std::nullopt;
+        }
+        const SweepSizes sizes = ParseSweepSizes(parser.value(sweep), o.vars);
+        if (!sizes.ok()) {
+            error = QStringLiteral("--sweep: ") + sizes.error;
+            return std::nullopt;
+        }
+        o.sweep_sizes = sizes.sizes;
+    }
+
     FieldTexts& t = o.texts;
     for (int k = 0; k < kMaxVars; ++k) {
         t.mean[k] = QStringLiteral("0.0");
@@ -183,7 +224,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         !assign(sd, variable, t.sd, "K=VALUE with K from 1 to 7") ||
         !assign(corr, ParsePairValue, t.corr, "I-J=VALUE with 1 <= I < J <= 7"))
         return std::nullopt;
-    t.n = parser.value(n);
+    t.n = o.sweep_sizes.empty() ? parser.value(n) : IntText(o.sweep_sizes.front());
     t.alpha = parser.value(alpha);
     t.sims = parser.value(sims);
     t.seed = parser.value(seed).trimmed();

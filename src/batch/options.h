@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "run/run.h"
 #include "state/validation.h"
@@ -22,6 +23,8 @@ struct Options {
     bool procedures = false;   // the multiple-testing procedures too
     QString histogram_pair;    // "I-J" or empty
     int histogram_bins = 40;
+    std::vector<int> sweep_sizes;  // --sweep: the sample sizes, ascending; empty for a single run
+    std::optional<double> target;  // --target: the power a sweep is to reach
     FieldTexts texts;          // as the window's fields would hold them
 };
 

@@ -445,7 +445,7 @@ private:
 }  // namespace
 
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
-                    RObserver* observer, ProcedureTallies* procedures) {
+                    RObserver* observer, ProcedureTallies* procedures, RunThreads threads) {
     detail::StartRun(s, pairs, observer, procedures);
     FactorCorrelation(s);
     const Plan plan(s, pairs, procedures != nullptr);
@@ -456,7 +456,8 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     const int chunk_size = std::clamp(65536 / plan.pairs_per_sample, 1, 256);
     Pipeline line(plan, chunk_size);
     Scratch scratch(plan);
-    const bool two_threads = std::thread::hardware_concurrency() > 1 && s.num_sims > chunk_size;
+    const bool two_threads = threads == RunThreads::Machine && std::thread::hardware_concurrency() > 1 &&
+                             s.num_sims > chunk_size;
 
     // The generator as it stood before each of the three chunks in flight,
     // so that a stopped run can leave it where the literal loop leaves it.
@@ -500,8 +501,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
             if (s.stop_requested) return false;
             if (before) before(sim);
             const SampleResult& res = line.result(c * chunk_size + i);
-            s.sample_rejects = 0;
-            s.sample_bonf_rejects = 0;
+            detail::StartSample(s);
             for (size_t pos = 0; pos < pairs.size(); ++pos)
                 detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));

@@ -40,8 +40,7 @@ void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, 
     for (int to_go = s.num_sims; to_go > 0; --to_go, ++sim) {
         if (s.stop_requested) break;
         if (before) before(sim);
-        s.sample_rejects = 0;
-        s.sample_bonf_rejects = 0;
+        detail::StartSample(s);
         GenerateSampleReference(s);
         for (int pos = 0; pos < static_cast<int>(pairs.size()); ++pos) {
             const int k = pairs[pos];

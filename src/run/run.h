@@ -47,6 +47,11 @@ public:
     }
 };
 
+// The threads a run may use: a second one where the machine has more than
+// one core, or only the calling thread (when the caller keeps the other
+// cores busy with runs of its own). The results are the same either way.
+enum class RunThreads { Machine, CallingOnly };
+
 // Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,
 // zeroes the tallies, clears stop_requested, runs up to num_sims simulations
 // over `pairs`, sets sims_done and the proportions. num_tests must equal
@@ -54,7 +59,7 @@ public:
 // multiple-testing procedure and counts into it (zeroed first).
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
                     const BeforeSimulation& before = {}, RObserver* observer = nullptr,
-                    ProcedureTallies* procedures = nullptr);
+                    ProcedureTallies* procedures = nullptr, RunThreads threads = RunThreads::Machine);
 
 // The same run evaluated step by step as literally as possible: a new
 // factorisation and a full significance test for every pair of every

@@ -20,17 +20,31 @@ inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserve
     std::fill(std::begin(s.bonf_rejects), std::end(s.bonf_rejects), 0);
     s.fw_any = s.fw_one = s.fw_all = 0;
     s.bonf_fw_any = s.bonf_fw_one = s.bonf_fw_all = 0;
+    s.num_effects = static_cast<int32_t>(
+        std::count_if(pairs.begin(), pairs.end(), [&](int k) { return s.pop_r[k] != 0.0; }));
+    s.effect_any = s.effect_all = s.bonf_effect_any = s.bonf_effect_all = 0;
+}
+
+// Before the tests of a sample.
+inline void StartSample(SimulationState& s) {
+    s.sample_rejects = 0;
+    s.sample_bonf_rejects = 0;
+    s.sample_effect_rejects = 0;
+    s.sample_bonf_effect_rejects = 0;
 }
 
 // One test's outcome at both levels.
 inline void Count(SimulationState& s, int k, bool reject, bool bonf_reject) {
+    const bool effect = s.pop_r[k] != 0.0;
     if (reject) {
         ++s.rejects[k];
         ++s.sample_rejects;
+        if (effect) ++s.sample_effect_rejects;
     }
     if (bonf_reject) {
         ++s.bonf_rejects[k];
         ++s.sample_bonf_rejects;
+        if (effect) ++s.sample_bonf_effect_rejects;
     }
 }
 
@@ -41,6 +55,12 @@ inline void CountFamily(SimulationState& s) {
     if (s.sample_bonf_rejects > 0) ++s.bonf_fw_any;
     if (s.sample_bonf_rejects == 1) ++s.bonf_fw_one;
     if (s.sample_bonf_rejects == s.num_tests) ++s.bonf_fw_all;
+    if (s.num_effects > 0) {
+        if (s.sample_effect_rejects > 0) ++s.effect_any;
+        if (s.sample_effect_rejects == s.num_effects) ++s.effect_all;
+        if (s.sample_bonf_effect_rejects > 0) ++s.bonf_effect_any;
+        if (s.sample_bonf_effect_rejects == s.num_effects) ++s.bonf_effect_all;
+    }
 }
 
 inline void FinishRun(SimulationState& s, int sims_done) {

@@ -1,5 +1,6 @@
 #include "state/number_text.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace rhox {
@@ -23,6 +24,15 @@ QString FixedText(double v, int decimals, const QLocale& loc) {
 QString GeneralText(double v, const QLocale& loc) { return Strict(loc).toString(v, 'g', 15); }
 
 QString IntText(long long v) { return QString::number(v); }
+
+QString RoundTripText(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    QString t = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1Char('n')))
+        t += QStringLiteral(".0");
+    return t;
+}
 
 std::optional<double> ReadReal(const QString& text, const QLocale& loc) {
     bool ok = false;

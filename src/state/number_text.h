@@ -16,6 +16,10 @@ QString FixedText(double v, int decimals, const QLocale& loc);
 QString GeneralText(double v, const QLocale& loc);
 // Plain decimal integer.
 QString IntText(long long v);
+// Shortest text that reads back as the same double, with a decimal point
+// (never a comma) and always a point or an exponent, so that it stays a real
+// in JSON and CSV: 0.05, 0.0, 1e-05.
+QString RoundTripText(double v);
 
 // Strict conversions: plain decimal numbers in the locale's format (an
 // exponent is accepted for reals); anything else, and non-finite values,

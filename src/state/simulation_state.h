@@ -52,6 +52,13 @@ struct SimulationState {
     int32_t fw_any = 0, fw_one = 0, fw_all = 0;
     int32_t bonf_fw_any = 0, bonf_fw_one = 0, bonf_fw_all = 0;
     int32_t sample_rejects = 0, sample_bonf_rejects = 0;
+    // The effects of a run are its tested pairs whose population correlation
+    // is not 0. Samples in which at least one of them, and every one of them,
+    // was rejected, at alpha and at the Bonferroni level.
+    int32_t num_effects = 0;
+    int32_t effect_any = 0, effect_all = 0;
+    int32_t bonf_effect_any = 0, bonf_effect_all = 0;
+    int32_t sample_effect_rejects = 0, sample_bonf_effect_rejects = 0;
     int32_t sims_done = 0;
     double reject_prop[kNumPairs] = {};
     double bonf_reject_prop[kNumPairs] = {};

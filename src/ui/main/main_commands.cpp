@@ -16,6 +16,7 @@
 #include "ui/main/main_form.h"
 
 #include "ui/details/details_form.h"
+#include "ui/power/power_form.h"
 #include "ui/main/texts.h"
 
 namespace rhox::ui {
@@ -260,6 +261,8 @@ void TForm1::SimulationDetails1Click() {
     }
     details_->showDetails();
 }
+
+void TForm1::PowerCurve1Click() { power_->showPower(); }
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
     if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);

@@ -22,6 +22,7 @@
 #include "state/pair_index.h"
 #include "ui/common/program_icon.h"
 #include "ui/details/details_form.h"
+#include "ui/power/power_form.h"
 #include "ui/main/colours.h"
 #include "ui/main/gauge.h"
 #include "ui/main/texts.h"
@@ -181,6 +182,7 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     setTabOrder();
     connectCommands();
     details_ = new TDetailsForm(*lastRun_, this);
+    power_ = new TPowerForm([this] { return sweepStudy(); }, this);
     // Fixed client area; the window is as large as its menu and client need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -516,6 +518,8 @@ void TForm1::buildMenu() {
     EditPopulationCorrelations1->setCheckable(true);
     EditPopulationCorrelations1->setChecked(false);
     Options1->addAction(EditPopulationCorrelations1);
+    PowerCurve1 = action("PowerCurve1", QStringLiteral("Power Curve"));
+    Options1->addAction(PowerCurve1);
 
     Help1 = bar->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -608,6 +612,7 @@ void TForm1::connectCommands() {
     connect(ProbabilityHelp1, &QAction::triggered, this, &TForm1::ProbabilityHelp1Click);
     connect(SimulationDetails1, &QAction::triggered, this, &TForm1::SimulationDetails1Click);
     connect(EditPopulationCorrelations1, &QAction::toggled, this, &TForm1::EditPopulationCorrelations1Click);
+    connect(PowerCurve1, &QAction::triggered, this, &TForm1::PowerCurve1Click);
     connect(btn_details, &QPushButton::clicked, this, &TForm1::SimulationDetails1Click);
     connect(UserAgreement1, &QAction::triggered, this, &TForm1::UserAgreement1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);

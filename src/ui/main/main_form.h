@@ -37,6 +37,8 @@ class TGauge;
 class THelpForm;
 class THelpform2;
 class TDetailsForm;
+class TPowerForm;
+struct SweepStudy;
 
 // Grid geometry: correlation cells (GroupBox3) and result cells (GroupBox4).
 struct GridGeometry {
@@ -78,6 +80,8 @@ public:
     SimulationState& state() { return state_; }
     // The Simulation Details window (created with the main window, hidden).
     TDetailsForm* detailsForm() const { return details_; }
+    // The Power Curve window (created with the main window, hidden).
+    TPowerForm* powerForm() const { return power_; }
     // True from the start of a run until its restore step.
     bool running() const { return running_; }
     // The correlation scope: the first selected of rdo_all, rdo_one, rdo_20.
@@ -92,6 +96,10 @@ public:
 
     // The texts of the entry fields, as the validation reads them.
     FieldTexts fieldTexts() const;
+    // What the Power Curve window takes from this window: the fields as a Run
+    // reads them (blank fields get their default texts, an empty seed field a
+    // drawn seed), the number of variables, the scope and the tails.
+    SweepStudy sweepStudy();
 
 public slots:
     // Run, stop and back up.
@@ -139,6 +147,8 @@ public slots:
     // Options > Edit Population Correlations: while on, the visible
     // correlation cells accept typing.
     void EditPopulationCorrelations1Click(bool on);
+    // Opens the Power Curve window.
+    void PowerCurve1Click();
     void About1Click();
     void UserAgreement1Click();
 
@@ -231,6 +241,7 @@ private:
     std::unique_ptr<SimulationState> lastRun_ = std::make_unique<SimulationState>();
     bool detailsStale_ = false;
     TDetailsForm* details_ = nullptr;
+    TPowerForm* power_ = nullptr;
 
 public:
     // Controls, named as their objectNames. Per-variable and per-pair controls
@@ -337,6 +348,7 @@ public:
     QAction* CalculateFamilywiseTypeIerrorrate1 = nullptr;
     QAction* SimulationDetails1 = nullptr;
     QAction* EditPopulationCorrelations1 = nullptr;
+    QAction* PowerCurve1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* ProbabilityHelp1 = nullptr;
     QAction* N3 = nullptr;

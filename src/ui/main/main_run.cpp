@@ -19,6 +19,7 @@
 #include "ui/main/gauge.h"
 #include "ui/main/main_form.h"
 #include "ui/main/texts.h"
+#include "ui/power/power_form.h"
 
 namespace rhox::ui {
 
@@ -53,6 +54,12 @@ FieldTexts TForm1::fieldTexts() const {
     t.seed = txt_seed->text();
     for (int k = 0; k < kNumPairs; ++k) t.corr[k] = txtCorr[k]->text();
     return t;
+}
+
+SweepStudy TForm1::sweepStudy() {
+    supplyDefaults();
+    if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
+    return {fieldTexts(), state_.num_vars, scope(), state_.two_tailed};
 }
 
 void TForm1::btn_runClick() {

@@ -1,0 +1,55 @@
+#include "batch/sweep.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "batch/progress.h"
+#include "report/sweep_report.h"
+#include "run/sweep.h"
+
+namespace rhox::batch {
+
+int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const Options& o,
+             const std::function<bool()>& interrupted) {
+    Sweep sweep(base, pairs, o.sweep_sizes);
+    std::atomic<bool> finished{false};
+    std::thread runner([&] {
+        sweep.run();
+        finished.store(true, std::memory_order_release);
+    });
+    bool stopped = false;
+    {
+        ProgressBar bar(sweep.workTotal(), true);
+        const std::string of = " of " + std::to_string(sweep.points().size()) + " sample sizes";
+        while (!finished.load(std::memory_order_acquire)) {
+            if (!stopped && interrupted()) {
+                sweep.requestStop();
+                stopped = true;
+            }
+            bar.update(sweep.workDone(), std::to_string(sweep.pointsDone()) + of);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    runner.join();
+    stopped = stopped || interrupted();
+
+    SweepReportOptions ro;
+    ro.details = o.details;
+    ro.target = o.target;
+    ro.random_seed = o.random_seed;
+    QString text;
+    switch (o.format) {
+        case Format::Text: text = SweepText(sweep, ro); break;
+        case Format::Csv: text = SweepCsv(sweep, ro); break;
+        case Format::Json: text = SweepJson(sweep, ro); break;
+    }
+    const QByteArray out = text.toUtf8();
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return stopped ? 130 : 0;
+}
+
+}  // namespace rhox::batch

@@ -1,0 +1,345 @@
+#include "report/sweep_report.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <QTextStream>
+
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "stats/exact_power.h"
+#include "stats/proportion_interval.h"
+
+namespace rhox {
+
+namespace {
+
+const QLocale& C() {
+    static const QLocale c = QLocale::c();
+    return c;
+}
+
+QString Fixed(double v, int d) { return FixedText(v, d, C()); }
+QString Num(double v) { return RoundTripText(v); }
+
+// One figure of a point at one level: a count of samples (or of rejections of
+// one pair) out of the point's simulations, and for a pair the exact
+// probability.
+struct Figure {
+    QString key;                     // "pair12", "bonf_any", ...
+    std::optional<long long> count;  // none: the figure does not apply (no effects)
+    std::optional<double> exact;
+};
+
+struct Row {
+    QString label;  // text row label
+    QString key;    // without the level prefix
+    Figure at_alpha, at_bonf;
+};
+
+// The rows of a completed point; `exact` false leaves out the exact values
+// (for the names of the rows alone).
+std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs, bool exact = true) {
+    std::vector<Row> rows;
+    for (int k : pairs) {
+        const PairExact ex = exact ? ExactForPair(s, k) : PairExact{};
+        const QString key = QStringLiteral("pair") + QLatin1String(kPairs[k].digits);
+        rows.push_back({QStringLiteral("Pair ") + QLatin1String(kPairs[k].label), key,
+                        {key, s.rejects[k], ex.at_alpha},
+                        {QStringLiteral("bonf_") + key, s.bonf_rejects[k], ex.at_bonf}});
+    }
+    const bool effects = s.num_effects > 0;
+    auto family = [&](const char* label, const char* key, long long a, long long b, bool applies) {
+        const QString k = QLatin1String(key);
+        rows.push_back({QLatin1String(label), k,
+                        {k, applies ? std::optional<long long>(a) : std::nullopt, std::nullopt},
+                        {QStringLiteral("bonf_") + k, applies ? std::optional<long long>(b) : std::nullopt,
+                         std::nullopt}});
+    };
+    family("At least one significant", "any", s.fw_any, s.bonf_fw_any, true);
+    family("Exactly one significant", "one", s.fw_one, s.bonf_fw_one, true);
+    family("All significant", "all", s.fw_all, s.bonf_fw_all, true);
+    family("At least one effect found", "effect_any", s.effect_any, s.bonf_effect_any, effects);
+    family("All effects found", "effect_all", s.effect_all, s.bonf_effect_all, effects);
+    return rows;
+}
+
+std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
+    std::vector<const SweepPoint*> out;
+    for (const SweepPoint& p : sweep.points())
+        if (p.done()) out.push_back(&p);
+    return out;
+}
+
+QString LevelKey(PowerCurve c) { return CurveAtBonferroni(c) ? QStringLiteral("bonferroni") : QStringLiteral("alpha"); }
+
+QString FigureKey(PowerCurve c) {
+    return c == PowerCurve::AllEffects || c == PowerCurve::AllEffectsBonf ? QStringLiteral("effect_all")
+                                                                         : QStringLiteral("effect_any");
+}
+
+QString SizesText(const std::vector<SweepPoint>& points) {
+    QStringList t;
+    for (const SweepPoint& p : points) t << IntText(p.n);
+    return t.join(QStringLiteral(", "));
+}
+
+QString Interval(const ProportionEstimate& e) {
+    return QStringLiteral("[%1, %2]").arg(Fixed(e.lo, 4), Fixed(e.hi, 4));
+}
+
+// --- Text -------------------------------------------------------------------
+
+void TextLevel(QTextStream& ts, const Figure& f, int sims, bool details) {
+    ts << Qt::right << qSetFieldWidth(12);
+    if (f.count) {
+        const ProportionEstimate e = EstimateProportion(*f.count, sims);
+        ts << *f.count << Fixed(e.p, 4);
+        if (details) ts << qSetFieldWidth(18) << Interval(e) << qSetFieldWidth(12);
+    } else {
+        ts << "-" << "-";
+        if (details) ts << qSetFieldWidth(18) << "-" << qSetFieldWidth(12);
+    }
+    ts << (f.exact ? Fixed(*f.exact, 6) : QString());
+    ts << qSetFieldWidth(0);
+}
+
+void TextPoint(QTextStream& ts, const SimulationState& s, const std::vector<int>& pairs, bool details) {
+    ts << "\nn = " << s.sample_size << "\n";
+    ts << Qt::left << qSetFieldWidth(26) << "" << Qt::right << qSetFieldWidth(12) << "Unadjusted" << "Proportion";
+    if (details) ts << qSetFieldWidth(18) << "95% interval" << qSetFieldWidth(12);
+    ts << "Exact" << "Bonferroni" << "Proportion";
+    if (details) ts << qSetFieldWidth(18) << "95% interval" << qSetFieldWidth(12);
+    ts << "Exact" << qSetFieldWidth(0) << "\n";
+    for (const Row& r : RowsOf(s, pairs)) {
+        ts << Qt::left << qSetFieldWidth(26) << r.label << qSetFieldWidth(0);
+        TextLevel(ts, r.at_alpha, s.sims_done, details);
+        TextLevel(ts, r.at_bonf, s.sims_done, details);
+        ts << "\n";
+    }
+    ts << "(out of " << s.sims_done << ")\n";
+}
+
+void TextTarget(QTextStream& ts, const Sweep& sweep, double target) {
+    ts << "\nTarget power " << GeneralText(target, C()) << ": the smallest n of the sweep that reaches it\n";
+    for (const TargetFinding& f : FindTarget(sweep.points(), target)) {
+        ts << Qt::left << qSetFieldWidth(40) << CurveText(f.curve) << qSetFieldWidth(0);
+        if (f.point >= 0) {
+            ts << "n = " << sweep.points()[f.point].n << ": " << Fixed(f.rate.p, 4) << " " << Interval(f.rate) << ", "
+               << VerdictText(f.verdict) << "\n";
+        } else if (f.best >= 0) {
+            ts << "not reached in this sweep; highest " << Fixed(f.rate.p, 4) << " " << Interval(f.rate)
+               << " at n = " << sweep.points()[f.best].n << "\n";
+        } else {
+            ts << "no effect to find (every tested correlation is 0) or no completed point\n";
+        }
+    }
+}
+
+// --- CSV --------------------------------------------------------------------
+
+void CsvHeaderFigure(QStringList& h, const QString& key, bool is_pair, bool details) {
+    h << key + (is_pair ? QStringLiteral("_rejects") : QString()) << key + QStringLiteral("_proportion");
+    if (details) h << key + QStringLiteral("_ci95_lo") << key + QStringLiteral("_ci95_hi");
+    if (is_pair) h << key + QStringLiteral("_exact");
+}
+
+void CsvFigure(QStringList& v, const Figure& f, int sims, bool is_pair, bool details) {
+    if (f.count) {
+        const ProportionEstimate e = EstimateProportion(*f.count, sims);
+        v << IntText(*f.count) << Num(e.p);
+        if (details) v << Num(e.lo) << Num(e.hi);
+    } else {
+        v << QString() << QString();
+        if (details) v << QString() << QString();
+    }
+    if (is_pair) v << (f.exact ? Num(*f.exact) : QString());
+}
+
+// --- JSON -------------------------------------------------------------------
+
+QString JsonInterval(const ProportionEstimate& e) { return QStringLiteral("[%1, %2]").arg(Num(e.lo), Num(e.hi)); }
+
+QString JsonFamily(const Figure& f, int sims, bool details) {
+    if (!f.count) return QStringLiteral("null");
+    const ProportionEstimate e = EstimateProportion(*f.count, sims);
+    QString t = QStringLiteral("{\"count\": %1, \"proportion\": %2").arg(IntText(*f.count), Num(e.p));
+    if (details) t += QStringLiteral(", \"ci95\": ") + JsonInterval(e);
+    return t + QStringLiteral("}");
+}
+
+}  // namespace
+
+QString CurveKey(PowerCurve c) {
+    return (CurveAtBonferroni(c) ? QStringLiteral("bonf_") : QString()) + FigureKey(c);
+}
+
+QString CurveText(PowerCurve c) {
+    switch (c) {
+        case PowerCurve::AllEffects: return QStringLiteral("All effects found, alpha");
+        case PowerCurve::AllEffectsBonf: return QStringLiteral("All effects found, Bonferroni");
+        case PowerCurve::AnyEffect: return QStringLiteral("At least one effect found, alpha");
+        case PowerCurve::AnyEffectBonf: return QStringLiteral("At least one effect found, Bonferroni");
+    }
+    return {};
+}
+
+QString VerdictKey(Verdict v) {
+    switch (v) {
+        case Verdict::Above: return QStringLiteral("above");
+        case Verdict::Reached: return QStringLiteral("reached");
+        case Verdict::Short: return QStringLiteral("short");
+        case Verdict::Below: return QStringLiteral("below");
+    }
+    return {};
+}
+
+QString VerdictText(Verdict v) {
+    switch (v) {
+        case Verdict::Above: return QStringLiteral("the whole 95% interval lies above the target");
+        case Verdict::Reached: return QStringLiteral("reached, but the 95% interval reaches below the target");
+        case Verdict::Short: return QStringLiteral("short of it, but the 95% interval reaches the target");
+        case Verdict::Below: return QStringLiteral("the whole 95% interval lies below the target");
+    }
+    return {};
+}
+
+QString SweepText(const Sweep& sweep, const SweepReportOptions& o) {
+    const SimulationState& b = sweep.base();
+    const auto& points = sweep.points();
+    const auto& pairs = sweep.pairs();
+    QString out;
+    QTextStream ts(&out);
+    ts << "RHOX sweep: " << b.num_vars << " variables, " << b.num_tests << (b.num_tests == 1 ? " test" : " tests")
+       << ", " << b.num_sims << (b.num_sims == 1 ? " simulation" : " simulations") << " at each of "
+       << points.size() << (points.size() == 1 ? " sample size" : " sample sizes") << ", "
+       << (b.two_tailed ? "two" : "one") << "-tailed, seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
+    ts << "Sample sizes: " << SizesText(points) << "\n";
+    ts << "Adjusted Alpha: (" << Fixed(b.alpha, 3) << " / " << b.num_tests << ") = "
+       << Fixed(BonferroniAlpha(b.alpha, b.num_tests), 5) << " (Bonferroni adjustment)\n";
+    QStringList rhos;
+    for (int k : pairs) rhos << QLatin1String(kPairs[k].label) + QStringLiteral(" = ") + Fixed(b.pop_r[k], 2);
+    ts << "Population correlations of the tested pairs: " << rhos.join(QStringLiteral(", ")) << "\n";
+
+    const auto done = Completed(sweep);
+    for (const SweepPoint* p : done) TextPoint(ts, *p->run, pairs, o.details);
+
+    if (!done.empty()) {
+        ts << "\nPower by sample size (proportion of samples)\n";
+        ts << Qt::right << qSetFieldWidth(6) << "" << qSetFieldWidth(24) << "All effects found"
+           << "At least one effect" << qSetFieldWidth(0) << "\n";
+        ts << qSetFieldWidth(6) << "n" << qSetFieldWidth(12) << "alpha" << "Bonferroni" << "alpha" << "Bonferroni"
+           << qSetFieldWidth(0) << "\n";
+        for (const SweepPoint* p : done) {
+            const SimulationState& s = *p->run;
+            ts << qSetFieldWidth(6) << p->n << qSetFieldWidth(12);
+            for (PowerCurve c : kPowerCurves)
+                ts << (s.num_effects > 0 ? Fixed(static_cast<double>(CurveCount(s, c)) / s.sims_done, 4)
+                                         : QStringLiteral("-"));
+            ts << qSetFieldWidth(0) << "\n";
+        }
+    }
+    if (o.target) TextTarget(ts, sweep, *o.target);
+    if (done.size() < points.size())
+        ts << "\n(stopped: " << done.size() << " of " << points.size()
+           << " sample sizes completed; only those are shown)\n";
+    return out;
+}
+
+QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
+    const auto done = Completed(sweep);
+    const auto& pairs = sweep.pairs();
+    QString out;
+    QTextStream ts(&out);
+    // The header from the rows every point has.
+    QStringList h{QStringLiteral("n"), QStringLiteral("sims_done")};
+    const std::vector<Row> shape = RowsOf(sweep.base(), pairs, false);
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool is_pair = i < pairs.size();
+        CsvHeaderFigure(h, shape[i].at_alpha.key, is_pair, o.details);
+        CsvHeaderFigure(h, shape[i].at_bonf.key, is_pair, o.details);
+    }
+    if (o.target)
+        for (PowerCurve c : kPowerCurves) h << CurveKey(c) + QStringLiteral("_target");
+    ts << h.join(QLatin1Char(',')) << "\n";
+    for (const SweepPoint* p : done) {
+        const SimulationState& s = *p->run;
+        QStringList v{IntText(p->n), IntText(s.sims_done)};
+        const std::vector<Row> rows = RowsOf(s, pairs);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool is_pair = i < pairs.size();
+            CsvFigure(v, rows[i].at_alpha, s.sims_done, is_pair, o.details);
+            CsvFigure(v, rows[i].at_bonf, s.sims_done, is_pair, o.details);
+        }
+        if (o.target)
+            for (PowerCurve c : kPowerCurves)
+                v << (s.num_effects > 0
+                          ? VerdictKey(Judge(EstimateProportion(CurveCount(s, c), s.sims_done), *o.target))
+                          : QString());
+        ts << v.join(QLatin1Char(',')) << "\n";
+    }
+    return out;
+}
+
+QString SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
+    const SimulationState& b = sweep.base();
+    const auto& points = sweep.points();
+    const auto& pairs = sweep.pairs();
+    const auto done = Completed(sweep);
+    QString out;
+    QTextStream ts(&out);
+    ts << "{\"seed\": " << b.seed << ", \"num_vars\": " << b.num_vars << ", \"num_tests\": " << b.num_tests
+       << ", \"sims\": " << b.num_sims << ", \"alpha\": " << Num(b.alpha)
+       << ", \"bonf_alpha\": " << Num(BonferroniAlpha(b.alpha, b.num_tests))
+       << ", \"two_tailed\": " << (b.two_tailed ? "true" : "false") << ", \"sizes\": [";
+    for (size_t i = 0; i < points.size(); ++i) ts << (i ? ", " : "") << points[i].n;
+    ts << "], \"points_done\": " << done.size() << ", \"stopped\": " << (done.size() < points.size() ? "true" : "false")
+       << ", \"points\": [";
+    for (size_t pi = 0; pi < done.size(); ++pi) {
+        const SimulationState& s = *done[pi]->run;
+        const std::vector<Row> rows = RowsOf(s, pairs);
+        ts << (pi ? ", " : "") << "{\"n\": " << s.sample_size << ", \"sims_done\": " << s.sims_done
+           << ", \"num_effects\": " << s.num_effects << ", \"pairs\": [";
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const int k = pairs[i];
+            const Row& r = rows[i];
+            const ProportionEstimate a = EstimateProportion(*r.at_alpha.count, s.sims_done);
+            const ProportionEstimate bo = EstimateProportion(*r.at_bonf.count, s.sims_done);
+            ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"rho\": " << Num(s.pop_r[k])
+               << ", \"rejects\": " << *r.at_alpha.count << ", \"proportion\": " << Num(a.p)
+               << ", \"exact\": " << Num(*r.at_alpha.exact) << ", \"bonf_rejects\": " << *r.at_bonf.count
+               << ", \"bonf_proportion\": " << Num(bo.p) << ", \"bonf_exact\": " << Num(*r.at_bonf.exact);
+            if (o.details) ts << ", \"ci95\": " << JsonInterval(a) << ", \"bonf_ci95\": " << JsonInterval(bo);
+            ts << "}";
+        }
+        for (int level = 0; level < 2; ++level) {
+            ts << (level == 0 ? "], \"family_wise\": {" : "}, \"bonf_family_wise\": {");
+            for (size_t i = pairs.size(); i < rows.size(); ++i)
+                ts << (i > pairs.size() ? ", " : "") << "\"" << rows[i].key
+                   << "\": " << JsonFamily(level == 0 ? rows[i].at_alpha : rows[i].at_bonf, s.sims_done, o.details);
+        }
+        ts << "}}";
+    }
+    ts << "]";
+    if (o.target) {
+        ts << ", \"target\": {\"power\": " << Num(*o.target) << ", \"findings\": [";
+        bool first = true;
+        for (const TargetFinding& f : FindTarget(points, *o.target)) {
+            ts << (first ? "" : ", ") << "{\"figure\": \"" << FigureKey(f.curve) << "\", \"level\": \""
+               << LevelKey(f.curve) << "\", \"n\": ";
+            first = false;
+            if (f.point >= 0) ts << points[f.point].n;
+            else ts << "null";
+            if (f.point >= 0 || f.best >= 0) {
+                ts << ", \"proportion\": " << Num(f.rate.p) << ", \"ci95\": " << JsonInterval(f.rate)
+                   << ", \"verdict\": \"" << VerdictKey(f.verdict) << "\"";
+                if (f.point < 0) ts << ", \"highest_at\": " << points[f.best].n;
+            }
+            ts << "}";
+        }
+        ts << "]}";
+    }
+    ts << "}\n";
+    return out;
+}
+
+}  // namespace rhox

@@ -1,0 +1,30 @@
+// The results of a sweep over sample sizes as text, CSV or JSON: one block,
+// row or object per completed point, in n order, and where a target power is
+// given, the smallest n of the sweep that reaches it. Numbers are written with
+// a decimal point whatever the locale.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "run/sweep.h"
+
+namespace rhox {
+
+struct SweepReportOptions {
+    bool details = false;           // 95 % Wilson interval of every proportion
+    std::optional<double> target;   // target power
+    bool random_seed = false;       // the seed was drawn, not given
+};
+
+QString SweepText(const Sweep& sweep, const SweepReportOptions& o);
+QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o);
+QString SweepJson(const Sweep& sweep, const SweepReportOptions& o);
+
+// Names of a curve and of a verdict as the reports write them.
+QString CurveKey(PowerCurve curve);      // "effect_all", "bonf_effect_all", ...
+QString CurveText(PowerCurve curve);     // "All effects found, alpha", ...
+QString VerdictKey(Verdict v);           // "above", "reached", "short", "below"
+QString VerdictText(Verdict v);          // "interval above the target", ...
+
+}  // namespace rhox

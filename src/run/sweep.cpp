@@ -1,0 +1,139 @@
+#include "run/sweep.h"
+
+#include <algorithm>
+#include <numeric>
+#include <thread>
+
+#include "stats/exact_power.h"
+
+namespace rhox {
+
+Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes)
+    : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)) {
+    for (int n : sizes) {
+        points_.push_back(SweepPoint{n, nullptr});
+        work_total_ += static_cast<long long>(n) * base.num_sims;
+    }
+}
+
+Sweep::~Sweep() = default;
+
+void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
+    auto s = std::make_unique<SimulationState>(*base_);
+    s->sample_size = point.n;
+    // Progress is handed on in batches, so the workers seldom touch the
+    // shared counter.
+    constexpr int kBatch = 64;
+    int pending = 0;
+    RunSimulations(
+        *s, pairs_,
+        [&](int) {
+            if (stop_.load(std::memory_order_relaxed)) s->stop_requested = true;
+            if (++pending == kBatch) {
+                work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
+                pending = 0;
+            }
+        },
+        nullptr, threads);
+    work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
+    if (s->sims_done == s->num_sims) {
+        point.run = std::move(s);
+        points_done_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void Sweep::run(int workers) {
+    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = std::min<int>(workers, static_cast<int>(points_.size()));
+    if (workers <= 0) return;
+    // Largest first: the last points to start are the shortest.
+    std::vector<int> order(points_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return points_[a].n > points_[b].n; });
+    // A lone run may use a second core; runs side by side take one each.
+    const RunThreads threads = workers > 1 ? RunThreads::CallingOnly : RunThreads::Machine;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+            if (stopRequested()) return;
+            runPoint(points_[order[i]], threads);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int w = 1; w < workers; ++w) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+}
+
+long long CurveCount(const SimulationState& run, PowerCurve curve) {
+    switch (curve) {
+        case PowerCurve::AllEffects: return run.effect_all;
+        case PowerCurve::AllEffectsBonf: return run.bonf_effect_all;
+        case PowerCurve::AnyEffect: return run.effect_any;
+        case PowerCurve::AnyEffectBonf: return run.bonf_effect_any;
+    }
+    return 0;
+}
+
+bool CurveAtBonferroni(PowerCurve curve) {
+    return curve == PowerCurve::AllEffectsBonf || curve == PowerCurve::AnyEffectBonf;
+}
+
+Verdict Judge(const ProportionEstimate& rate, double target) {
+    if (rate.lo >= target) return Verdict::Above;
+    if (rate.p >= target) return Verdict::Reached;
+    if (rate.hi >= target) return Verdict::Short;
+    return Verdict::Below;
+}
+
+std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, double target) {
+    std::vector<TargetFinding> out;
+    for (PowerCurve curve : kPowerCurves) {
+        TargetFinding f;
+        f.curve = curve;
+        double best_rate = -1.0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const SimulationState* run = points[i].run.get();
+            if (!run || run->num_effects == 0) continue;
+            const ProportionEstimate e = EstimateProportion(CurveCount(*run, curve), run->sims_done);
+            if (e.p >= target) {
+                f.point = static_cast<int>(i);
+                f.rate = e;
+                f.verdict = Judge(e, target);
+                f.best = -1;
+                break;
+            }
+            if (e.p > best_rate) {
+                best_rate = e.p;
+                f.best = static_cast<int>(i);
+                f.rate = e;
+                f.verdict = Judge(e, target);
+            }
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int>& pairs) {
+    std::vector<double> out;
+    for (int k : pairs)
+        if (std::find(out.begin(), out.end(), s.pop_r[k]) == out.end()) out.push_back(s.pop_r[k]);
+    return out;
+}
+
+std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target) {
+    if (from > to) return std::nullopt;
+    auto reaches = [&](int n) { return RejectionProbability(rho, n, level, two_tailed) >= target; };
+    if (reaches(from)) return from;
+    if (!reaches(to)) return std::nullopt;
+    // reaches(lo) is false, reaches(hi) true.
+    int lo = from, hi = to;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (reaches(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+}  // namespace rhox

@@ -1,0 +1,112 @@
+// A sweep over sample sizes: one study run at each of several n, for
+// planning a sample size. Each point is exactly the run a single Run makes
+// with that n and the same seed (the same random numbers, the same tallies to
+// the bit), so the curve is smooth and any point can be checked alone.
+// Standard C++ only; the batch tool and the Power Curve window drive it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "run/run.h"
+#include "state/simulation_state.h"
+#include "stats/proportion_interval.h"
+
+namespace rhox {
+
+// At most this many sample sizes in one sweep.
+inline constexpr int kMaxSweepPoints = 200;
+
+// One sample size of a sweep and, once its run has completed every
+// simulation, the state as that run left it.
+struct SweepPoint {
+    int n = 0;
+    std::unique_ptr<SimulationState> run;  // null until the run has completed
+    bool done() const { return run != nullptr; }
+};
+
+class Sweep {
+public:
+    // `base`: a validated state (seed bookkeeping recorded), as a single run
+    // would start from; each point runs a copy of it with sample_size = n.
+    // `sizes`: ascending, distinct, within the validation's limits.
+    Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes);
+    ~Sweep();
+    Sweep(const Sweep&) = delete;
+    Sweep& operator=(const Sweep&) = delete;
+
+    // Runs the points, up to `workers` side by side (0: one per core), the
+    // largest n first so that the cores finish together. Returns when every
+    // point has completed or a stop was asked for; the points then running
+    // are left without a result. Call once.
+    void run(int workers = 0);
+
+    // From any thread, during or before run().
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
+    // Progress from any thread: rows simulated (sample size times
+    // simulations) and in all, and the points completed.
+    long long workDone() const { return work_done_.load(std::memory_order_relaxed); }
+    long long workTotal() const { return work_total_; }
+    int pointsDone() const { return points_done_.load(std::memory_order_relaxed); }
+
+    // After run(): the points in n order.
+    const std::vector<SweepPoint>& points() const { return points_; }
+    const std::vector<int>& pairs() const { return pairs_; }
+    const SimulationState& base() const { return *base_; }
+
+private:
+    void runPoint(SweepPoint& point, RunThreads threads);
+
+    std::unique_ptr<SimulationState> base_;
+    std::vector<int> pairs_;
+    std::vector<SweepPoint> points_;
+    long long work_total_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> work_done_{0};
+    std::atomic<int> points_done_{0};
+};
+
+// The rates a sample-size plan looks at: the share of samples in which every
+// effect (tested pair whose population correlation is not 0), or at least
+// one of them, was found, at alpha and at the Bonferroni level.
+enum class PowerCurve { AllEffects, AllEffectsBonf, AnyEffect, AnyEffectBonf };
+inline constexpr PowerCurve kPowerCurves[] = {PowerCurve::AllEffects, PowerCurve::AllEffectsBonf,
+                                              PowerCurve::AnyEffect, PowerCurve::AnyEffectBonf};
+long long CurveCount(const SimulationState& run, PowerCurve curve);
+bool CurveAtBonferroni(PowerCurve curve);
+
+// Where a rate stands against a target, judged by its 95 % Wilson interval.
+enum class Verdict {
+    Above,    // the whole interval lies at or above the target
+    Reached,  // rate >= target, but the interval reaches below it
+    Short,    // rate < target, but the interval reaches the target
+    Below     // the whole interval lies below the target
+};
+Verdict Judge(const ProportionEstimate& rate, double target);
+
+// The smallest n of a sweep whose rate of one curve reaches a target.
+struct TargetFinding {
+    PowerCurve curve = PowerCurve::AllEffects;
+    int point = -1;            // index into the points; -1: no completed point reaches it
+    ProportionEstimate rate;   // at that point, or at `best` when none reaches
+    Verdict verdict = Verdict::Below;
+    int best = -1;             // when none reaches: the point with the highest rate
+};
+// One finding per curve, in kPowerCurves order. Only completed points count;
+// a sweep without effects (every tested correlation 0) or without completed
+// points finds nothing.
+std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, double target);
+
+// The distinct population correlations of the tested pairs, in the order
+// they first occur.
+std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int>& pairs);
+
+// Smallest n from `from` to `to` at which the exact rejection probability of
+// one test reaches `target`, or nullopt. The probability grows with n for
+// rho != 0.
+std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target);
+
+}  // namespace rhox
