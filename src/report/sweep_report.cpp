@@ -36,12 +36,14 @@ struct Row {
     Figure at_alpha, at_bonf;
 };
 
-// The rows of a completed point; `exact` false leaves out the exact values
-// (for the names of the rows alone).
-std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs, bool exact = true) {
+// The rows of a point: its run's tallies and, when given, the exact values
+// by tested-list position (without them, for the names of the rows alone).
+std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs,
+                        const std::vector<PairExact>* exact = nullptr) {
     std::vector<Row> rows;
-    for (int k : pairs) {
-        const PairExact ex = exact ? ExactForPair(s, k) : PairExact{};
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const int k = pairs[i];
+        const PairExact ex = exact ? (*exact)[i] : PairExact{};
         const QString key = QStringLiteral("pair") + QLatin1String(kPairs[k].digits);
         rows.push_back({QStringLiteral("Pair ") + QLatin1String(kPairs[k].label), key,
                         {key, s.rejects[k], ex.at_alpha},
@@ -103,14 +105,15 @@ void TextLevel(QTextStream& ts, const Figure& f, int sims, bool details) {
     ts << qSetFieldWidth(0);
 }
 
-void TextPoint(QTextStream& ts, const SimulationState& s, const std::vector<int>& pairs, bool details) {
+void TextPoint(QTextStream& ts, const SweepPoint& p, const std::vector<int>& pairs, bool details) {
+    const SimulationState& s = *p.run;
     ts << "\nn = " << s.sample_size << "\n";
     ts << Qt::left << qSetFieldWidth(26) << "" << Qt::right << qSetFieldWidth(12) << "Unadjusted" << "Proportion";
     if (details) ts << qSetFieldWidth(18) << "95% interval" << qSetFieldWidth(12);
     ts << "Exact" << "Bonferroni" << "Proportion";
     if (details) ts << qSetFieldWidth(18) << "95% interval" << qSetFieldWidth(12);
     ts << "Exact" << qSetFieldWidth(0) << "\n";
-    for (const Row& r : RowsOf(s, pairs)) {
+    for (const Row& r : RowsOf(s, pairs, &p.exact)) {
         ts << Qt::left << qSetFieldWidth(26) << r.label << qSetFieldWidth(0);
         TextLevel(ts, r.at_alpha, s.sims_done, details);
         TextLevel(ts, r.at_bonf, s.sims_done, details);
@@ -221,7 +224,7 @@ QString SweepText(const Sweep& sweep, const SweepReportOptions& o) {
     ts << "Population correlations of the tested pairs: " << rhos.join(QStringLiteral(", ")) << "\n";
 
     const auto done = Completed(sweep);
-    for (const SweepPoint* p : done) TextPoint(ts, *p->run, pairs, o.details);
+    for (const SweepPoint* p : done) TextPoint(ts, *p, pairs, o.details);
 
     if (!done.empty()) {
         ts << "\nPower by sample size (proportion of samples)\n";
@@ -252,7 +255,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     QTextStream ts(&out);
     // The header from the rows every point has.
     QStringList h{QStringLiteral("n"), QStringLiteral("sims_done")};
-    const std::vector<Row> shape = RowsOf(sweep.base(), pairs, false);
+    const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
         CsvHeaderFigure(h, shape[i].at_alpha.key, is_pair, o.details);
@@ -264,7 +267,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     for (const SweepPoint* p : done) {
         const SimulationState& s = *p->run;
         QStringList v{IntText(p->n), IntText(s.sims_done)};
-        const std::vector<Row> rows = RowsOf(s, pairs);
+        const std::vector<Row> rows = RowsOf(s, pairs, &p->exact);
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool is_pair = i < pairs.size();
             CsvFigure(v, rows[i].at_alpha, s.sims_done, is_pair, o.details);
@@ -296,7 +299,7 @@ QString SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
        << ", \"points\": [";
     for (size_t pi = 0; pi < done.size(); ++pi) {
         const SimulationState& s = *done[pi]->run;
-        const std::vector<Row> rows = RowsOf(s, pairs);
+        const std::vector<Row> rows = RowsOf(s, pairs, &done[pi]->exact);
         ts << (pi ? ", " : "") << "{\"n\": " << s.sample_size << ", \"sims_done\": " << s.sims_done
            << ", \"num_effects\": " << s.num_effects << ", \"pairs\": [";
         for (size_t i = 0; i < pairs.size(); ++i) {

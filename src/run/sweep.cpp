@@ -4,14 +4,13 @@
 #include <numeric>
 #include <thread>
 
-#include "stats/exact_power.h"
 
 namespace rhox {
 
 Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes)
     : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)) {
     for (int n : sizes) {
-        points_.push_back(SweepPoint{n, nullptr});
+        points_.push_back(SweepPoint{n, nullptr, {}});
         work_total_ += static_cast<long long>(n) * base.num_sims;
     }
 }
@@ -37,6 +36,14 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
         nullptr, threads);
     work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
     if (s->sims_done == s->num_sims) {
+        // The exact values take a numerical integration each: once per
+        // distinct population correlation.
+        std::vector<std::pair<double, PairExact>> known;
+        for (int k : pairs_) {
+            auto it = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.first == s->pop_r[k]; });
+            if (it == known.end()) it = known.insert(known.end(), {s->pop_r[k], ExactForPair(*s, k)});
+            point.exact.push_back(it->second);
+        }
         point.run = std::move(s);
         points_done_.fetch_add(1, std::memory_order_relaxed);
     }

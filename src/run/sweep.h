@@ -12,6 +12,7 @@
 
 #include "run/run.h"
 #include "state/simulation_state.h"
+#include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
 
 namespace rhox {
@@ -20,10 +21,12 @@ namespace rhox {
 inline constexpr int kMaxSweepPoints = 200;
 
 // One sample size of a sweep and, once its run has completed every
-// simulation, the state as that run left it.
+// simulation, the state as that run left it and the exact rejection
+// probability of each tested pair at that n.
 struct SweepPoint {
     int n = 0;
     std::unique_ptr<SimulationState> run;  // null until the run has completed
+    std::vector<PairExact> exact;          // by tested-list position, once done
     bool done() const { return run != nullptr; }
 };
 

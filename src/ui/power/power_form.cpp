@@ -182,6 +182,7 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
         if (running() || !sweep_) return;
         if (const auto t = readTarget(false); t && *t != target_) {
             target_ = *t;
+            startExact();
             drawChart();
             showFindings();
         }
@@ -190,10 +191,62 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
 }
 
 TPowerForm::~TPowerForm() {
+    stopExact();
     if (runner_) {
         sweep_->requestStop();
         runner_->join();
     }
+}
+
+std::vector<TPowerForm::ExactLine> TPowerForm::ExactLines(const SimulationState& base, const std::vector<int>& pairs,
+                                                          int first, int last, double target,
+                                                          const std::atomic<bool>& cancel) {
+    // Each value is a numerical integration: a few dozen n per line draw a
+    // smooth curve.
+    constexpr int kGridSteps = 40;
+    const int steps = std::min(last - first, kGridSteps);
+    std::vector<ExactLine> lines;
+    for (double rho : DistinctRhos(base, pairs)) {
+        for (int level = 0; level < (base.num_tests > 1 ? 2 : 1); ++level) {
+            ExactLine line;
+            line.rho = rho;
+            line.bonferroni = level == 1;
+            const double a = level == 0 ? base.alpha : BonferroniAlpha(base.alpha, base.num_tests);
+            for (int i = 0; i <= steps; ++i) {
+                if (cancel.load(std::memory_order_relaxed)) return {};
+                const int n = steps == 0 ? first
+                                         : first + static_cast<int>(std::lround(static_cast<double>(i) *
+                                                                                (last - first) / steps));
+                line.points.emplace_back(n, RejectionProbability(rho, n, a, base.two_tailed));
+            }
+            line.reach = ExactReach(rho, a, base.two_tailed, first, last, target);
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
+void TPowerForm::stopExact() {
+    if (!exact_runner_) return;
+    exact_cancel_.store(true);
+    exact_runner_->join();
+    exact_runner_.reset();
+}
+
+void TPowerForm::startExact() {
+    stopExact();
+    exact_lines_.clear();
+    if (!sweep_) return;
+    exact_cancel_.store(false);
+    exact_finished_.store(false);
+    const auto& points = sweep_->points();
+    exact_runner_ = std::make_unique<std::thread>(
+        [this, base = sweep_->base(), pairs = sweep_->pairs(), first = points.front().n, last = points.back().n,
+         target = target_] {
+            exact_pending_ = ExactLines(base, pairs, first, last, target, exact_cancel_);
+            exact_finished_.store(true, std::memory_order_release);
+        });
+    timer_->start();
 }
 
 void TPowerForm::showPower() {
@@ -267,7 +320,8 @@ void TPowerForm::btn_startClick() {
                  FixedText(BonferroniAlpha(base->alpha, base->num_tests), 5, loc_), IntText(base->seed),
                  IntText(base->num_sims), IntText(static_cast<long long>(sizes.sizes.size()))));
     lbl_reach_->clear();
-    drawChart();  // the exact lines and the target at once; the points when they are done
+    startExact();
+    drawChart();  // the target at once, the exact lines and the points when they are worked out
 
     finished_.store(false);
     setRunning(true);
@@ -296,16 +350,24 @@ void TPowerForm::setRunning(bool on) {
 }
 
 void TPowerForm::poll() {
-    if (!sweep_) return;
-    const long long total = std::max(1LL, sweep_->workTotal());
-    prg_sweep_->setValue(static_cast<int>(sweep_->workDone() * kProgressSteps / total));
-    lbl_status_->setText(QStringLiteral("Running: %1 of %2 sample sizes completed")
-                             .arg(IntText(sweep_->pointsDone()), IntText(static_cast<long long>(sweep_->points().size()))));
-    if (finished_.load(std::memory_order_acquire)) finishSweep();
+    if (runner_) {
+        const long long total = std::max(1LL, sweep_->workTotal());
+        prg_sweep_->setValue(static_cast<int>(sweep_->workDone() * kProgressSteps / total));
+        lbl_status_->setText(QStringLiteral("Running: %1 of %2 sample sizes completed")
+                                 .arg(IntText(sweep_->pointsDone()),
+                                      IntText(static_cast<long long>(sweep_->points().size()))));
+        if (finished_.load(std::memory_order_acquire)) finishSweep();
+    }
+    if (exact_runner_ && exact_finished_.load(std::memory_order_acquire)) {
+        exact_runner_->join();
+        exact_runner_.reset();
+        exact_lines_ = std::move(exact_pending_);
+        drawChart();
+    }
+    if (!busy()) timer_->stop();
 }
 
 void TPowerForm::finishSweep() {
-    timer_->stop();
     runner_->join();
     runner_.reset();
     setRunning(false);
@@ -341,7 +403,6 @@ void TPowerForm::drawChart() {
     const std::vector<int>& pairs = sweep_->pairs();
     const auto& points = sweep_->points();
     const int first = points.front().n, last = points.back().n;
-    const double bonf_alpha = BonferroniAlpha(b.alpha, b.num_tests);
     const QString target_text = FixedText(target_, 2, loc_);
 
     const double pad = std::max(1.0, points.size() > 1 ? 0.5 * step_ : 0.05 * first);
@@ -380,32 +441,24 @@ void TPowerForm::drawChart() {
     // Exact power of one test, per distinct population correlation, at alpha
     // and (with several tests) at the Bonferroni level.
     const std::vector<double> rhos = DistinctRhos(b, pairs);
-    const int grid_steps = std::min(last - first, 300);
-    for (size_t ri = 0; ri < rhos.size(); ++ri) {
-        const double rho = rhos[ri];
+    for (const ExactLine& el : exact_lines_) {
+        const size_t ri = std::find(rhos.begin(), rhos.end(), el.rho) - rhos.begin();
         const QColor colour = kExactColours[ri % std::size(kExactColours)];
-        for (int level = 0; level < (b.num_tests > 1 ? 2 : 1); ++level) {
-            const double a = level == 0 ? b.alpha : bonf_alpha;
-            auto* line = new QLineSeries;
-            for (int i = 0; i <= grid_steps; ++i) {
-                const int n = grid_steps == 0 ? first : first + static_cast<int>(std::lround(
-                                                            static_cast<double>(i) * (last - first) / grid_steps));
-                line->append(n, RejectionProbability(rho, n, a, b.two_tailed));
-            }
-            QString name = QStringLiteral("Exact, one test%1: %2")
-                               .arg(rhos.size() > 1 ? QStringLiteral(", \u03C1 = %1").arg(FixedText(rho, 2, loc_))
-                                                    : QString(),
-                                    level == 0 ? QStringLiteral("\u03B1") : QStringLiteral("Bonferroni"));
-            if (const auto reach = ExactReach(rho, a, b.two_tailed, first, last, target_)) {
-                name += QStringLiteral(" (%1 at n = %2)").arg(target_text, IntText(*reach));
-                drops.push_back({line, static_cast<double>(*reach), target_, colour});
-            } else {
-                name += QStringLiteral(" (below %1)").arg(target_text);
-            }
-            line->setName(name);
-            line->setPen(QPen(colour, 2.0, level == 0 ? Qt::SolidLine : Qt::DashLine));
-            add(line);
+        auto* line = new QLineSeries;
+        for (const auto& [n, p] : el.points) line->append(n, p);
+        QString name = QStringLiteral("Exact, one test%1: %2")
+                           .arg(rhos.size() > 1 ? QStringLiteral(", \u03C1 = %1").arg(FixedText(el.rho, 2, loc_))
+                                                : QString(),
+                                el.bonferroni ? QStringLiteral("Bonferroni") : QStringLiteral("\u03B1"));
+        if (el.reach) {
+            name += QStringLiteral(" (%1 at n = %2)").arg(target_text, IntText(*el.reach));
+            drops.push_back({line, static_cast<double>(*el.reach), target_, colour});
+        } else {
+            name += QStringLiteral(" (below %1)").arg(target_text);
         }
+        line->setName(name);
+        line->setPen(QPen(colour, 2.0, el.bonferroni ? Qt::DashLine : Qt::SolidLine));
+        add(line);
     }
 
     // Simulated rates with their 95 % intervals, each curve shifted a little

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "run/run.h"
 #include "run/sweep.h"
@@ -49,6 +51,8 @@ public:
     // Shows the window modelessly and raises it.
     void showPower();
     bool running() const { return static_cast<bool>(runner_); }
+    // Running, or still working out the exact lines of the chart.
+    bool busy() const { return runner_ || exact_runner_; }
     // The last sweep (null before the first Start that passed validation).
     const Sweep* sweep() const { return sweep_.get(); }
     // The data of the last sweep as Save Data writes it.
@@ -70,6 +74,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The exact power of one test against n, per distinct population
+    // correlation and level, worked out off the user-interface thread.
+    struct ExactLine {
+        double rho = 0.0;
+        bool bonferroni = false;
+        std::vector<std::pair<int, double>> points;  // (n, probability)
+        std::optional<int> reach;                    // first n reaching the target
+    };
+    static std::vector<ExactLine> ExactLines(const SimulationState& base, const std::vector<int>& pairs, int first,
+                                             int last, double target, const std::atomic<bool>& cancel);
+    void startExact();
+    void stopExact();
+
     void poll();
     void finishSweep();
     void setRunning(bool on);
@@ -83,6 +100,11 @@ private:
     std::unique_ptr<Sweep> sweep_;
     std::unique_ptr<std::thread> runner_;
     std::atomic<bool> finished_{false};
+    std::vector<ExactLine> exact_lines_;     // shown
+    std::vector<ExactLine> exact_pending_;   // being worked out by exact_runner_
+    std::unique_ptr<std::thread> exact_runner_;
+    std::atomic<bool> exact_finished_{false};
+    std::atomic<bool> exact_cancel_{false};
     double target_ = 0.8;
     int step_ = 1;
     QTimer* timer_ = nullptr;

@@ -1,0 +1,321 @@
+// Sweeps over sample sizes: every point is the single run at its n, to the
+// bit, however many points run side by side; a stop keeps the completed
+// points; the effect tallies, the target search and the sample sizes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "common/study.h"
+#include "run/sweep.h"
+#include "state/number_text.h"
+#include "state/pair_index.h"
+#include "state/sweep_sizes.h"
+#include "stats/exact_power.h"
+
+using namespace rhox;
+
+namespace {
+
+// Everything a run leaves behind: tallies, proportions, last sample and where
+// the generator stands.
+void ExpectSameRun(const SimulationState& a, const SimulationState& b) {
+    EXPECT_EQ(a.sample_size, b.sample_size);
+    EXPECT_EQ(a.sims_done, b.sims_done);
+    EXPECT_EQ(0, std::memcmp(a.rejects, b.rejects, sizeof a.rejects));
+    EXPECT_EQ(0, std::memcmp(a.bonf_rejects, b.bonf_rejects, sizeof a.bonf_rejects));
+    EXPECT_EQ(0, std::memcmp(a.reject_prop, b.reject_prop, sizeof a.reject_prop));
+    EXPECT_EQ(0, std::memcmp(a.bonf_reject_prop, b.bonf_reject_prop, sizeof a.bonf_reject_prop));
+    EXPECT_EQ(0, std::memcmp(a.sample_r, b.sample_r, sizeof a.sample_r));
+    EXPECT_EQ(0, std::memcmp(a.sample_p, b.sample_p, sizeof a.sample_p));
+    const int32_t ta[] = {a.fw_any,     a.fw_one,     a.fw_all,          a.bonf_fw_any,     a.bonf_fw_one,
+                          a.bonf_fw_all, a.num_effects, a.effect_any,    a.effect_all,      a.bonf_effect_any,
+                          a.bonf_effect_all, a.sample_rng_state, a.normal_cached};
+    const int32_t tb[] = {b.fw_any,     b.fw_one,     b.fw_all,          b.bonf_fw_any,     b.bonf_fw_one,
+                          b.bonf_fw_all, b.num_effects, b.effect_any,    b.effect_all,      b.bonf_effect_any,
+                          b.bonf_effect_all, b.sample_rng_state, b.normal_cached};
+    for (size_t i = 0; i < std::size(ta); ++i) EXPECT_EQ(ta[i], tb[i]) << "tally " << i;
+    EXPECT_EQ(a.bonf_alpha, b.bonf_alpha);
+    EXPECT_EQ(a.normal_spare, b.normal_spare);
+}
+
+// Correlations 0.4 among variables 1 to 3, 0 with the others.
+void MixedRho(FieldTexts& t) {
+    for (const auto& pr : kPairs) t.corr[pr.index] = pr.hi <= 3 ? "0.4" : "0.0";
+}
+
+struct SweepCase {
+    test::Study study;
+    std::vector<int> sizes;
+    int workers;
+    bool mixed;
+};
+
+std::unique_ptr<SimulationState> Base(const SweepCase& c, int n) {
+    test::Study st = c.study;
+    const std::string text = std::to_string(n);
+    st.n = text.c_str();
+    auto s = test::Validated(st, c.mixed ? std::function<void(FieldTexts&)>(MixedRho) : nullptr);
+    EXPECT_TRUE(s);
+    if (s) RecordRunSeed(*s);
+    return s;
+}
+
+class SweepPoints : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(SweepPoints, EachPointIsTheSingleRunAtItsN) {
+    const SweepCase c = GetParam();
+    const auto pairs = TestedPairs(c.study.scope, c.study.vars);
+    const auto base = Base(c, c.sizes.front());
+    Sweep sweep(*base, pairs, c.sizes);
+    sweep.run(c.workers);
+    ASSERT_EQ(sweep.points().size(), c.sizes.size());
+    EXPECT_EQ(sweep.pointsDone(), static_cast<int>(c.sizes.size()));
+    EXPECT_EQ(sweep.workDone(), sweep.workTotal());
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+        const SweepPoint& p = sweep.points()[i];
+        ASSERT_EQ(p.n, c.sizes[i]);
+        ASSERT_TRUE(p.done());
+        auto single = Base(c, p.n);
+        RunSimulations(*single, pairs);
+        ExpectSameRun(*p.run, *single);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepPoints,
+    ::testing::Values(SweepCase{{.vars = 3, .scope = Scope::One, .sims = "3000", .rho = "0.3", .seed = "1"},
+                                {4, 20, 57, 100},
+                                2,
+                                false},
+                      SweepCase{{.vars = 7, .scope = Scope::All, .sims = "400", .seed = "-9", .two_tailed = false},
+                                {8, 30, 2000},
+                                3,
+                                true},
+                      SweepCase{{.vars = 2, .scope = Scope::All, .sims = "5000", .rho = "0.00", .seed = "77"},
+                                {3, 10},
+                                1,
+                                false},
+                      SweepCase{{.vars = 5, .scope = Scope::All, .sims = "1", .rho = "0.5", .seed = "5"},
+                                {6, 7, 8, 9, 10, 11, 12},
+                                0,
+                                false}));
+
+// The effect tallies against a count made from every sample's p values, as
+// the literal evaluation leaves them before the next sample is drawn.
+TEST(EffectTallies, CountTheSamplesInWhichTheNonNullPairsWereRejected) {
+    auto fast = test::Validated({.vars = 4, .scope = Scope::All, .n = "30", .sims = "3000", .seed = "3"}, MixedRho);
+    auto ref = test::Validated({.vars = 4, .scope = Scope::All, .n = "30", .sims = "3000", .seed = "3"}, MixedRho);
+    ASSERT_TRUE(fast && ref);
+    const auto pairs = TestedPairs(Scope::All, 4);
+    int any = 0, all = 0, bonf_any = 0, bonf_all = 0;
+    auto tally = [&] {
+        int found = 0, bonf_found = 0, effects = 0;
+        for (int k : pairs) {
+            if (ref->pop_r[k] == 0.0) continue;
+            ++effects;
+            found += ref->sample_p[k] < ref->alpha;
+            bonf_found += ref->sample_p[k] < ref->bonf_alpha;
+        }
+        ASSERT_EQ(effects, 3);
+        any += found > 0, all += found == effects;
+        bonf_any += bonf_found > 0, bonf_all += bonf_found == effects;
+    };
+    RunSimulationsReference(*ref, pairs, [&](int sim) {
+        if (sim > 1) tally();
+    });
+    tally();
+    RunSimulations(*fast, pairs);
+    for (const SimulationState* s : {fast.get(), ref.get()}) {
+        EXPECT_EQ(s->num_effects, 3);
+        EXPECT_EQ(s->effect_any, any);
+        EXPECT_EQ(s->effect_all, all);
+        EXPECT_EQ(s->bonf_effect_any, bonf_any);
+        EXPECT_EQ(s->bonf_effect_all, bonf_all);
+    }
+    // A mixture: the figures differ from the family-wise ones.
+    EXPECT_NE(fast->effect_all, fast->fw_all);
+    EXPECT_GT(all, 0);
+    EXPECT_LT(all, any);
+}
+
+TEST(EffectTallies, WithoutNullPairsTheyAreTheFamilyWiseFigures) {
+    for (const char* rho : {"0.2", "0.00"}) {
+        auto s = test::Validated({.vars = 5, .scope = Scope::All, .sims = "2000", .rho = rho, .seed = "8"});
+        ASSERT_TRUE(s);
+        RunSimulations(*s, TestedPairs(Scope::All, 5));
+        if (std::string(rho) == "0.00") {
+            EXPECT_EQ(s->num_effects, 0);
+            EXPECT_EQ(s->effect_any + s->effect_all + s->bonf_effect_any + s->bonf_effect_all, 0);
+        } else {
+            EXPECT_EQ(s->num_effects, 10);
+            EXPECT_EQ(s->effect_any, s->fw_any);
+            EXPECT_EQ(s->effect_all, s->fw_all);
+            EXPECT_EQ(s->bonf_effect_any, s->bonf_fw_any);
+            EXPECT_EQ(s->bonf_effect_all, s->bonf_fw_all);
+        }
+    }
+}
+
+TEST(SweepStop, KeepsTheCompletedPointsAndDropsTheOthers) {
+    const SweepCase c{{.vars = 7, .scope = Scope::All, .sims = "20000", .rho = "0.2", .seed = "4"},
+                      {8, 9, 10, 2000}, 2, false};
+    const auto pairs = TestedPairs(c.study.scope, c.study.vars);
+    const auto base = Base(c, 8);
+    Sweep sweep(*base, pairs, c.sizes);
+    std::thread runner([&] { sweep.run(2); });
+    // The largest point starts first and takes far longer than the others.
+    while (sweep.pointsDone() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sweep.requestStop();
+    runner.join();
+    EXPECT_FALSE(sweep.points().back().done());
+    EXPECT_GE(sweep.pointsDone(), 1);
+    EXPECT_LT(sweep.workDone(), sweep.workTotal());
+    int done = 0;
+    for (const SweepPoint& p : sweep.points()) {
+        if (!p.done()) continue;
+        ++done;
+        auto single = Base(c, p.n);
+        RunSimulations(*single, pairs);
+        ExpectSameRun(*p.run, *single);
+    }
+    EXPECT_EQ(done, sweep.pointsDone());
+
+    // A stop before the start runs nothing.
+    Sweep early(*base, pairs, c.sizes);
+    early.requestStop();
+    early.run(2);
+    EXPECT_EQ(early.pointsDone(), 0);
+    EXPECT_EQ(early.workDone(), 0);
+}
+
+// Points with given counts of samples in which all effects were found.
+std::vector<SweepPoint> Points(const std::vector<std::pair<int, int>>& n_and_all, int sims) {
+    std::vector<SweepPoint> points;
+    for (auto [n, all] : n_and_all) {
+        auto s = std::make_unique<SimulationState>();
+        s->sample_size = n;
+        s->sims_done = sims;
+        s->num_effects = 2;
+        s->effect_all = all;
+        s->effect_any = std::min(sims, all * 2);
+        s->bonf_effect_all = all / 2;
+        s->bonf_effect_any = all;
+        points.push_back({n, std::move(s), {}});
+    }
+    return points;
+}
+
+TEST(Target, SmallestNThatReachesItWithTheIntervalsVerdict) {
+    // Rates .50, .79, .80, .95 of 1000: .80 reaches the target but its
+    // interval reaches below; .95 lies wholly above.
+    const auto points = Points({{10, 500}, {20, 790}, {30, 800}, {40, 950}}, 1000);
+    const auto f = FindTarget(points, 0.8);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0].curve, PowerCurve::AllEffects);
+    EXPECT_EQ(f[0].point, 2);
+    EXPECT_EQ(f[0].rate.count, 800);
+    EXPECT_EQ(f[0].verdict, Verdict::Reached);
+    // Bonferroni: 250, 395, 400, 475 -> never; the highest is the last.
+    EXPECT_EQ(f[1].curve, PowerCurve::AllEffectsBonf);
+    EXPECT_EQ(f[1].point, -1);
+    EXPECT_EQ(f[1].best, 3);
+    EXPECT_EQ(f[1].verdict, Verdict::Below);
+    // At least one: 1000 (capped), ... -> the first point already.
+    EXPECT_EQ(f[2].point, 0);
+    EXPECT_EQ(f[2].verdict, Verdict::Above);
+    // At least one, Bonferroni: 500, 790, 800, 950 -> as "all" at alpha.
+    EXPECT_EQ(f[3].point, 2);
+
+    // Points that did not complete, and sweeps without effects, find nothing.
+    auto partial = Points({{10, 500}, {20, 900}}, 1000);
+    partial[1].run.reset();
+    EXPECT_EQ(FindTarget(partial, 0.8)[0].point, -1);
+    EXPECT_EQ(FindTarget(partial, 0.8)[0].best, 0);
+    auto none = Points({{10, 0}}, 1000);
+    none[0].run->num_effects = 0;
+    EXPECT_EQ(FindTarget(none, 0.8)[0].best, -1);
+}
+
+TEST(Target, VerdictsAgainstTheWilsonInterval) {
+    struct {
+        long long count, trials;
+        double target;
+        Verdict v;
+    } cases[] = {
+        {850, 1000, 0.8, Verdict::Above},   {810, 1000, 0.8, Verdict::Reached}, {790, 1000, 0.8, Verdict::Short},
+        {700, 1000, 0.8, Verdict::Below},   {8, 10, 0.8, Verdict::Reached},     {10, 10, 1.0, Verdict::Reached},
+        {9, 10, 1.0, Verdict::Below},       {9, 10, 0.95, Verdict::Short},
+    };
+    for (const auto& c : cases) {
+        const ProportionEstimate e = EstimateProportion(c.count, c.trials);
+        EXPECT_EQ(Judge(e, c.target), c.v) << c.count << "/" << c.trials << " vs " << c.target;
+    }
+}
+
+TEST(Target, ExactReachIsTheFirstNWhosePowerReachesIt) {
+    // Each probability is a numerical integration: a short scan.
+    for (auto [rho, level] : {std::pair{0.5, 0.05}, std::pair{-0.5, 0.05 / 6}}) {
+        std::optional<int> scan;
+        for (int n = 10; n <= 80 && !scan; ++n)
+            if (RejectionProbability(rho, n, level, true) >= 0.8) scan = n;
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(ExactReach(rho, level, true, 10, 80, 0.8), scan) << rho << " " << level;
+        EXPECT_EQ(ExactReach(rho, level, true, 10, *scan - 1, 0.8), std::nullopt);
+    }
+    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.8), std::nullopt);
+    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.05), 4);
+}
+
+TEST(SweepSizes, RangesListsAndRefusals) {
+    struct {
+        const char* text;
+        int vars;
+        std::vector<int> sizes;
+        const char* error;  // a piece of the message, or null
+    } cases[] = {
+        {"n=20:200:20", 3, {20, 40, 60, 80, 100, 120, 140, 160, 180, 200}, nullptr},
+        {"n=20:25:2", 3, {20, 22, 24}, nullptr},
+        {"n=4:4:1", 3, {4}, nullptr},
+        {"n=100,30,50,30", 3, {30, 50, 100}, nullptr},
+        {"n=2000", 7, {2000}, nullptr},
+        {"n=1801:2000:1", 3, {}, nullptr},  // exactly 200 sizes
+        {"n=1:201:1", 3, {}, "at most 200 sample sizes; this one has 201"},
+        {"n=4:2000:1", 3, {}, "at most 200"},
+        {"n=200:20:20", 3, {}, "from 200 to 20 is empty"},
+        {"n=20:200:0", 3, {}, "at least 1"},
+        {"n=20:200:-5", 3, {}, "at least 1"},
+        {"n=3:30:3", 3, {}, "from 4 to 2000 with 3 variables; 3 does not"},
+        {"n=10,2001", 3, {}, "2001 does not"},
+        {"n=7,20", 7, {}, "from 8 to 2000"},
+        {"20:200:20", 3, {}, "n=FROM:TO:STEP"},
+        {"n=20:200", 3, {}, "n=FROM:TO:STEP"},
+        {"n=", 3, {}, "n=FROM:TO:STEP"},
+        {"n=10,,20", 3, {}, "n=FROM:TO:STEP"},
+        {"n=1e2", 3, {}, "n=FROM:TO:STEP"},
+    };
+    for (const auto& c : cases) {
+        const SweepSizes s = ParseSweepSizes(QString::fromLatin1(c.text), c.vars);
+        if (c.error) {
+            EXPECT_FALSE(s.ok()) << c.text;
+            EXPECT_TRUE(s.error.contains(QLatin1String(c.error))) << c.text << ": " << s.error.toStdString();
+            EXPECT_TRUE(s.sizes.empty()) << c.text;
+        } else {
+            EXPECT_TRUE(s.ok()) << c.text << ": " << s.error.toStdString();
+            if (!c.sizes.empty()) {
+                EXPECT_EQ(s.sizes, c.sizes) << c.text;
+            }
+        }
+    }
+    EXPECT_EQ(ParseSweepSizes("n=1801:2000:1", 3).sizes.size(), 200u);
+    EXPECT_EQ(SweepRange(30, 90, 30, 3).sizes, (std::vector<int>{30, 60, 90}));
+}
+
+TEST(Target, DistinctRhosInTheirFirstOrder) {
+    auto s = test::Validated({.vars = 4, .scope = Scope::All, .seed = "1"}, MixedRho);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(DistinctRhos(*s, TestedPairs(Scope::All, 4)), (std::vector<double>{0.4, 0.0}));
+}
+
+}  // namespace
