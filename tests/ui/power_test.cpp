@@ -1,0 +1,272 @@
+// The Power Curve window: opened from the Options menu, it runs the main
+// window's study at each n of its range off the user-interface thread, gives
+// the same points as rhox-batch --sweep to the bit, refuses what a sweep
+// refuses, stops keeping the completed points, and saves chart and data.
+#include <QAction>
+#include <QChart>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "main_window_fixture.h"
+#include "run/sweep.h"
+#include "ui/common/file_dialog.h"
+#include "ui/power/power_chart.h"
+#include "ui/power/power_form.h"
+
+using rhox::ui::TPowerForm;
+
+namespace {
+
+struct Window : rhox::test::MainWindow {
+    TPowerForm* power() { return form->powerForm(); }
+    template <class T = QWidget>
+    T* pget(const char* name) {
+        auto* w = power()->findChild<T*>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    void range(const QString& from, const QString& to, const QString& step, const QString& sims,
+               const QString& target) {
+        pget<QLineEdit>("txt_from")->setText(from);
+        pget<QLineEdit>("txt_to")->setText(to);
+        pget<QLineEdit>("txt_step")->setText(step);
+        pget<QLineEdit>("txt_sims")->setText(sims);
+        pget<QLineEdit>("txt_target")->setText(target);
+    }
+    // Start, and wait until the sweep and the exact lines are done.
+    bool sweep() {
+        pget<QPushButton>("btn_start")->click();
+        if (!power()->busy()) return false;
+        QElapsedTimer t;
+        t.start();
+        while (power()->busy() && t.elapsed() < 120000) QTest::qWait(20);
+        return !power()->busy();
+    }
+};
+
+// The data a save writes, through the replaced dialog.
+QByteArray SavedData(TPowerForm* pf, const QString& path) {
+    rhox::ui::SetSaveFileHook([&](const QString&, const QString&, const QString&) { return path; });
+    pf->findChild<QPushButton*>(QStringLiteral("btn_savedata"))->click();
+    rhox::ui::SetSaveFileHook({});
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QByteArray Batch(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(RHOX_BATCH_PATH), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return "failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
+class PowerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void openedFromTheOptionsMenuAndFitsTheScreen() {
+        Window w;
+        QVERIFY(!w.power()->isVisible());
+        auto* action = w.get<QAction>("PowerCurve1");
+        QCOMPARE(action->text(), QStringLiteral("Power Curve"));
+        action->trigger();
+        QVERIFY(w.power()->isVisible());
+        QCOMPARE(w.power()->windowTitle(), QStringLiteral("Power Curve"));
+        // Room for a frame and a taskbar on a 1366 x 768 screen.
+        QVERIFY(w.power()->width() <= 1366 - 16);
+        QVERIFY(w.power()->height() <= 700 - 40);
+        QVERIFY(w.power()->minimumSizeHint().height() <= w.power()->height());
+        // Nothing to save before a sweep.
+        QVERIFY(!w.pget<QPushButton>("btn_savechart")->isEnabled());
+        QVERIFY(!w.pget<QPushButton>("btn_savedata")->isEnabled());
+    }
+
+    void pointsAreThoseOfTheBatchTool_data() {
+        QTest::addColumn<int>("vars");
+        QTest::addColumn<QString>("scope");    // radio button
+        QTest::addColumn<QString>("preset");   // correlation button
+        QTest::addColumn<QString>("alpha");
+        QTest::addColumn<bool>("oneTailed");
+        QTest::addColumn<QStringList>("batch");  // the same study for rhox-batch
+        QTest::newRow("4 variables, all pairs, rho .2")
+            << 4 << "rdo_all" << "btn_2" << "0.05" << false
+            << QStringList{"--vars", "4", "--scope", "all", "--rho", "0.2", "--alpha", "0.05"};
+        QTest::newRow("3 variables, pairs with 1, rho .5, one-tailed .01")
+            << 3 << "rdo_one" << "btn_5" << "0.01" << true
+            << QStringList{"--vars", "3", "--scope", "one", "--rho", "0.5", "--alpha", "0.01", "--one-tailed"};
+    }
+    void pointsAreThoseOfTheBatchTool() {
+        QFETCH(int, vars);
+        QFETCH(QString, scope);
+        QFETCH(QString, preset);
+        QFETCH(QString, alpha);
+        QFETCH(bool, oneTailed);
+        QFETCH(QStringList, batch);
+        Window w;
+        w.select(QStringLiteral("rdo_%1").arg(vars));
+        w.select(scope);
+        w.click(preset);
+        w.set("txt_a", alpha);
+        if (oneTailed) w.click("btn_1t");
+        w.set("txt_seed", "31");
+        w.range("10", "50", "20", "1500", "0.6");
+        QVERIFY(w.sweep());
+        QVERIFY(w.messages.isEmpty());
+        QCOMPARE(w.power()->sweep()->pointsDone(), 3);
+        QVERIFY(w.pget<QLabel>("lbl_status")->text().startsWith(QStringLiteral("Finished")));
+
+        QTemporaryDir dir;
+        const QByteArray saved = SavedData(w.power(), dir.filePath("points.csv"));
+        const QByteArray expected =
+            Batch(batch + QStringList{"--sims", "1500", "--seed", "31", "--sweep", "n=10:50:20", "--target", "0.6",
+                                      "--details", "--format", "csv"});
+        QVERIFY(saved.size() > 100);
+        QCOMPARE(saved, expected);
+
+        // The chart's points are the rates of the sweep; its exact lines
+        // carry the exact values at the points' n.
+        const auto* chart = w.power()->chartView()->chart();
+        int scatter = 0, exact = 0;
+        for (QAbstractSeries* s : chart->series()) {
+            if (auto* dots = qobject_cast<QScatterSeries*>(s)) {
+                ++scatter;
+                QCOMPARE(dots->count(), 3);
+            } else if (auto* line = qobject_cast<QLineSeries*>(s); line && line->name().startsWith("Exact")) {
+                ++exact;
+                QCOMPARE(line->at(0).x(), 10.0);
+                QCOMPARE(line->at(line->count() - 1).x(), 50.0);
+            }
+        }
+        QCOMPARE(scatter, 4);
+        QCOMPARE(exact, 2);  // one rho, at alpha and at Bonferroni
+        const auto& p0 = w.power()->sweep()->points()[0];
+        const auto* first = qobject_cast<QScatterSeries*>(chart->series()[exact]);
+        QCOMPARE(first->at(0).y(), static_cast<double>(p0.run->effect_all) / p0.run->sims_done);
+        QCOMPARE(w.power()->chartView()->bars().size(), 12u);  // an interval for every point
+    }
+
+    void refusesWhatASweepRefuses() {
+        struct {
+            QStringList range;  // from, to, step, sims, target
+            QString alpha;
+            QString message;
+        } cases[] = {
+            {{"50", "10", "10", "100", "0.8"}, "0.05", "The sample-size range from 50 to 10 is empty."},
+            {{"2", "10", "2", "100", "0.8"}, "0.05", "Every sample size must lie from 4 to 2000 with 3 variables; 2 does not."},
+            {{"10", "2000", "1", "100", "0.8"}, "0.05", "A sweep takes at most 200 sample sizes; this one has 1991."},
+            {{"10", "20", "0", "100", "0.8"}, "0.05", "The step of a sample-size range must be at least 1."},
+            {{"ten", "20", "5", "100", "0.8"}, "0.05", "You must enter whole numbers for the sample sizes (from, to and step)"},
+            {{"10", "20", "5", "100", "1.5"}, "0.05", "You must enter a target power above 0 and at most 1 (e.g. 0.80)"},
+            {{"10", "20", "5", "0", "0.8"}, "0.05",
+             "You must enter an appropriate INTEGER value for Number of MONTE CARLO SIMULATIONS (1-1000000)... your "
+             "entry was negative or too large."},
+            {{"10", "20", "5", "100", "0.8"}, "abc", "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)"},
+        };
+        for (const auto& c : cases) {
+            Window w;
+            w.set("txt_a", c.alpha);
+            w.range(c.range[0], c.range[1], c.range[2], c.range[3], c.range[4]);
+            w.pget<QPushButton>("btn_start")->click();
+            QCOMPARE(w.messages, QStringList{c.message});
+            QVERIFY(!w.power()->busy());
+            QVERIFY(!w.power()->sweep());
+        }
+    }
+
+    void blankFieldsAndSeedAsARunFillsThem() {
+        Window w;
+        w.set("txt_seed", "");
+        w.set("txt_a", "");
+        w.range("10", "10", "1", "50", "0.8");
+        QVERIFY(w.sweep());
+        QVERIFY(w.messages.isEmpty());
+        QCOMPARE(w.text("txt_a"), QStringLiteral("0.05"));
+        bool ok = false;
+        const int seed = w.text("txt_seed").toInt(&ok);
+        QVERIFY(ok);
+        QCOMPARE(w.power()->sweep()->base().seed, seed);
+    }
+
+    void stopKeepsTheCompletedPointsAndTheWindowAnswers() {
+        Window w;
+        w.select("rdo_7");
+        w.select("rdo_all");
+        w.click("btn_2");
+        w.set("txt_seed", "5");
+        w.range("8", "2000", "664", "200000", "0.8");
+        w.pget<QPushButton>("btn_start")->click();
+        QVERIFY(w.power()->running());
+        QVERIFY(!w.pget<QPushButton>("btn_start")->isEnabled());
+        QVERIFY(w.pget<QPushButton>("btn_stop")->isEnabled());
+        // The event loop runs while the sweep works: the progress bar moves.
+        QTRY_VERIFY_WITH_TIMEOUT(w.pget<QProgressBar>("prg_sweep")->value() > 0, 60000);
+        w.pget<QPushButton>("btn_stop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.power()->busy(), 60000);
+        const rhox::Sweep* sweep = w.power()->sweep();
+        QVERIFY(sweep->pointsDone() < 4);
+        QVERIFY(!sweep->points().back().done());
+        QCOMPARE(w.pget<QLabel>("lbl_status")->text(),
+                 QStringLiteral("Stopped: %1 of 4 sample sizes completed").arg(sweep->pointsDone()));
+        QVERIFY(w.pget<QPushButton>("btn_start")->isEnabled());
+        QVERIFY(!w.pget<QPushButton>("btn_stop")->isEnabled());
+    }
+
+    void savesTheChartAsPngOrSvg() {
+        Window w;
+        w.click("btn_5");
+        w.set("txt_seed", "2");
+        w.range("10", "40", "10", "400", "0.8");
+        QVERIFY(w.sweep());
+        QTemporaryDir dir;
+        QStringList asked;
+        auto save = [&](const QString& path) {
+            rhox::ui::SetSaveFileHook([&, path](const QString& caption, const QString&, const QString& filter) {
+                asked << caption + ": " + filter;
+                return path;
+            });
+            w.pget<QPushButton>("btn_savechart")->click();
+            rhox::ui::SetSaveFileHook({});
+        };
+        save(dir.filePath("chart.png"));
+        QCOMPARE(asked.last(), QStringLiteral("Save Chart: PNG picture (*.png);;SVG drawing (*.svg)"));
+        const QImage png(dir.filePath("chart.png"));
+        QVERIFY(!png.isNull());
+        QCOMPARE(png.size() / w.power()->chartView()->devicePixelRatio(), w.power()->chartView()->size());
+        save(dir.filePath("chart"));  // no suffix: a PNG
+        QVERIFY(!QImage(dir.filePath("chart.png")).isNull());
+        save(dir.filePath("chart.svg"));
+        QFile svg(dir.filePath("chart.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        QVERIFY(text.contains("<svg"));
+        QVERIFY(text.contains("Power Curve"));
+        QVERIFY(text.contains("Sample size n"));
+        // Cancelled: nothing written, nothing said.
+        save(QString());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+        QVERIFY(w.messages.isEmpty());
+        // A place that cannot be written: said so.
+        save(QStringLiteral("/nonexistent-directory/chart.png"));
+        QCOMPARE(w.messages.size(), 1);
+        QVERIFY(w.messages[0].startsWith(QStringLiteral("The chart could not be saved")));
+        const QByteArray none = SavedData(w.power(), QStringLiteral("/nonexistent-directory/data.csv"));
+        QVERIFY(none.isEmpty());
+        QCOMPARE(w.messages.size(), 2);
+        QVERIFY(w.messages[1].startsWith(QStringLiteral("The data could not be saved")));
+    }
+};
+
+QTEST_MAIN(PowerTest)
+#include "power_test.moc"
