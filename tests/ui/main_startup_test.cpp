@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(items(form_->findChild<QMenu*>("File1")), QStringList({"Run", "-", "Exit"}));
         QCOMPARE(items(form_->findChild<QMenu*>("Options1")),
                  QStringList({"Calculate Family-wise Type I error rate", "Simulation Details",
-                              "Edit Population Correlations"}));
+                              "Edit Population Correlations", "Power Curve"}));
         QCOMPARE(items(form_->findChild<QMenu*>("Help1")),
                  QStringList({"Probability Help (for 2 tests)", "-", "User Agreement", "About"}));
         auto* run = form_->findChild<QAction*>("Run1");

@@ -310,8 +310,14 @@ void TPowerForm::btn_startClick() {
     sweep_ = std::make_unique<Sweep>(*base, pairs, sizes.sizes);
 
     QStringList tested;
-    for (int k : pairs)
-        tested << QStringLiteral("%1 (\u03C1 = %2)").arg(QLatin1String(kPairs[k].label), FixedText(base->pop_r[k], 2, loc_));
+    const std::vector<double> rhos = DistinctRhos(*base, pairs);
+    if (rhos.size() == 1 && pairs.size() > 1)
+        tested << QStringLiteral("%1 pairs, all with \u03C1 = %2")
+                      .arg(IntText(static_cast<long long>(pairs.size())), FixedText(rhos[0], 2, loc_));
+    else
+        for (int k : pairs)
+            tested << QStringLiteral("%1 (\u03C1 = %2)")
+                          .arg(QLatin1String(kPairs[k].label), FixedText(base->pop_r[k], 2, loc_));
     lbl_study_->setText(
         QStringLiteral("From the main window: %1 variables; tested: %2; \u03B1 = %3 %4, Bonferroni \u03B1 = %5; "
                        "seed %6. %7 simulations at each of %8 sample sizes.")
@@ -410,7 +416,12 @@ void TPowerForm::drawChart() {
     axis_x->setRange(std::max(0.0, first - pad), last + pad);
     axis_x->setTitleText(QStringLiteral("Sample size n"));
     axis_x->setLabelFormat(QStringLiteral("%.0f"));
-    axis_x->setTickCount(std::clamp(static_cast<int>(points.size()) + 1, 3, 11));
+    // Ticks at the sample sizes of the sweep (every other one, or sparser,
+    // when there are many).
+    axis_x->setTickType(QValueAxis::TicksDynamic);
+    axis_x->setTickAnchor(first);
+    const int every = (static_cast<int>(points.size()) + 10) / 11;
+    axis_x->setTickInterval(points.size() > 1 ? static_cast<double>(every) * step_ : pad);
     auto* axis_y = new QValueAxis;
     // A little room beyond 0 and 1, so that points there are drawn whole;
     // ticks at the tenths.
