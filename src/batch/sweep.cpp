@@ -15,7 +15,7 @@ namespace rhox::batch {
 
 int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const Options& o,
              const std::function<bool()>& interrupted) {
-    Sweep sweep(base, pairs, o.sweep_sizes);
+    Sweep sweep(base, pairs, o.sweep_sizes, o.procedures);
     std::atomic<bool> finished{false};
     std::thread runner([&] {
         sweep.run();

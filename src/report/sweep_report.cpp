@@ -7,6 +7,7 @@
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "stats/exact_power.h"
+#include "stats/multiple_testing.h"
 #include "stats/proportion_interval.h"
 
 namespace rhox {
@@ -65,6 +66,49 @@ std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs,
     return rows;
 }
 
+// The figures of one procedure at one point: its rejections of each pair,
+// then its family-wise counts (counts of samples), then its mean false
+// discovery proportion and power.
+struct ProcedureRow {
+    QString key;   // "none", "holm", ...
+    QString name;  // "Holm", ...
+    std::vector<Figure> figures;
+    int pair_figures = 0;  // the first ones are the pairs'
+    MeanEstimate fdr;
+    std::optional<MeanEstimate> power;
+};
+
+std::vector<ProcedureRow> ProcedureRowsOf(const ProcedureTallies& t, const std::vector<int>& pairs) {
+    std::vector<ProcedureRow> rows;
+    const bool effects = t.numNonNull() > 0;
+    for (int i = 0; i < kNumProcedures; ++i) {
+        const auto p = static_cast<Procedure>(i);
+        const ProcedureCounts& c = t.of(p);
+        ProcedureRow r;
+        r.key = QLatin1String(ProcedureKey(p));
+        r.name = QString::fromUtf8(ProcedureName(p));
+        const QString k = r.key + QLatin1Char('_');
+        for (size_t pos = 0; pos < pairs.size(); ++pos)
+            r.figures.push_back({k + QStringLiteral("pair") + QLatin1String(kPairs[pairs[pos]].digits),
+                                 c.rejects[pos], std::nullopt});
+        r.pair_figures = static_cast<int>(pairs.size());
+        auto opt = [&](long long v, bool applies) { return applies ? std::optional<long long>(v) : std::nullopt; };
+        r.figures.push_back({k + QStringLiteral("any"), c.fw_any, std::nullopt});
+        r.figures.push_back({k + QStringLiteral("one"), c.fw_one, std::nullopt});
+        r.figures.push_back({k + QStringLiteral("all"), c.fw_all, std::nullopt});
+        r.figures.push_back({k + QStringLiteral("effect_any"), opt(EffectAnyCount(c), effects), std::nullopt});
+        r.figures.push_back({k + QStringLiteral("effect_all"), opt(c.all_effects, effects), std::nullopt});
+        r.figures.push_back({k + QStringLiteral("false_any"), opt(c.false_any, t.num_null > 0), std::nullopt});
+        r.fdr = t.fdr(p);
+        r.power = t.power(p);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+// The names of a procedure row's figures without the procedure's key.
+QString FigureName(const ProcedureRow& r, const Figure& f) { return f.key.mid(r.key.size() + 1); }
+
 std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
     std::vector<const SweepPoint*> out;
     for (const SweepPoint& p : sweep.points())
@@ -120,6 +164,20 @@ void TextPoint(QTextStream& ts, const SweepPoint& p, const std::vector<int>& pai
         ts << "\n";
     }
     ts << "(out of " << s.sims_done << ")\n";
+    if (p.procedures) {
+        ts << "Multiple-testing procedures (proportion of samples; FDR and power: means over samples)\n";
+        ts << Qt::left << qSetFieldWidth(22) << "Procedure" << Qt::right << qSetFieldWidth(12) << "Any" << "One"
+           << "All" << "Effect any" << "All effects" << "False any" << "FDR" << "Power" << qSetFieldWidth(0) << "\n";
+        for (const ProcedureRow& r : ProcedureRowsOf(*p.procedures, pairs)) {
+            ts << Qt::left << qSetFieldWidth(22) << r.name << Qt::right << qSetFieldWidth(12);
+            for (size_t i = r.pair_figures; i < r.figures.size(); ++i) {
+                const Figure& f = r.figures[i];
+                ts << (f.count ? Fixed(static_cast<double>(*f.count) / s.sims_done, 4) : QStringLiteral("-"));
+            }
+            ts << Fixed(r.fdr.mean, 4) << (r.power ? Fixed(r.power->mean, 4) : QStringLiteral("-"))
+               << qSetFieldWidth(0) << "\n";
+        }
+    }
 }
 
 void TextTarget(QTextStream& ts, const Sweep& sweep, double target) {
@@ -140,13 +198,16 @@ void TextTarget(QTextStream& ts, const Sweep& sweep, double target) {
 
 // --- CSV --------------------------------------------------------------------
 
-void CsvHeaderFigure(QStringList& h, const QString& key, bool is_pair, bool details) {
+// A figure's columns: its count (of a pair's rejections, or of samples), its
+// proportion, with --details its interval, and for a pair at alpha or at
+// Bonferroni the exact value.
+void CsvHeaderFigure(QStringList& h, const QString& key, bool is_pair, bool details, bool exact) {
     h << key + (is_pair ? QStringLiteral("_rejects") : QString()) << key + QStringLiteral("_proportion");
     if (details) h << key + QStringLiteral("_ci95_lo") << key + QStringLiteral("_ci95_hi");
-    if (is_pair) h << key + QStringLiteral("_exact");
+    if (exact) h << key + QStringLiteral("_exact");
 }
 
-void CsvFigure(QStringList& v, const Figure& f, int sims, bool is_pair, bool details) {
+void CsvFigure(QStringList& v, const Figure& f, int sims, bool details, bool exact) {
     if (f.count) {
         const ProportionEstimate e = EstimateProportion(*f.count, sims);
         v << IntText(*f.count) << Num(e.p);
@@ -155,7 +216,17 @@ void CsvFigure(QStringList& v, const Figure& f, int sims, bool is_pair, bool det
         v << QString() << QString();
         if (details) v << QString() << QString();
     }
-    if (is_pair) v << (f.exact ? Num(*f.exact) : QString());
+    if (exact) v << (f.exact ? Num(*f.exact) : QString());
+}
+
+void CsvHeaderMean(QStringList& h, const QString& key, bool details) {
+    h << key;
+    if (details) h << key + QStringLiteral("_ci95_lo") << key + QStringLiteral("_ci95_hi");
+}
+
+void CsvMean(QStringList& v, const std::optional<MeanEstimate>& m, bool details) {
+    v << (m ? Num(m->mean) : QString());
+    if (details) v << (m ? Num(m->lo) : QString()) << (m ? Num(m->hi) : QString());
 }
 
 // --- JSON -------------------------------------------------------------------
@@ -167,6 +238,12 @@ QString JsonFamily(const Figure& f, int sims, bool details) {
     const ProportionEstimate e = EstimateProportion(*f.count, sims);
     QString t = QStringLiteral("{\"count\": %1, \"proportion\": %2").arg(IntText(*f.count), Num(e.p));
     if (details) t += QStringLiteral(", \"ci95\": ") + JsonInterval(e);
+    return t + QStringLiteral("}");
+}
+
+QString JsonMean(const MeanEstimate& m, bool details) {
+    QString t = QStringLiteral("{\"mean\": %1").arg(Num(m.mean));
+    if (details) t += QStringLiteral(", \"ci95\": [%1, %2]").arg(Num(m.lo), Num(m.hi));
     return t + QStringLiteral("}");
 }
 
@@ -258,8 +335,18 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
-        CsvHeaderFigure(h, shape[i].at_alpha.key, is_pair, o.details);
-        CsvHeaderFigure(h, shape[i].at_bonf.key, is_pair, o.details);
+        CsvHeaderFigure(h, shape[i].at_alpha.key, is_pair, o.details, is_pair);
+        CsvHeaderFigure(h, shape[i].at_bonf.key, is_pair, o.details, is_pair);
+    }
+    if (sweep.withProcedures()) {
+        ProcedureTallies empty;
+        empty.begin(pairs, sweep.base().pop_r);
+        for (const ProcedureRow& r : ProcedureRowsOf(empty, pairs)) {
+            for (size_t i = 0; i < r.figures.size(); ++i)
+                CsvHeaderFigure(h, r.figures[i].key, static_cast<int>(i) < r.pair_figures, o.details, false);
+            CsvHeaderMean(h, r.key + QStringLiteral("_fdr"), o.details);
+            CsvHeaderMean(h, r.key + QStringLiteral("_power"), o.details);
+        }
     }
     if (o.target)
         for (PowerCurve c : kPowerCurves) h << CurveKey(c) + QStringLiteral("_target");
@@ -270,9 +357,15 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
         const std::vector<Row> rows = RowsOf(s, pairs, &p->exact);
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool is_pair = i < pairs.size();
-            CsvFigure(v, rows[i].at_alpha, s.sims_done, is_pair, o.details);
-            CsvFigure(v, rows[i].at_bonf, s.sims_done, is_pair, o.details);
+            CsvFigure(v, rows[i].at_alpha, s.sims_done, o.details, is_pair);
+            CsvFigure(v, rows[i].at_bonf, s.sims_done, o.details, is_pair);
         }
+        if (p->procedures)
+            for (const ProcedureRow& r : ProcedureRowsOf(*p->procedures, pairs)) {
+                for (const Figure& f : r.figures) CsvFigure(v, f, s.sims_done, o.details, false);
+                CsvMean(v, r.fdr, o.details);
+                CsvMean(v, r.power, o.details);
+            }
         if (o.target)
             for (PowerCurve c : kPowerCurves)
                 v << (s.num_effects > 0
@@ -320,7 +413,24 @@ QString SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
                 ts << (i > pairs.size() ? ", " : "") << "\"" << rows[i].key
                    << "\": " << JsonFamily(level == 0 ? rows[i].at_alpha : rows[i].at_bonf, s.sims_done, o.details);
         }
-        ts << "}}";
+        ts << "}";
+        if (done[pi]->procedures) {
+            ts << ", \"procedures\": [";
+            bool first = true;
+            for (const ProcedureRow& r : ProcedureRowsOf(*done[pi]->procedures, pairs)) {
+                ts << (first ? "" : ", ") << "{\"procedure\": \"" << r.key << "\", \"rejects\": [";
+                first = false;
+                for (int i = 0; i < r.pair_figures; ++i) ts << (i ? ", " : "") << *r.figures[i].count;
+                ts << "], \"family_wise\": {";
+                for (size_t i = r.pair_figures; i < r.figures.size(); ++i)
+                    ts << (static_cast<int>(i) > r.pair_figures ? ", " : "") << "\"" << FigureName(r, r.figures[i])
+                       << "\": " << JsonFamily(r.figures[i], s.sims_done, o.details);
+                ts << "}, \"fdr\": " << JsonMean(r.fdr, o.details)
+                   << ", \"power\": " << (r.power ? JsonMean(*r.power, o.details) : QStringLiteral("null")) << "}";
+            }
+            ts << "]";
+        }
+        ts << "}";
     }
     ts << "]";
     if (o.target) {

@@ -7,10 +7,10 @@
 
 namespace rhox {
 
-Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes)
-    : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)) {
+Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes, bool procedures)
+    : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)), procedures_(procedures) {
     for (int n : sizes) {
-        points_.push_back(SweepPoint{n, nullptr, {}});
+        points_.push_back(SweepPoint{n, nullptr, {}, nullptr});
         work_total_ += static_cast<long long>(n) * base.num_sims;
     }
 }
@@ -24,6 +24,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
     // shared counter.
     constexpr int kBatch = 64;
     int pending = 0;
+    auto procedures = procedures_ ? std::make_unique<ProcedureTallies>() : nullptr;
     RunSimulations(
         *s, pairs_,
         [&](int) {
@@ -33,7 +34,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
                 pending = 0;
             }
         },
-        nullptr, threads);
+        nullptr, procedures.get(), threads);
     work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
     if (s->sims_done == s->num_sims) {
         // The exact values take a numerical integration each: once per
@@ -45,6 +46,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
             point.exact.push_back(it->second);
         }
         point.run = std::move(s);
+        point.procedures = std::move(procedures);
         points_done_.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -80,6 +82,13 @@ long long CurveCount(const SimulationState& run, PowerCurve curve) {
         case PowerCurve::AnyEffectBonf: return run.bonf_effect_any;
     }
     return 0;
+}
+
+long long EffectAnyCount(const ProcedureCounts& c) {
+    long long count = 0;
+    for (int r = 1; r <= kNumPairs; ++r)
+        for (int v = 0; v < r; ++v) count += c.fdp[r][v];
+    return count;
 }
 
 bool CurveAtBonferroni(PowerCurve curve) {

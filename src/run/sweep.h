@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "run/procedure_tallies.h"
 #include "run/run.h"
 #include "state/simulation_state.h"
 #include "stats/exact_power.h"
@@ -27,6 +28,7 @@ struct SweepPoint {
     int n = 0;
     std::unique_ptr<SimulationState> run;  // null until the run has completed
     std::vector<PairExact> exact;          // by tested-list position, once done
+    std::unique_ptr<ProcedureTallies> procedures;  // with a sweep of the procedures, once done
     bool done() const { return run != nullptr; }
 };
 
@@ -35,7 +37,9 @@ public:
     // `base`: a validated state (seed bookkeeping recorded), as a single run
     // would start from; each point runs a copy of it with sample_size = n.
     // `sizes`: ascending, distinct, within the validation's limits.
-    Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes);
+    // `procedures`: each run also decides its samples under the
+    // multiple-testing procedures, as a run with procedures does.
+    Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes, bool procedures = false);
     ~Sweep();
     Sweep(const Sweep&) = delete;
     Sweep& operator=(const Sweep&) = delete;
@@ -59,6 +63,7 @@ public:
     const std::vector<SweepPoint>& points() const { return points_; }
     const std::vector<int>& pairs() const { return pairs_; }
     const SimulationState& base() const { return *base_; }
+    bool withProcedures() const { return procedures_; }
 
 private:
     void runPoint(SweepPoint& point, RunThreads threads);
@@ -67,6 +72,7 @@ private:
     std::vector<int> pairs_;
     std::vector<SweepPoint> points_;
     long long work_total_ = 0;
+    bool procedures_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<long long> work_done_{0};
     std::atomic<int> points_done_{0};
@@ -79,6 +85,10 @@ enum class PowerCurve { AllEffects, AllEffectsBonf, AnyEffect, AnyEffectBonf };
 inline constexpr PowerCurve kPowerCurves[] = {PowerCurve::AllEffects, PowerCurve::AllEffectsBonf,
                                               PowerCurve::AnyEffect, PowerCurve::AnyEffectBonf};
 long long CurveCount(const SimulationState& run, PowerCurve curve);
+
+// Samples of a run in which a procedure found at least one effect: it
+// rejected more pairs than it rejected true nulls.
+long long EffectAnyCount(const ProcedureCounts& c);
 bool CurveAtBonferroni(PowerCurve curve);
 
 // Where a rate stands against a target, judged by its 95 % Wilson interval.

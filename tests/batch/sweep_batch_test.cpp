@@ -85,6 +85,44 @@ TEST(BatchSweep, EachPointIsTheSingleRunWithThatN) {
     }
 }
 
+TEST(BatchSweep, ProceduresAreThoseOfTheSingleRun) {
+    const auto r = RunBatch(kStudy + QStringList{"--sweep", "n=9,30", "--procedures", "--format", "json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    for (const auto& v : Json(r.out)["points"].toArray()) {
+        const auto point = v.toObject();
+        const auto single = Json(
+            RunBatch(kStudy + QStringList{"--n", QString::number(point["n"].toInt()), "--procedures", "--format", "json"})
+                .out);
+        const auto pp = point["procedures"].toArray(), sp = single["procedures"].toArray();
+        ASSERT_EQ(pp.size(), 6);
+        ASSERT_EQ(sp.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const auto a = pp[i].toObject(), b = sp[i].toObject();
+            EXPECT_EQ(a["procedure"], b["procedure"]);
+            EXPECT_EQ(a["rejects"], b["rejects"]) << i;
+            const auto fa = a["family_wise"].toObject(), fb = b["family_wise"].toObject();
+            for (const char* key : {"any", "one", "all"})
+                EXPECT_EQ(fa[key].toObject()["count"].toInt(), fb[key].toInt()) << i << key;
+            EXPECT_EQ(fa["effect_all"].toObject()["count"].toInt(), b["all_effects"].toInt()) << i;
+            EXPECT_EQ(fa["false_any"].toObject()["count"].toInt(), b["false_any"].toInt()) << i;
+            EXPECT_EQ(a["fdr"].toObject()["mean"].toDouble(), b["fdr"].toDouble()) << i;
+            EXPECT_EQ(a["power"].toObject()["mean"].toDouble(), b["power"].toDouble()) << i;
+        }
+        // The unadjusted procedure is the run's own alpha level.
+        const auto none = pp[0].toObject()["family_wise"].toObject();
+        EXPECT_EQ(none["effect_any"], point["family_wise"].toObject()["effect_any"]);
+    }
+    // Text and CSV carry them too; without --procedures none are printed.
+    const auto text = RunBatch(kStudy + QStringList{"--sweep", "n=9,30", "--procedures"}).out;
+    EXPECT_EQ(text.count("Multiple-testing procedures"), 2);
+    EXPECT_TRUE(text.contains("Benjamini"));
+    const auto csv = RunBatch(kStudy + QStringList{"--sweep", "n=9,30", "--procedures", "--format", "csv"}).out;
+    EXPECT_TRUE(csv.startsWith("n,sims_done,"));
+    EXPECT_TRUE(csv.split('\n')[0].contains(",holm_pair12_rejects,holm_pair12_proportion,"));
+    EXPECT_TRUE(csv.split('\n')[0].contains(",bh_power"));
+    EXPECT_FALSE(RunBatch(kStudy + QStringList{"--sweep", "n=9,30", "--format", "csv"}).out.contains("holm"));
+}
+
 TEST(BatchSweep, FormatsCarryTheSameFigures) {
     const QStringList args = kStudy + QStringList{"--sweep", "n=10:30:10", "--details", "--target", "0.5"};
     const auto json = Json(RunBatch(args + QStringList{"--format", "json"}).out);
@@ -199,7 +237,9 @@ TEST(BatchSweep, InterruptKeepsTheCompletedPoints) {
     const auto points = o["points"].toArray();
     EXPECT_EQ(o["points_done"].toInt(), points.size());
     EXPECT_LT(points.size(), 4);
-    if (QThread::idealThreadCount() > 1) EXPECT_GE(points.size(), 1);
+    if (QThread::idealThreadCount() > 1) {
+        EXPECT_GE(points.size(), 1);
+    }
     for (const auto& v : points) {
         const auto point = v.toObject();
         EXPECT_NE(point["n"].toInt(), 2000);

@@ -102,6 +102,39 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 false}));
 
+// With the procedures, each point also carries the procedures' counts of the
+// single run with procedures; the unadjusted and Bonferroni procedures agree
+// with the run's own effect tallies.
+TEST(SweepProcedures, EachPointCarriesTheSingleRunsProcedureCounts) {
+    const SweepCase c{{.vars = 4, .scope = Scope::All, .sims = "1500", .seed = "12"}, {6, 25}, 2, true};
+    const auto pairs = TestedPairs(c.study.scope, c.study.vars);
+    const auto base = Base(c, 6);
+    Sweep sweep(*base, pairs, c.sizes, true);
+    sweep.run(2);
+    for (const SweepPoint& p : sweep.points()) {
+        ASSERT_TRUE(p.done() && p.procedures);
+        auto single = Base(c, p.n);
+        ProcedureTallies t;
+        RunSimulations(*single, pairs, {}, nullptr, &t);
+        ExpectSameRun(*p.run, *single);
+        EXPECT_EQ(p.procedures->sims, t.sims);
+        EXPECT_EQ(p.procedures->null_mask, t.null_mask);
+        for (int i = 0; i < kNumProcedures; ++i)
+            EXPECT_EQ(0, std::memcmp(&p.procedures->counts[i], &t.counts[i], sizeof t.counts[i])) << i;
+        const ProcedureCounts& none = t.of(Procedure::None);
+        const ProcedureCounts& bonf = t.of(Procedure::Bonferroni);
+        EXPECT_EQ(none.all_effects, single->effect_all);
+        EXPECT_EQ(bonf.all_effects, single->bonf_effect_all);
+        EXPECT_EQ(EffectAnyCount(none), single->effect_any);
+        EXPECT_EQ(EffectAnyCount(bonf), single->bonf_effect_any);
+        EXPECT_GT(single->effect_any, 0);
+    }
+    // Without procedures, none are kept.
+    Sweep plain(*base, pairs, {6});
+    plain.run(1);
+    EXPECT_FALSE(plain.points()[0].procedures);
+}
+
 // The effect tallies against a count made from every sample's p values, as
 // the literal evaluation leaves them before the next sample is drawn.
 TEST(EffectTallies, CountTheSamplesInWhichTheNonNullPairsWereRejected) {
@@ -202,7 +235,7 @@ std::vector<SweepPoint> Points(const std::vector<std::pair<int, int>>& n_and_all
         s->effect_any = std::min(sims, all * 2);
         s->bonf_effect_all = all / 2;
         s->bonf_effect_any = all;
-        points.push_back({n, std::move(s), {}});
+        points.push_back({n, std::move(s), {}, nullptr});
     }
     return points;
 }

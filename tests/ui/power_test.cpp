@@ -131,7 +131,7 @@ private slots:
         const QByteArray saved = SavedData(w.power(), dir.filePath("points.csv"));
         const QByteArray expected =
             Batch(batch + QStringList{"--sims", "1500", "--seed", "31", "--sweep", "n=10:50:20", "--target", "0.6",
-                                      "--details", "--format", "csv"});
+                                      "--details", "--procedures", "--format", "csv"});
         QVERIFY(saved.size() > 100);
         QCOMPARE(saved, expected);
 

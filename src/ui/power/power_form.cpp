@@ -152,7 +152,7 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
     btn_close_ = Button(this, "btn_close", QStringLiteral("Close"));
     btn_savechart_->setToolTip(QStringLiteral("Save the chart as a PNG picture or an SVG drawing"));
     btn_savedata_->setToolTip(QStringLiteral("Save every point's figures as CSV (the same as rhox-batch --sweep "
-                                             "--format csv --details --target)"));
+                                             "--format csv --details --procedures --target)"));
     btn_savechart_->setEnabled(false);
     btn_savedata_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -307,7 +307,9 @@ void TPowerForm::btn_startClick() {
     target_ = *target;
     step_ = *step;
     const std::vector<int> pairs = TestedPairs(study.scope, study.num_vars);
-    sweep_ = std::make_unique<Sweep>(*base, pairs, sizes.sizes);
+    // The procedures as the main window decides them in every run, so that
+    // the saved data carry them too.
+    sweep_ = std::make_unique<Sweep>(*base, pairs, sizes.sizes, true);
 
     QStringList tested;
     const std::vector<double> rhos = DistinctRhos(*base, pairs);
