@@ -110,7 +110,8 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(help)) parser.showHelp(0);  // both exit
+    if (parser.isSet(help) || parser.optionNames().contains(QStringLiteral("help-all")))
+        parser.showHelp(0);  // both exit
     if (parser.isSet(version)) parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());

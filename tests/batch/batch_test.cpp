@@ -156,6 +156,7 @@ TEST(Batch, MeaninglessOptionsAreRefused) {
 TEST(Batch, HelpDocumentsEveryOption) {
     const auto r = RunBatch({"--help"});
     EXPECT_EQ(r.exit_code, 0);
+    for (const char* other : {"-h", "--help-all"}) EXPECT_EQ(RunBatch({other}).out, r.out) << other;
     // The one-letter option is listed as -n (and taken as --n too).
     EXPECT_TRUE(r.out.contains("-n <N>"));
     EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
