@@ -258,17 +258,17 @@ QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, c
                       const Options& o) {
     QString out;
     QTextStream ts(&out);
-    const QString tail = o.details ? QStringLiteral(",,,,") : QString();
-    // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,exact,,,,]
+    const QString tail = o.details ? QStringLiteral(",,,,,") : QString();
+    // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,expected,expected_kind,,,,,]
     auto row = [&](const QString& kind, const QString& name, const QString& count, const QString& value, double se,
                    double lo, double hi, const std::optional<double>& exact, bool known) {
         ts << kind << "," << name << "," << count << ",," << value << ",,,";
         if (o.details) {
             if (known)
                 ts << "," << CsvNumber(se) << "," << CsvNumber(lo) << "," << CsvNumber(hi) << ","
-                   << (exact ? CsvNumber(*exact) : QString());
+                   << (exact ? CsvNumber(*exact) : QString()) << "," << (exact ? "exact" : "");
             else
-                ts << ",,,,";
+                ts << ",,,,,";
             ts << tail;
         }
         ts << "\n";
