@@ -12,7 +12,9 @@ dir=${1:-build-asan}
 window=${RHOX_SANITIZE_WINDOW:-1}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRHOX_WERROR=ON -DRHOX_BENCHMARKS=OFF \
+# Warnings are kept out by the plain build (-Werror there); the sanitizers'
+# instrumentation makes GCC see array bounds it cannot prove, so not here.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRHOX_WERROR=OFF -DRHOX_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
 targets=(rhox-batch rhox_engine_tests)
