@@ -25,7 +25,7 @@ install_missing() {
 }
 
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build build -j"$(nproc)"
 }
 
@@ -46,10 +46,10 @@ case "${1:-}" in
     ;;
   test)
     install_missing
-    build
-    cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
-    cd ..
+    build -DRHOX_WERROR=ON
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+    # The same tests again under the address and undefined-behaviour sanitizers.
+    tools/sanitize.sh build-asan
     package
     tools/package-check.sh build
     ;;

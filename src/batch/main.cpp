@@ -16,18 +16,27 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The signal that asked the run to stop (SIGINT, SIGTERM or SIGHUP), 0 if none.
+volatile std::sig_atomic_t g_stop_signal = 0;
 
-extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the process
+extern "C" void OnStopSignal(int sig) { g_stop_signal = sig; }
+
+// Ctrl-C, kill and a closed terminal all stop the run after the current
+// simulation; the results so far are printed. The handler is reset on entry,
+// so a second signal of the same kind ends the process at once.
+void CatchStopSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // From the start, so that an early Ctrl-C also ends in a report.
-    std::signal(SIGINT, OnInterrupt);
+    // From the start, so that an early stop also ends in a report.
+    CatchStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rhox-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RHOX_VERSION));
@@ -55,7 +64,10 @@ int main(int argc, char** argv) {
     rhox::RecordRunSeed(s);
 
     const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
-    if (!o.sweep_sizes.empty()) return rhox::batch::RunSweep(s, pairs, o, [] { return g_interrupted != 0; });
+    if (!o.sweep_sizes.empty()) {
+        const int status = rhox::batch::RunSweep(s, pairs, o, [] { return g_stop_signal != 0; });
+        return g_stop_signal ? 128 + g_stop_signal : status;
+    }
     std::unique_ptr<rhox::RRecord> record;
     int histogram_pos = -1;
     if (!o.histogram_pair.isEmpty()) {
@@ -74,7 +86,7 @@ int main(int argc, char** argv) {
         rhox::RunSimulations(
             s, pairs,
             [&](int sim) {
-                if (g_interrupted) s.stop_requested = true;
+                if (g_stop_signal) s.stop_requested = true;
                 bar.update(sim - 1);
             },
             record.get(), o.procedures && !record ? &procedures : nullptr);
@@ -83,5 +95,5 @@ int main(int argc, char** argv) {
         record ? QByteArray::fromStdString(rhox::HistogramCsv(record->histogram(histogram_pos, o.histogram_bins)))
                : rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    return g_interrupted ? 130 : 0;
+    return g_stop_signal ? 128 + g_stop_signal : 0;
 }

@@ -42,11 +42,12 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     parser.setApplicationDescription(QStringLiteral(
         "Monte Carlo study of the Type I error (or power) of Pearson correlation tests, with\n"
         "family-wise figures and the Bonferroni adjustment; the same engine as the RHOX window.\n"
-        "Numbers are read and written with a decimal point. Ctrl-C stops a run and prints the\n"
-        "results of the simulations completed (exit status 130). Invalid parameters print the\n"
-        "window's message on standard error and exit with status 2."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+        "Numbers are read and written with a decimal point. Ctrl-C, SIGTERM or SIGHUP stops a\n"
+        "run and prints the results of the simulations completed (exit status 128 + the signal\n"
+        "number: 130, 143 or 129). Invalid parameters print the window's message on standard\n"
+        "error and exit with status 2, as do unknown or meaningless options."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption vars(QStringLiteral("vars"), QStringLiteral("Number of variables, 2..7 (default 3)."),
                                   QStringLiteral("P"), QStringLiteral("3"));
     const QCommandLineOption scope(QStringLiteral("scope"),
@@ -116,7 +117,14 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         QStringLiteral("POWER"));
     parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
                        procedures, histogram, bins, sweep, target});
-    parser.process(args);  // exits on --help, --version and unknown options
+    // An unknown option or a missing value is a usage error like any other.
+    if (!parser.parse(args)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(help) || parser.optionNames().contains(QStringLiteral("help-all")))
+        parser.showHelp(0);  // both exit
+    if (parser.isSet(version)) parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
         return std::nullopt;
@@ -151,10 +159,10 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     o.details = parser.isSet(details);
     o.procedures = parser.isSet(procedures);
     if (parser.isSet(histogram)) {
-        int index = 0;
-        QString unused;
-        if (!ParsePairValue(parser.value(histogram) + QStringLiteral("=0"), index, unused)) {
-            error = QStringLiteral("--histogram takes a pair I-J with 1 <= I < J <= 7");
+        static const QRegularExpression pairOnly(QStringLiteral("^([1-7])-([1-7])$"));
+        const auto m = pairOnly.match(parser.value(histogram));
+        if (!m.hasMatch() || m.captured(1).toInt() >= m.captured(2).toInt()) {
+            error = QStringLiteral("--histogram takes a pair I-J with 1 <= I < J <= 7: %1").arg(parser.value(histogram));
             return std::nullopt;
         }
         o.histogram_pair = parser.value(histogram);
@@ -202,12 +210,21 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         t.sd[k] = QStringLiteral("1.0");
     }
     // Repeatable "WHERE=VALUE" options: each names a variable or a pair.
+    // A variable beyond --vars would be set and never used: refused.
     auto assign = [&](const QCommandLineOption& option, auto parse, QString* targets, const char* usage) {
         for (const QString& v : parser.values(option)) {
             int slot;
             QString value;
             if (!parse(v, slot, value)) {
                 error = QStringLiteral("--%1 takes %2: %3").arg(option.names().first(), QLatin1String(usage), v);
+                return false;
+            }
+            const int highest = targets == t.corr ? kPairs[slot].hi : slot + 1;
+            if (highest > o.vars) {
+                error = QStringLiteral("--%1 %2 names variable %3, but there are %4 variables (--vars)")
+                            .arg(option.names().first(), v)
+                            .arg(highest)
+                            .arg(o.vars);
                 return false;
             }
             targets[slot] = value;

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTextStream>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "stats/exact_power.h"
@@ -74,6 +75,10 @@ std::vector<FamilyDetails> DetailsOfFamilies(const SimulationState& s, const std
             {detail(fam[2].count, ex.all), detail(fam[2].bonf, ex.bonf_all)}};
 }
 
+// A CSV cell: the JSON form of a number, or the word for a value that is not
+// a finite number.
+QString CsvNumber(double v) { return std::isfinite(v) ? JsonNumber(v) : NonFiniteText(v); }
+
 QString Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : QStringLiteral("-"); }
 
 QString DetailText(const Detail& d) {
@@ -121,8 +126,8 @@ QString JsonDetail(const Detail& d, const char* prefix) {
 
 QString CsvDetail(const Detail& d) {
     return QStringLiteral(",%1,%2,%3,%4,%5")
-        .arg(JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
-             d.expected ? JsonNumber(*d.expected) : QString(), QString::fromLatin1(d.kind()));
+        .arg(CsvNumber(d.est.se), CsvNumber(d.est.lo), CsvNumber(d.est.hi),
+             d.expected ? CsvNumber(*d.expected) : QString(), QString::fromLatin1(d.kind()));
 }
 
 // The figures of one procedure, with their intervals and exact values.
@@ -253,24 +258,24 @@ QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, c
                       const Options& o) {
     QString out;
     QTextStream ts(&out);
-    const QString tail = o.details ? QStringLiteral(",,,,") : QString();
-    // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,exact,,,,]
+    const QString tail = o.details ? QStringLiteral(",,,,,") : QString();
+    // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,expected,expected_kind,,,,,]
     auto row = [&](const QString& kind, const QString& name, const QString& count, const QString& value, double se,
                    double lo, double hi, const std::optional<double>& exact, bool known) {
         ts << kind << "," << name << "," << count << ",," << value << ",,,";
         if (o.details) {
             if (known)
-                ts << "," << JsonNumber(se) << "," << JsonNumber(lo) << "," << JsonNumber(hi) << ","
-                   << (exact ? JsonNumber(*exact) : QString());
+                ts << "," << CsvNumber(se) << "," << CsvNumber(lo) << "," << CsvNumber(hi) << ","
+                   << (exact ? CsvNumber(*exact) : QString()) << "," << (exact ? "exact" : "");
             else
-                ts << ",,,,";
+                ts << ",,,,,";
             ts << tail;
         }
         ts << "\n";
     };
     auto count_row = [&](const QString& name, long long count, const std::optional<double>& exact) {
         const ProportionEstimate e = EstimateProportion(count, t.sims);
-        row(QStringLiteral("procedure"), name, QString::number(count), JsonNumber(e.p), e.se, e.lo, e.hi, exact, true);
+        row(QStringLiteral("procedure"), name, QString::number(count), CsvNumber(e.p), e.se, e.lo, e.hi, exact, true);
     };
     for (const ProcedureFigures& f : Figures(s, pairs, t)) {
         const QString k = Key(f) + QLatin1Char(':');
@@ -278,18 +283,18 @@ QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, c
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
             const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
             row(QStringLiteral("procedure_pair"), k + QLatin1String(kPairs[pairs[pos]].label),
-                QString::number(c.rejects[pos]), JsonNumber(e.p), e.se, e.lo, e.hi, std::nullopt, true);
+                QString::number(c.rejects[pos]), CsvNumber(e.p), e.se, e.lo, e.hi, std::nullopt, true);
         }
         count_row(k + QStringLiteral("any"), c.fw_any, std::nullopt);
         count_row(k + QStringLiteral("one"), c.fw_one, std::nullopt);
         count_row(k + QStringLiteral("all"), c.fw_all, std::nullopt);
         count_row(k + QStringLiteral("false_any"), c.false_any, f.exact.fwer);
-        row(QStringLiteral("procedure"), k + QStringLiteral("fdr"), QString(), JsonNumber(f.fdr.mean), f.fdr.se,
+        row(QStringLiteral("procedure"), k + QStringLiteral("fdr"), QString(), CsvNumber(f.fdr.mean), f.fdr.se,
             f.fdr.lo, f.fdr.hi, f.exact.fdr, true);
         if (f.has_effects) count_row(k + QStringLiteral("all_effects"), c.all_effects, f.exact.all_effects);
         else row(QStringLiteral("procedure"), k + QStringLiteral("all_effects"), QString::number(c.all_effects), QString(), 0, 0, 0, std::nullopt, false);
         if (f.power)
-            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), JsonNumber(f.power->mean),
+            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), CsvNumber(f.power->mean),
                 f.power->se, f.power->lo, f.power->hi, f.exact.power, true);
         else
             row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), QString(), 0, 0, 0, std::nullopt,
@@ -310,8 +315,12 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
              const ProcedureTallies* procedures) {
     QString out;
     QTextStream ts(&out);
-    ts << "RHOX: " << s.num_vars << " variables, sample size " << s.sample_size << ", " << s.num_sims
-       << (s.num_sims == 1 ? " simulation" : " simulations") << ", " << (s.two_tailed ? "two" : "one")
+    ts << "RHOX: " << s.num_vars << " variables, sample size " << s.sample_size << ", ";
+    if (s.sims_done < s.num_sims)  // stopped
+        ts << s.num_sims << " simulations asked, " << s.sims_done << " completed";
+    else
+        ts << s.num_sims << (s.num_sims == 1 ? " simulation" : " simulations");
+    ts << ", " << (s.two_tailed ? "two" : "one")
        << "-tailed, seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Adjusted Alpha: " << AdjustedAlphaLine(s) << " (Bonferroni adjustment)\n\n";
     if (s.num_sims == 1) {
@@ -357,11 +366,11 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
     ts << "run,num_tests," << s.num_tests << ",,,,," << noDetails << "\n";
-    ts << "run,alpha,,," << JsonNumber(s.alpha) << "," << JsonNumber(s.bonf_alpha) << ",," << noDetails << "\n";
+    ts << "run,alpha,,," << CsvNumber(s.alpha) << "," << CsvNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","
-           << JsonNumber(s.reject_prop[k]) << "," << JsonNumber(s.bonf_reject_prop[k]) << ","
-           << JsonNumber(s.sample_r[k]) << "," << JsonNumber(s.sample_p[k]);
+           << CsvNumber(s.reject_prop[k]) << "," << CsvNumber(s.bonf_reject_prop[k]) << ","
+           << CsvNumber(s.sample_r[k]) << "," << CsvNumber(s.sample_p[k]);
         if (o.details) {
             const PairDetails d = DetailsOfPair(s, k);
             ts << CsvDetail(d.at_alpha) << CsvDetail(d.at_bonf);
@@ -371,8 +380,8 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     const auto fams = o.details ? DetailsOfFamilies(s, pairs) : std::vector<FamilyDetails>{};
     int i = 0;
     for (const Family& f : Families(s)) {
-        ts << "family," << f.key << "," << f.count << "," << f.bonf << "," << JsonNumber(Prop(f.count, s.sims_done))
-           << "," << JsonNumber(Prop(f.bonf, s.sims_done)) << ",,";
+        ts << "family," << f.key << "," << f.count << "," << f.bonf << "," << CsvNumber(Prop(f.count, s.sims_done))
+           << "," << CsvNumber(Prop(f.bonf, s.sims_done)) << ",,";
         if (o.details) ts << CsvDetail(fams[i].at_alpha) << CsvDetail(fams[i].at_bonf);
         ts << "\n";
         ++i;
@@ -429,6 +438,7 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs, const Opti
 }  // namespace
 
 QString JsonNumber(double v) {
+    if (!std::isfinite(v)) return QStringLiteral("null");  // JSON has no NaN or infinity
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     QString t = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));

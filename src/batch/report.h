@@ -15,7 +15,8 @@ QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, co
                      const ProcedureTallies* procedures = nullptr);
 
 // Shortest text that reads back as the same double, always with a decimal
-// point or exponent (a JSON number that stays a real).
+// point or exponent (a JSON number that stays a real); null for NaN or an
+// infinity, which JSON has no number for.
 QString JsonNumber(double v);
 
 }  // namespace rhox::batch

@@ -7,6 +7,7 @@
 
 #include "run/run.h"
 #include "state/pair_index.h"
+#include "stats/significance.h"
 
 namespace rhox::detail {
 
@@ -14,6 +15,7 @@ inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserve
                      ProcedureTallies* procedures) {
     if (observer) observer->begin(pairs, s.num_sims);
     if (procedures) procedures->begin(pairs, s.pop_r);
+    ResetDiagnostics();
     s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
     std::fill(std::begin(s.rejects), std::end(s.rejects), 0);

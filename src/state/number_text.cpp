@@ -16,12 +16,21 @@ QLocale Strict(const QLocale& loc) {
 }  // namespace
 
 QString FixedText(double v, int decimals, const QLocale& loc) {
+    if (!std::isfinite(v)) return NonFiniteText(v);
     // A value that rounds to zero is written without a sign.
     if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0.0;
     return Strict(loc).toString(v, 'f', decimals);
 }
 
-QString GeneralText(double v, const QLocale& loc) { return Strict(loc).toString(v, 'g', 15); }
+QString GeneralText(double v, const QLocale& loc) {
+    if (!std::isfinite(v)) return NonFiniteText(v);
+    return Strict(loc).toString(v, 'g', 15);
+}
+
+QString NonFiniteText(double v) {
+    if (std::isnan(v)) return QStringLiteral("undefined");
+    return v > 0 ? QStringLiteral("infinite") : QStringLiteral("-infinite");
+}
 
 QString IntText(long long v) { return QString::number(v); }
 

@@ -9,11 +9,14 @@
 namespace rhox {
 
 // Fixed-point text with exactly `decimals` digits after the locale's decimal
-// separator, no group separators.
+// separator, no group separators. A value that is not a number, or infinite,
+// is written as NonFiniteText gives it, never as "nan" or "inf".
 QString FixedText(double v, int decimals, const QLocale& loc);
 // Shortest text with at most 15 significant digits, no trailing zeros
 // (0.05 -> "0.05", 0.10 -> "0.1").
 QString GeneralText(double v, const QLocale& loc);
+// "undefined" for NaN, "infinite" or "-infinite" for an infinity.
+QString NonFiniteText(double v);
 // Plain decimal integer.
 QString IntText(long long v);
 // Shortest text that reads back as the same double, with a decimal point

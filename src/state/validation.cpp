@@ -86,6 +86,23 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
         res.ok = false;
         return res;
     }
+    // Beyond these the sample correlations lose their displayed digits or
+    // overflow (see kMaxMeanBySd).
+    for (int k = 0; k < p; ++k) {
+        if (!(s.pop_sd[k] <= kMaxSd))
+            return fail(QStringLiteral("You must enter a standard deviation of at most 1e60 for Variable %1: a larger "
+                                       "one overflows the sums of squares of a sample")
+                            .arg(k + 1),
+                        {FieldRef::Sd, k});
+    }
+    for (int k = 0; k < p; ++k) {
+        if (!(std::fabs(s.pop_mean[k]) <= kMaxMeanBySd * s.pop_sd[k]))
+            return fail(QStringLiteral("You must enter a mean within 1e9 standard deviations of 0 for Variable %1 "
+                                       "(|mean| / SD at most 1e9): further out the correlations lose their "
+                                       "displayed digits")
+                            .arg(k + 1),
+                        {FieldRef::Mean, k});
+    }
 
     const QString sizeMessage =
         QStringLiteral("You must enter an appropriate INTEGER value for sample size (%1-2000)").arg(p + 1);

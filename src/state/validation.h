@@ -44,6 +44,18 @@ struct ValidationResult {
 // what they stored. Numbers are read in `loc`.
 ValidationResult ValidateParameters(SimulationState& s, FieldTexts& texts, const QLocale& loc);
 
+// The widest population a run can compute correlations for. A value is
+// drawn as mean + SD z; where |mean| / SD is large, the double nearest to it
+// keeps few bits of z, and the r of a sample drifts from the r of the same
+// sample standardised (bench/r_digits measures it): about 1e-7 at 1e8,
+// 2e-6 at 1e9, 1e-5 at 1e10, 1e-3 at 1e12 and a whole displayed digit at
+// 1e13. At 1e9 and below, r and p stay within 1e-5, a hundredth of the
+// last digit shown of p. An SD beyond 1e60 would bring the product of two
+// sums of squares of a sample (up to about 1e5 SD^2 each) close to the
+// double range.
+inline constexpr double kMaxMeanBySd = 1e9;
+inline constexpr double kMaxSd = 1e60;
+
 // Message for a population correlation matrix that is not positive definite.
 extern const char* const kNotPositiveDefiniteMessage;
 

@@ -109,6 +109,7 @@ constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
 // at the edge of its binade, the factor is redone by the reference.
 typedef double V2 __attribute__((vector_size(16)));
 typedef long long V2i __attribute__((vector_size(16)));
+typedef unsigned long long V2u __attribute__((vector_size(16)));
 
 struct SplitTable {
     // c, and -ln c as hi + lo, per table index.
@@ -206,7 +207,8 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
     // k the nearest integer to delta / ulp.
     const V2i exp_field = Ints(g) & V2i{0x7FF0000000000000LL, 0x7FF0000000000000LL};
     const V2 ulp = Bits(exp_field - V2i{52LL << 52, 52LL << 52});
-    const V2 inv_ulp = Bits(V2i{2098LL << 52, 2098LL << 52} - exp_field);
+    // 2098 << 52 lies beyond the signed range: the difference is taken unsigned.
+    const V2 inv_ulp = reinterpret_cast<V2>(V2u{2098ULL << 52, 2098ULL << 52} - reinterpret_cast<V2u>(exp_field));
     const V2 d = delta * inv_ulp;
     const V2 k = (d + Splat(0x1.8p52)) - Splat(0x1.8p52);
     result = g + k * ulp;
@@ -256,6 +258,7 @@ void FactorBlockSse2(const double* sv, const double* fv, const double* ev, const
 
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long V4i __attribute__((vector_size(32)));
+typedef unsigned long long V4u __attribute__((vector_size(32)));
 
 inline V4 Splat4(double x) { return V4{x, x, x, x}; }
 inline V4 Bits4(V4i x) { return reinterpret_cast<V4>(x); }
@@ -304,7 +307,8 @@ inline void FactorLanes4(V4 s, V4 f, V4 e, const int* idx, V4& result, V4& margi
     const V4 delta = resid / ((Splat4(2.0) * g) * s);
     const V4i exp_field = Ints4(g) & Splat4i(0x7FF0000000000000LL);
     const V4 ulp = Bits4(exp_field - Splat4i(52LL << 52));
-    const V4 inv_ulp = Bits4(Splat4i(2098LL << 52) - exp_field);
+    const V4 inv_ulp = reinterpret_cast<V4>(V4u{2098ULL << 52, 2098ULL << 52, 2098ULL << 52, 2098ULL << 52} -
+                                            reinterpret_cast<V4u>(exp_field));
     const V4 d = delta * inv_ulp;
     const V4 k = (d + Splat4(0x1.8p52)) - Splat4(0x1.8p52);
     result = g + k * ulp;

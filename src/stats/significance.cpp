@@ -1,5 +1,6 @@
 #include "stats/significance.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -10,7 +11,21 @@ using ld = long double;
 constexpr ld kTiny = 1.0e-20L;
 constexpr ld kEps = 3.0e-7L;
 constexpr int kMaxTerms = 100;
+
+// Each diagnostic is written once until the next ResetDiagnostics: a run that
+// meets it in every test says so once, not once per test.
+std::atomic<bool> g_betai_said{false};
+std::atomic<bool> g_betacf_said{false};
+
+void SayOnce(std::atomic<bool>& said, const char* text) {
+    if (!said.exchange(true, std::memory_order_relaxed)) std::fputs(text, stderr);
+}
 }  // namespace
+
+void ResetDiagnostics() {
+    g_betai_said.store(false, std::memory_order_relaxed);
+    g_betacf_said.store(false, std::memory_order_relaxed);
+}
 
 double LogGamma(double x) {
     const double y = x - 1.0;
@@ -44,12 +59,12 @@ double BetaContinuedFraction(double a, double b, double x) {
         if (std::fabs(static_cast<ld>(n) - old) < kEps * std::fabs(static_cast<ld>(n))) return n;
     }
     // No standard input to wait on: report and carry on with the last value.
-    std::fputs("pause in BetaCF\na or b too big, or itmax too small\n", stderr);
+    SayOnce(g_betacf_said, "pause in BetaCF\na or b too big, or itmax too small\n");
     return n;
 }
 
 double IncompleteBeta(double a, double b, double x) {
-    if (x < 0.0 || x > 1.0) std::fputs("pause in routine BETAI\n", stderr);
+    if (x < 0.0 || x > 1.0) SayOnce(g_betai_said, "pause in routine BETAI\n");
     double bt;
     if (x == 0.0 || x == 1.0) {
         bt = 0.0;

@@ -18,6 +18,12 @@ double PValueFromR(double r, int n, bool two_tailed);
 // Regularised incomplete beta function I_x(a, b).
 double IncompleteBeta(double a, double b, double x);
 double BetaContinuedFraction(double a, double b, double x);
+// The routines above write two diagnostics on standard error: "pause in
+// routine BETAI" for an x outside [0, 1] and "pause in BetaCF" (with a second
+// line) when the continued fraction does not converge. Each is written at
+// most once until this is called again; every run calls it as it starts.
+void ResetDiagnostics();
+
 // ln Gamma(x), x > 0 (Lanczos series, about ten significant digits).
 double LogGamma(double x);
 

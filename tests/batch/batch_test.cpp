@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <cmath>
@@ -96,6 +97,13 @@ TEST(Batch, ValidationFailuresGoToStandardErrorWithStatusTwo) {
         {{"--corr", "1-2=abc"},
          "You must enter an appropriate numeric value for the Correlation between Variables 1 and 2\n"},
         {{"--mean", "2=?"}, "You must enter an appropriate numeric value for the Variable 2 mean\n"},
+        // Accepted once, with r and p of NaN in the output and 0 rejections.
+        {{"--seed", "1", "--sims", "1000", "--mean", "1=1e20", "--format", "json"},
+         "You must enter a mean within 1e9 standard deviations of 0 for Variable 1 (|mean| / SD at most 1e9): "
+         "further out the correlations lose their displayed digits\n"},
+        {{"--sd", "3=1e200"},
+         "You must enter a standard deviation of at most 1e60 for Variable 3: a larger one overflows the sums of "
+         "squares of a sample\n"},
     };
     for (const auto& c : cases) {
         const auto r = RunBatch(c.args);
@@ -119,9 +127,36 @@ TEST(Batch, UsageErrors) {
     }
 }
 
+// Options that would be taken for something else, or ignored, are refused.
+TEST(Batch, MeaninglessOptionsAreRefused) {
+    struct {
+        QStringList args;
+        QByteArray message;
+    } cases[] = {
+        {{"--histogram", "1-2=5"}, "--histogram takes a pair I-J with 1 <= I < J <= 7: 1-2=5"},
+        {{"--vars", "3", "--corr", "5-6=0.3"}, "--corr 5-6=0.3 names variable 6, but there are 3 variables"},
+        {{"--vars", "3", "--mean", "6=1"}, "--mean 6=1 names variable 6, but there are 3 variables"},
+        {{"--vars", "3", "--sd", "7=2"}, "--sd 7=2 names variable 7, but there are 3 variables"},
+        {{"--vars", "2", "--corr", "1-3=0.2"}, "--corr 1-3=0.2 names variable 3, but there are 2 variables"},
+        {{"--frobnicate"}, "Unknown option 'frobnicate'"},
+        {{"--sims"}, "Missing value after '--sims'"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunBatch(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    // The same variables within --vars, and --scope twenty's seven, are taken.
+    EXPECT_EQ(RunBatch({"--vars", "3", "--corr", "2-3=0.3", "--mean", "3=1", "--sd", "3=2", "--sims", "5"}).exit_code,
+              0);
+    EXPECT_EQ(RunBatch({"--scope", "twenty", "--mean", "7=1", "--sims", "5"}).exit_code, 0);
+}
+
 TEST(Batch, HelpDocumentsEveryOption) {
     const auto r = RunBatch({"--help"});
     EXPECT_EQ(r.exit_code, 0);
+    for (const char* other : {"-h", "--help-all"}) EXPECT_EQ(RunBatch({other}).out, r.out) << other;
     // The one-letter option is listed as -n (and taken as --n too).
     EXPECT_TRUE(r.out.contains("-n <N>"));
     EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
@@ -160,22 +195,56 @@ TEST(Batch, EmptySeedDrawsAndPrintsOne) {
     EXPECT_TRUE(t.out.contains("(random)"));
 }
 
-TEST(Batch, InterruptStopsAndStillReports) {
-    QProcess p;
-    p.start(QStringLiteral(RHOX_BATCH_PATH),
-            {"--vars", "7", "--scope", "all", "--n", "2000", "--sims", "1000000", "--seed", "5", "--format", "json"});
-    ASSERT_TRUE(p.waitForStarted());
-    QThread::msleep(1000);
-    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 130);
-    const auto o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    const int done = o["sims_done"].toInt();
-    EXPECT_GE(done, 1);
-    EXPECT_LT(done, 1000000);
-    const auto pairs = o["pairs"].toArray();
-    ASSERT_EQ(pairs.size(), 21);
-    EXPECT_DOUBLE_EQ(pairs[0].toObject()["proportion"].toDouble(), pairs[0].toObject()["rejects"].toInt() / double(done));
+// Ctrl-C, kill and a closed terminal: the run stops after the current
+// simulation, the completed ones are reported, the status is 128 + signal.
+TEST(Batch, StopSignalsStopAndStillReport) {
+    struct {
+        int sig;
+        const char* format;
+    } cases[] = {{SIGINT, "json"}, {SIGTERM, "text"}, {SIGHUP, "csv"}};
+    for (const auto& c : cases) {
+        QProcess p;
+        p.start(QStringLiteral(RHOX_BATCH_PATH), {"--vars", "7", "--scope", "all", "--n", "2000", "--sims", "1000000",
+                                                  "--seed", "5", "--format", c.format});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(1000);
+        ::kill(static_cast<pid_t>(p.processId()), c.sig);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.sig;
+        EXPECT_EQ(p.exitCode(), 128 + c.sig);
+        const QByteArray out = p.readAllStandardOutput();
+        int done = 0;
+        if (c.sig == SIGINT) {
+            const auto o = QJsonDocument::fromJson(out).object();
+            done = o["sims_done"].toInt();
+            const auto pairs = o["pairs"].toArray();
+            ASSERT_EQ(pairs.size(), 21);
+            EXPECT_DOUBLE_EQ(pairs[0].toObject()["proportion"].toDouble(),
+                             pairs[0].toObject()["rejects"].toInt() / double(done));
+        } else if (c.sig == SIGTERM) {
+            // The header tells how many were asked and how many completed.
+            const QRegularExpression head("^RHOX: 7 variables, sample size 2000, 1000000 simulations asked, (\\d+) "
+                                          "completed, two-tailed, seed 5\n");
+            const auto m = head.match(QString::fromUtf8(out));
+            ASSERT_TRUE(m.hasMatch()) << out.left(200).toStdString();
+            done = m.captured(1).toInt();
+            EXPECT_TRUE(out.contains(QStringLiteral("(out of %1)").arg(done).toUtf8()));
+        } else {
+            const QRegularExpression row("\nrun,sims_done,(\\d+),");
+            const auto m = row.match(QString::fromUtf8(out));
+            ASSERT_TRUE(m.hasMatch()) << out.left(200).toStdString();
+            done = m.captured(1).toInt();
+        }
+        EXPECT_GE(done, 1) << c.sig;
+        EXPECT_LT(done, 1000000) << c.sig;
+    }
+}
+
+// A finished run's header names the simulations once.
+TEST(Batch, HeaderOfAFinishedRun) {
+    const auto r = RunBatch({"--sims", "200", "--seed", "3"});
+    EXPECT_TRUE(r.out.startsWith("RHOX: 3 variables, sample size 28, 200 simulations, two-tailed, seed 3\n"))
+        << r.out.left(200).toStdString();
 }
 
 }  // namespace
@@ -215,7 +284,9 @@ TEST(BatchDetails, TextAndCsvToo) {
     EXPECT_TRUE(lines[0].endsWith("bonf_expected,bonf_expected_kind"));
     const int columns = lines[0].count(',');
     for (const auto& line : lines)
-        if (!line.isEmpty()) EXPECT_EQ(line.count(','), columns) << line.toStdString();
+        if (!line.isEmpty()) {
+            EXPECT_EQ(line.count(','), columns) << line.toStdString();
+        }
 }
 
 // With all rho = 0, the pairs with variable 1 are mutually independent tests:

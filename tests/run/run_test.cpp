@@ -66,7 +66,9 @@ TEST_P(RunInvariants, Hold) {
         const bool tested = std::find(pairs.begin(), pairs.end(), k) != pairs.end();
         EXPECT_LE(s->bonf_rejects[k], s->rejects[k]);
         EXPECT_LE(s->rejects[k], s->sims_done);
-        if (!tested) EXPECT_EQ(s->rejects[k], 0) << k;
+        if (!tested) {
+            EXPECT_EQ(s->rejects[k], 0) << k;
+        }
         EXPECT_EQ(s->reject_prop[k], static_cast<double>(s->rejects[k]) / s->sims_done);
     }
     EXPECT_LE(s->fw_one, s->fw_any);

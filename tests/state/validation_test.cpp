@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "state/pair_index.h"
+#include "stats/sample.h"
+#include "stats/significance.h"
 
 using namespace rhox;
 
@@ -55,6 +59,9 @@ TEST_P(ValidationFailure, MessageAndFocus) {
 }
 
 const QString kSeedMsg = "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";
+const QString kMeanMsg2 =
+    "You must enter a mean within 1e9 standard deviations of 0 for Variable 2 (|mean| / SD at most 1e9): further "
+    "out the correlations lose their displayed digits";
 const QString kAlphaMsg = "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,6 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "7"; t.corr[PairIndex(3, 4)] = "x"; },
                  {"The population correlation between Variables 1 and 2 must lie between -1 and 1"}, ""},
         FailCase{"correlation one", 2, [](FieldTexts& t) { t.corr[0] = "1"; }, {kNotPositiveDefiniteMessage}, ""},
+        // The widest population whose correlations keep their digits.
+        FailCase{"mean just beyond 1e9 SDs", 3, [](FieldTexts& t) { t.mean[1] = "1000000001"; },
+                 {kMeanMsg2}, "txt_m2"},
+        FailCase{"negative mean beyond 1e9 small SDs", 3,
+                 [](FieldTexts& t) { t.mean[0] = "-100001"; t.sd[0] = "0.0001"; },
+                 {"You must enter a mean within 1e9 standard deviations of 0 for Variable 1 (|mean| / SD at most "
+                  "1e9): further out the correlations lose their displayed digits"}, "txt_m1"},
+        FailCase{"the mean of the example", 2, [](FieldTexts& t) { t.mean[0] = "1e20"; },
+                 {"You must enter a mean within 1e9 standard deviations of 0 for Variable 1 (|mean| / SD at most "
+                  "1e9): further out the correlations lose their displayed digits"}, "txt_m1"},
+        FailCase{"sd just beyond 1e60", 3, [](FieldTexts& t) { t.sd[2] = "1.0000001e60"; },
+                 {"You must enter a standard deviation of at most 1e60 for Variable 3: a larger one overflows the "
+                  "sums of squares of a sample"}, "txt_s3"},
+        FailCase{"sd first, then means", 3, [](FieldTexts& t) { t.mean[0] = "1e300"; t.sd[1] = "1e300"; },
+                 {"You must enter a standard deviation of at most 1e60 for Variable 2: a larger one overflows the "
+                  "sums of squares of a sample"}, "txt_s2"},
         FailCase{"mixture after layout changes", 7,
                  [](FieldTexts& t) {
                      for (auto& c : t.corr) c = "0.50";
@@ -119,6 +142,12 @@ TEST(Validation, BoundariesPass) {
         {[](FieldTexts& t) { t.alpha = "0.0001"; }}, {[](FieldTexts& t) { t.alpha = "0.9999"; }},
         {[](FieldTexts& t) { t.sims = "1000000"; }}, {[](FieldTexts& t) { t.sims = "1"; }},
         {[](FieldTexts& t) { t.sd[1] = "0.0001"; }}, {[](FieldTexts& t) { t.alpha = "5e-2"; }},
+        // Just inside the widest population, and values a person types.
+        {[](FieldTexts& t) { t.mean[1] = "1e9"; }}, {[](FieldTexts& t) { t.mean[2] = "-1000000000"; }},
+        {[](FieldTexts& t) { t.mean[0] = "-99999"; t.sd[0] = "0.0001"; }},
+        {[](FieldTexts& t) { t.sd[2] = "1e60"; }}, {[](FieldTexts& t) { t.sd[0] = "1e60"; t.mean[0] = "-1e68"; }},
+        {[](FieldTexts& t) { t.mean[0] = "100"; t.sd[0] = "15"; t.mean[1] = "-3"; t.sd[1] = "0.01"; }},
+        {[](FieldTexts& t) { t.mean[2] = "50000"; t.sd[2] = "0.0001"; }},
     };
     for (auto c : cases) {
         auto s = Startup();
@@ -255,6 +284,43 @@ TEST(IsPositiveDefinite, UniformPresetsPassForEveryCount) {
         for (int i = 0; i < kMaxVars; ++i)
             for (int j = 0; j < kMaxVars; ++j) m[i][j] = i == j ? 1.0 : r;
         for (int p = 2; p <= 7; ++p) EXPECT_TRUE(IsPositiveDefinite(m, p)) << r << " " << p;
+    }
+}
+
+// The bound on |mean| / SD as measured: the r of a sample drawn at the bound
+// stays within 1e-5 of the r of the same sample standardised; five powers of
+// ten further out it is off by more than a tenth of the last digit shown.
+TEST(MeanBySdBound, RKeepsItsDigitsAtTheBoundAndLosesThemBeyond) {
+    auto drift = [](double ratio, int n) {
+        auto a = std::make_unique<SimulationState>(), b = std::make_unique<SimulationState>();
+        double worst = 0.0;
+        for (auto* s : {a.get(), b.get()}) {
+            ResetToStartup(*s);
+            s->num_vars = 2;
+            s->sample_size = n;
+            s->sample_rng_state = -5;
+            s->pop_corr[0][0] = s->pop_corr[1][1] = 1.0;
+            s->pop_corr[0][1] = s->pop_corr[1][0] = 0.5;
+            s->pop_sd[0] = s->pop_sd[1] = 1.0;
+        }
+        a->pop_sd[0] = a->pop_sd[1] = 0.0001;
+        a->pop_mean[0] = -ratio * 0.0001;
+        for (int rep = 0; rep < 40; ++rep) {
+            double r[2], p[2];
+            int i = 0;
+            for (auto* s : {a.get(), b.get()}) {
+                GenerateSample(*s);
+                for (int k = 0; k < n; ++k) s->col_x[k] = s->sample[k][0], s->col_y[k] = s->sample[k][1];
+                PearsonTest(s->col_x, s->col_y, n, true, r[i], p[i]);
+                ++i;
+            }
+            worst = std::max(worst, std::fabs(r[0] - r[1]));
+        }
+        return worst;
+    };
+    for (int n : {4, 28, 500}) {
+        EXPECT_LT(drift(kMaxMeanBySd, n), 1e-5) << n;
+        EXPECT_GT(drift(kMaxMeanBySd * 1e5, n), 1e-3) << n;
     }
 }
 

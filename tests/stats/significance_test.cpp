@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include "common/study.h"
+#include "run/run.h"
 
 using namespace rhox;
 
@@ -150,19 +154,37 @@ TEST(PearsonTest, ThreeObservationsWork) {
     EXPECT_NEAR(p, 1.0 - 2.0 * std::atan(t) / M_PI, 1e-7);
 }
 
-TEST(IncompleteBeta, DomainDiagnosticGoesToStandardErrorAndReturns) {
-    testing::internal::CaptureStderr();
-    IncompleteBeta(2.0, 0.5, 1.5);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("pause in routine BETAI"), std::string::npos);
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
-TEST(BetaContinuedFraction, IterationLimitDiagnosticDoesNotBlock) {
+// Each diagnostic goes to standard error, does not block, and is written once
+// until the next reset (each run resets), however often it occurs.
+TEST(KernelDiagnostics, WrittenOncePerRunEach) {
+    ResetDiagnostics();
     testing::internal::CaptureStderr();
-    const double v = BetaContinuedFraction(1e7, 1e7, 0.5);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("pause in BetaCF"), std::string::npos);
-    EXPECT_TRUE(std::isfinite(v));
+    for (int i = 0; i < 5; ++i) {
+        IncompleteBeta(2.0, 0.5, 1.5);
+        EXPECT_TRUE(std::isfinite(BetaContinuedFraction(1e7, 1e7, 0.5)));
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "pause in routine BETAI\n"), 1) << err;
+    EXPECT_EQ(Count(err, "pause in BetaCF\na or b too big, or itmax too small\n"), 1) << err;
+
+    // A run starts afresh.
+    auto s = test::Validated({.vars = 2, .sims = "3"});
+    ASSERT_TRUE(s);
+    RunSimulations(*s, TestedPairs(Scope::One, 2));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        IncompleteBeta(2.0, 0.5, -0.5);
+        BetaContinuedFraction(1e7, 1e7, 0.5);
+    }
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "pause in routine BETAI"), 1) << err;
+    EXPECT_EQ(Count(err, "pause in BetaCF"), 1) << err;
 }
 
 }  // namespace

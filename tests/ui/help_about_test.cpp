@@ -1,6 +1,7 @@
 // The about box and the user agreement: title line, texts, and closing by
 // Enter, Esc and the Close button from a modal showing.
 #include <QFile>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -121,11 +122,13 @@ void HelpAboutTest::agreementText() {
     auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
     QVERIFY(memo);
     QVERIFY(memo->isReadOnly());
-    // Fixed pitch as seen: every character as wide as any other (some
-    // monospaced fonts do not declare the pitch that QFontInfo reports).
-    const QFontMetrics metrics(memo->font());
-    for (QChar c : QStringLiteral(" .1Wm"))
-        QCOMPARE(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('i')));
+    // The program asks for the system's fixed font. Which face that resolves
+    // to, and whether the face declares or even has a fixed pitch, depends on
+    // the fonts installed, so the request is what is checked.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QCOMPARE(memo->font().family(), fixed.family());
+    QCOMPARE(memo->font().styleHint(), fixed.styleHint());
+    QCOMPARE(memo->font().pointSizeF(), fixed.pointSizeF());
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     const QString text = memo->toPlainText();
     const QStringList parts = {QStringLiteral("RHOX USER AGREEMENT"), RepositoryLicence().trimmed(),

@@ -167,6 +167,16 @@ private slots:
             << "txt_seed" << "seven"
             << QStringList{"You must enter an appropriate INTEGER value between -2147483647 and 2147483647"}
             << "txt_seed";
+        QTest::newRow("mean too far out for its sd")
+            << "txt_m2" << "2e9"
+            << QStringList{"You must enter a mean within 1e9 standard deviations of 0 for Variable 2 (|mean| / SD at "
+                           "most 1e9): further out the correlations lose their displayed digits"}
+            << "txt_m2";
+        QTest::newRow("sd too large")
+            << "txt_s1" << "1e61"
+            << QStringList{"You must enter a standard deviation of at most 1e60 for Variable 1: a larger one "
+                           "overflows the sums of squares of a sample"}
+            << "txt_s1";
         QTest::newRow("correlation")
             << "txt_13" << "x"
             << QStringList{"You must enter an appropriate numeric value for the Correlation between Variables 1 and 3"}
