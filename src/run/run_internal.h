@@ -7,6 +7,7 @@
 
 #include "run/run.h"
 #include "state/pair_index.h"
+#include "stats/extended.h"
 
 namespace rhox::detail {
 
@@ -46,8 +47,8 @@ inline void CountFamily(SimulationState& s) {
 inline void FinishRun(SimulationState& s, int sims_done) {
     s.sims_done = sims_done;
     for (int k = 0; k < kNumPairs; ++k) {
-        s.reject_prop[k] = static_cast<double>(static_cast<long double>(s.rejects[k]) / s.sims_done);
-        s.bonf_reject_prop[k] = static_cast<double>(static_cast<long double>(s.bonf_rejects[k]) / s.sims_done);
+        s.reject_prop[k] = RoundedQuotient(s.rejects[k], s.sims_done);
+        s.bonf_reject_prop[k] = RoundedQuotient(s.bonf_rejects[k], s.sims_done);
     }
 }
 

@@ -290,10 +290,10 @@ public:
     X87Extended() = default;
     constexpr X87Extended(double d) : v_(d) {}  // NOLINT
     constexpr X87Extended(int i) : v_(i) {}     // NOLINT
-    static X87Extended FromParts(double hi, double lo) { return Raw(static_cast<long double>(hi) + lo); }
+    static constexpr X87Extended FromParts(double hi, double lo) { return Raw(static_cast<long double>(hi) + lo); }
     double ToDouble() const { return static_cast<double>(v_); }
     long double value() const { return v_; }
-    static X87Extended Raw(long double v) {
+    static constexpr X87Extended Raw(long double v) {
         X87Extended x;
         x.v_ = v;
         return x;
