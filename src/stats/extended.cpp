@@ -436,7 +436,10 @@ SoftExtended Log(const SoftExtended& a) {
     const DD corr = AddDD(t, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), f));
     const DD y = AddDD(DD{y0, 0.0}, corr);
     const DD r = k == 0 ? y : AddDD(MulLn2(static_cast<double>(k)), y);
-    return FromDD(r, 0);
+    // x87 forms ln a as (ln 2 rounded to 64 bits) log2(a), rounded once; so
+    // does this: ln a times that constant over ln 2, 1 + 2^-66 1.22.
+    constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;  // minus 1
+    return FromDD(AddDD(r, MulDD(r, kLn2RoundedOverLn2)), 0);
 }
 
 SoftExtended Exp(const SoftExtended& a) {

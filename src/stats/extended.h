@@ -9,10 +9,12 @@
 //   built with RHOX_PORTABLE_ARITHMETIC.
 //
 // +, -, *, / and square root round exactly as x87 does, so the generator, the
-// samples and r agree to the bit across layers. The logarithm and the
-// exponential of the emulated layer are correctly rounded to 64 bits (bar a
-// case closer than about 2^-100 to a midpoint); the x87 library's are within
-// a unit and now and then differ.
+// samples and r agree to the bit across layers. The x87 logarithm and
+// exponential cannot be reproduced exactly. The emulated exponential is
+// correctly rounded to 64 bits; the emulated logarithm is the exact
+// log2(a) times ln 2 rounded to 64 bits, rounded once, which is what x87's
+// own instruction approximates (each bar a case closer than about 2^-100 to a
+// midpoint). Either is within a unit of x87's, and equal nearly always.
 //
 // Kernel code names `Extended` and the Rounded* functions below; both layers
 // stay compiled where x87 exists, so tests can set one against the other.
