@@ -47,11 +47,14 @@ case "${1:-}" in
   test)
     install_missing
     build
-    cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
-    cd ..
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
     package
     tools/package-check.sh build
+    # Other builds whose results must be the same to the bit.
+    for step in tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
+      echo "== $step"
+      "$step"
+    done
     ;;
   package)
     install_missing
