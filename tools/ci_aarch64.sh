@@ -18,11 +18,13 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=tools/aar
   -DRHOX_WINDOWS=OFF -DRHOX_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j"$jobs" --target rhox-batch rhox_engine_tests >/dev/null
 reference_results
-# The tests in two halves side by side (emulation is slow).
+# The tests in two halves side by side (emulation is slow). The Batch suites
+# start rhox-batch as a child process, which QProcess cannot do from inside
+# qemu-user; the batch tool itself runs under qemu on the batch table below.
 rm -f build/ci/dump.tmp
 pids=()
 for i in 0 1; do
-  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$i RHOX_RESULTS_DUMP=build/ci/dump.tmp \
+  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$i GTEST_FILTER='-Batch.*:BatchDetails.*' RHOX_RESULTS_DUMP=build/ci/dump.tmp \
     qemu-aarch64 -L / "$dir/tests/rhox_engine_tests" >"build/ci/aarch64-tests-$i.log" 2>&1 &
   pids+=($!)
 done

@@ -197,7 +197,7 @@ inline double RoundExact(double h, double e) {
 inline bool SettledAt(double h, double l) {
     const uint64_t hb = Bits(h);
     const double limit = FromBits((((hb & kExpMask) - (54ull << 52))) | 0x000FF80000000000ull);  // (1 - 2^-10) ulp / 2
-    return ((hb & kMantMask) != 0) & (std::fabs(l) < limit) & (((hb & kExpMask) >> 52) - 63u <= 1950u);
+    return (hb & kMantMask) != 0 && std::fabs(l) < limit && ((hb & kExpMask) >> 52) - 63u <= 1950u;
 }
 
 }  // namespace detail
@@ -205,7 +205,7 @@ inline bool SettledAt(double h, double l) {
 // (double)(a * b) with the product rounded to 64 bits first.
 inline double Product(double a, double b) {
     using namespace detail;
-    if (!(Moderate(a) & Moderate(b))) return ProductSlow(a, b);
+    if (!(Moderate(a) && Moderate(b))) return ProductSlow(a, b);
     const double p = a * b;
     return RoundExact(p, ProductError(a, b, p));
 }
@@ -215,7 +215,7 @@ inline double Sum(double a, double b) {
     using namespace detail;
     const double s = a + b;
     if (a == 0.0 || b == 0.0) return s;  // exact; infinities and NaN too
-    if (!(Moderate(a) & Moderate(b))) return SumSlow(a, b);
+    if (!(Moderate(a) && Moderate(b))) return SumSlow(a, b);
     const double e = SumError(a, b, s);
     if (e == 0.0) return s;  // exact, also an exact cancellation
     return RoundExact(s, e);
@@ -226,7 +226,7 @@ inline double Difference(double a, double b) { return Sum(a, -b); }
 // (double)(a / b) with the quotient rounded to 64 bits first.
 inline double Quotient(double a, double b) {
     using namespace detail;
-    if (!(Moderate(a) & Moderate(b))) {
+    if (!(Moderate(a) && Moderate(b))) {
         if (a == 0.0 && b != 0.0 && std::isfinite(b)) return a / b;  // +-0, exact
         return QuotientSlow(a, b);
     }
@@ -242,12 +242,20 @@ inline double Quotient(double a, double b) {
 // (double)(c + (a * b rounded to 64 bits)), the sum rounded to 64 bits first.
 inline double MulAdd(double c, double a, double b) {
     using namespace detail;
-    if (!(Moderate(a) & Moderate(b))) {
+    if (!(Moderate(a) && Moderate(b))) {
         if ((a == 0.0 || b == 0.0) && std::isfinite(a) && std::isfinite(b)) return c + a * b;  // c + (+-0)
         return MulAddSlow(c, a, b);
     }
     const double p = a * b;
     const double pe = ProductError(a, b, p);
+    if (c != 0.0 && Moderate(c)) {
+        // Mostly settled at once: rounding the product to 64 bits moves it
+        // by at most 2^-64 |p|, so x = c + a b rounded lies within
+        // |l| + 2^-62 |p| of h.
+        const double h = c + p;
+        const double l = SumError(c, p, h) + pe;
+        if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(p))) return h;
+    }
     const uint64_t pb = Bits(p);
     const uint64_t below = ((pb & kMantMask) == 0) & (pe != 0.0) & ((Bits(pe) ^ pb) >> 63);
     const double k = FromBits(((pb & kExpMask) - (11ull << 52) - (below << 52)) | 0x0008000000000000ull);
@@ -265,7 +273,7 @@ inline double MulAdd(double c, double a, double b) {
 // (double)(a * a + b * b), each square rounded to 64 bits, the sum too.
 inline double SquareSum(double a, double b) {
     using namespace detail;
-    if (!(Moderate(a) & Moderate(b))) return SquareSumSlow(a, b);
+    if (!(Moderate(a) && Moderate(b))) return SquareSumSlow(a, b);
     const double p = a * a, q = b * b;
     const double pe = ProductError(a, a, p), qe = ProductError(b, b, q);
     const uint64_t pb = Bits(p), qb = Bits(q);

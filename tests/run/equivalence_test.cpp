@@ -110,7 +110,9 @@ TEST_P(Equivalence, ProceduresMatchTheLiteralEvaluation) {
 void DumpResults(const std::string& name, const SimulationState& s) {
     const char* path = std::getenv("RHOX_RESULTS_DUMP");
     if (!path || !*path) return;
-    std::string line = name + " sims " + std::to_string(s.sims_done);
+    std::string line = name;
+    line += " sims ";
+    line += std::to_string(s.sims_done);
     const QLocale c = QLocale::c();
     char buf[64];
     for (int k = 0; k < kNumPairs; ++k) {
