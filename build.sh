@@ -52,6 +52,11 @@ case "${1:-}" in
     tools/sanitize.sh build-asan
     package
     tools/package-check.sh build
+    # Other builds whose results must be the same to the bit.
+    for step in tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
+      echo "== $step"
+      "$step"
+    done
     ;;
   package)
     install_missing

@@ -30,6 +30,7 @@
 #include "run/run.h"
 #include "run/run_internal.h"
 #include "state/pair_index.h"
+#include "stats/extended.h"
 #include "stats/multiple_testing.h"
 #include "stats/random.h"
 #include "stats/sample.h"
@@ -64,8 +65,6 @@ RejectionRule::RejectionRule(double level, int n, bool two_tailed) {
 }
 
 namespace {
-
-using ld = long double;
 
 struct SampleResult {
     uint32_t reject_mask = 0;  // bit per tested-list position, at alpha
@@ -251,15 +250,14 @@ inline void TransformRows(const Plan& plan, const double* z, double* x, int i0) 
         for (; m <= k; ++m) {
             const double f = plan.factor[k][m];
             const double* zm = z + m * n + i0;
-            for (int r = 0; r < R; ++r) acc[r] = static_cast<double>(acc[r] + static_cast<ld>(zm[r]) * f);
+            for (int r = 0; r < R; ++r) acc[r] = RoundedMulAdd(acc[r], zm[r], f);
         }
         double* xk = x + k * n + i0;
         if (plan.standard[k]) {
             // w 1 + 0 = w + 0, exactly.
             for (int r = 0; r < R; ++r) xk[r] = acc[r] + 0.0;
         } else {
-            for (int r = 0; r < R; ++r)
-                xk[r] = static_cast<double>(static_cast<ld>(acc[r]) * plan.sd[k] + plan.mean[k]);
+            for (int r = 0; r < R; ++r) xk[r] = RoundedMulAdd(plan.mean[k], acc[r], plan.sd[k]);
         }
     }
 }
@@ -270,7 +268,7 @@ inline void SumProducts(const double* const* a, const double* const* b, int n, d
     double acc[G];
     for (int q = 0; q < G; ++q) acc[q] = 0.0;
     for (int i = 0; i < n; ++i)
-        for (int q = 0; q < G; ++q) acc[q] = static_cast<double>(acc[q] + static_cast<ld>(a[q][i]) * b[q][i]);
+        for (int q = 0; q < G; ++q) acc[q] = RoundedMulAdd(acc[q], a[q][i], b[q][i]);
     for (int q = 0; q < G; ++q) out[q] = acc[q];
 }
 
@@ -315,13 +313,13 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
     // Column sums, all columns side by side.
     double sum[kMaxVars] = {};
     for (int i2 = 0; i2 < n; ++i2)
-        for (int c = 0; c < p; ++c) sum[c] = static_cast<double>(static_cast<ld>(sum[c]) + x[c * n + i2]);
+        for (int c = 0; c < p; ++c) sum[c] = RoundedSum(sum[c], x[c * n + i2]);
     for (int c = 0; c < p; ++c) {
         if (!plan.used[c]) continue;
-        const double mean = static_cast<double>(static_cast<ld>(sum[c]) / n);
+        const double mean = RoundedQuotient(sum[c], n);
         const double* col = x + c * n;
         double* d = w.centred.data() + c * n;
-        for (int i2 = 0; i2 < n; ++i2) d[i2] = static_cast<double>(static_cast<ld>(col[i2]) - mean);
+        for (int i2 = 0; i2 < n; ++i2) d[i2] = RoundedDifference(col[i2], mean);
     }
     // Sums of squares of the used columns, then each pair's cross products.
     const double* a[kMaxVars + kNumPairs];
@@ -342,8 +340,7 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
     out.reject_mask = out.bonf_mask = 0;
     for (size_t pos = 0; pos < plan.pairs.size(); ++pos) {
         const int ca = kPairs[plan.pairs[pos]].lo - 1, cb = kPairs[plan.pairs[pos]].hi - 1;
-        const double r = ClampCorrelation(static_cast<double>(
-            static_cast<ld>(sxy_of[pos]) / std::sqrt(static_cast<ld>(sum_sq[ca]) * sum_sq[cb])));
+        const double r = CorrelationFromSums(sxy_of[pos], sum_sq[ca], sum_sq[cb]);
         out.r[pos] = r;
         int at_a = plan.at_alpha.decide(std::fabs(r));
         int at_b = plan.at_bonf.decide(std::fabs(r));

@@ -7,6 +7,7 @@
 
 #include "run/procedure_tallies.h"
 #include "state/simulation_state.h"
+#include "stats/extended.h"
 
 namespace rhox {
 
@@ -21,7 +22,7 @@ int NumTests(Scope scope, int num_vars);
 
 // The Bonferroni-adjusted level: alpha / num_tests.
 inline double BonferroniAlpha(double alpha, int num_tests) {
-    return static_cast<double>(static_cast<long double>(alpha) / num_tests);
+    return RoundedQuotient(alpha, num_tests);
 }
 
 // Seed bookkeeping after a successful validation: prev_run_seed and run_seed.

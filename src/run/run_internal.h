@@ -8,6 +8,7 @@
 #include "run/run.h"
 #include "state/pair_index.h"
 #include "stats/significance.h"
+#include "stats/extended.h"
 
 namespace rhox::detail {
 
@@ -68,8 +69,8 @@ inline void CountFamily(SimulationState& s) {
 inline void FinishRun(SimulationState& s, int sims_done) {
     s.sims_done = sims_done;
     for (int k = 0; k < kNumPairs; ++k) {
-        s.reject_prop[k] = static_cast<double>(static_cast<long double>(s.rejects[k]) / s.sims_done);
-        s.bonf_reject_prop[k] = static_cast<double>(static_cast<long double>(s.bonf_rejects[k]) / s.sims_done);
+        s.reject_prop[k] = RoundedQuotient(s.rejects[k], s.sims_done);
+        s.bonf_reject_prop[k] = RoundedQuotient(s.bonf_rejects[k], s.sims_done);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "state/number_text.h"
 #include "state/pair_index.h"
+#include "stats/extended.h"
 #include "stats/random.h"
 
 namespace rhox {
@@ -31,14 +32,15 @@ QString FieldRef::objectName() const {
 bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
     // Cholesky in extended precision; a pivot that is not clearly positive
     // means the matrix is indefinite or singular.
-    long double L[kMaxVars][kMaxVars] = {};
+    const Extended kThreshold = Extended::FromParts(0x1.b7cdfd9d7bdbbp-34, -0x1.208p-88);  // 1e-10
+    Extended L[kMaxVars][kMaxVars] = {};
     for (int j = 0; j < p; ++j) {
-        long double d = corr[j][j];
+        Extended d = corr[j][j];
         for (int k = 0; k < j; ++k) d -= L[j][k] * L[j][k];
-        if (!(d > 1e-10L)) return false;
-        L[j][j] = std::sqrt(d);
+        if (!(d > kThreshold)) return false;
+        L[j][j] = Sqrt(d);
         for (int i = j + 1; i < p; ++i) {
-            long double s = corr[i][j];
+            Extended s = corr[i][j];
             for (int k = 0; k < j; ++k) s -= L[i][k] * L[j][k];
             L[i][j] = s / L[j][j];
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stats/extended.h"
+
 namespace rhox {
 
 const char* ProcedureKey(Procedure p) {
@@ -45,7 +47,7 @@ namespace {
 // alpha m / k with one rounding, as the Bonferroni level alpha / k is formed.
 double Fraction(double alpha, int m, int k) {
     if (m == k) return alpha;
-    return static_cast<double>(static_cast<long double>(alpha) * m / k);
+    return ToDouble(Extended(alpha) * Extended(m) / Extended(k));
 }
 }  // namespace
 
@@ -53,10 +55,10 @@ ProcedureLevels MakeProcedureLevels(double alpha, int k) {
     ProcedureLevels L;
     L.k = k;
     L.alpha = alpha;
-    L.bonf = static_cast<double>(static_cast<long double>(alpha) / k);
+    L.bonf = RoundedQuotient(alpha, k);
     L.sidak = k == 1 ? alpha : -std::expm1(std::log1p(-alpha) / k);
     for (int j = 1; j <= k; ++j) {
-        L.step[j - 1] = static_cast<double>(static_cast<long double>(alpha) / (k - j + 1));
+        L.step[j - 1] = RoundedQuotient(alpha, k - j + 1);
         L.bh[j - 1] = Fraction(alpha, j, k);
     }
     return L;

@@ -1,10 +1,30 @@
 #include "stats/random.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#define RHOX_X86 1
 #include <immintrin.h>
+#else
+#define RHOX_X86 0
+#endif
+
+// Four lanes with AVX2 and FMA where the processor has them (x86 only).
+#if RHOX_X86 && defined(__GNUC__)
+#define RHOX_AVX2_DISPATCH 1
+#else
+#define RHOX_AVX2_DISPATCH 0
+#endif
+
+#if defined(__GNUC__)
+#define RHOX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define RHOX_UNLIKELY(x) (x)
+#endif
 
 namespace rhox {
 
@@ -14,8 +34,6 @@ constexpr int32_t kIm1 = 2147483563, kIa1 = 40014, kIq1 = 53668, kIr1 = 12211;
 constexpr int32_t kIm2 = 2147483399, kIa2 = 40692, kIq2 = 52774, kIr2 = 3791;
 constexpr int32_t kImm1 = kIm1 - 1;
 static_assert(int64_t{kIa1} * kIq1 + kIr1 == kIm1 && int64_t{kIa2} * kIq2 + kIr2 == kIm2);
-constexpr long double kScale = 1.0L / 2147483563.0L;
-constexpr long double kCap = 1.0L - 1.2e-7L;
 
 // Schrage's method: a * state mod m without leaving the 32-bit range.
 inline void Advance1(int32_t& state) {
@@ -55,13 +73,42 @@ double UniformDeviate(SimulationState& s, int32_t& state) {
     s.uniform_last = s.uniform_table[j - 1] - s.uniform_aux_state;
     s.uniform_table[j - 1] = state;
     if (s.uniform_last < 1) s.uniform_last += kImm1;
-    const long double u = static_cast<long double>(s.uniform_last) * kScale;
-    if (u >= kCap) return static_cast<double>(kCap);
-    return static_cast<double>(u);
+    return UniformFromOutput(s.uniform_last);
 }
 
+namespace detail {
+
+// The product last K 2^-94 (K the 64-bit significand of the scale) in
+// integers: rounded to 64 bits, then to 53, ties to even both times.
+double ScaledOutputEmulated(int32_t last) {
+    constexpr uint64_t kScaleSignificand = 0x8000005500003872ull;
+    const U128 n = MulWide(static_cast<uint64_t>(last), kScaleSignificand);
+    // n < 2^95 and n >= 2^63 (last >= 1): keep its top 64 bits.
+    const int s = n.hi == 0 ? 0 : 64 - std::countl_zero(n.hi);
+    uint64_t q = s == 0 ? n.lo : (n.lo >> s) | (n.hi << (64 - s));
+    int shift = s;
+    if (s > 0) {
+        const uint64_t rest = n.lo & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+        if ((rest > half || (rest == half && (q & 1u))) && ++q == 0) {
+            q = uint64_t{1} << 63;
+            ++shift;
+        }
+    }
+    // q 2^(shift - 94), q in [2^63, 2^64): to 53 bits.
+    uint64_t q53 = q >> 11;
+    const uint64_t rest = q & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (q53 & 1u))) ++q53;
+    // q53 2^(shift - 83): exponent shift - 31 (a carry into 2^53 moves it up).
+    const uint64_t bits = (static_cast<uint64_t>(shift - 31 + 1023) << 52) + (q53 - (uint64_t{1} << 52));
+    double u;
+    std::memcpy(&u, &bits, sizeof u);
+    return u;
+}
+
+}  // namespace detail
+
 double PolarFactorReference(double s) {
-    return static_cast<double>(std::sqrt(-2.0L * std::log(static_cast<long double>(s)) / s));
+    return ToDouble(Sqrt(Extended(-2.0) * Log(Extended(s)) / Extended(s)));
 }
 
 namespace {
@@ -71,16 +118,15 @@ namespace {
 // ln(1 + r) - ln(c) with a series in r.
 struct LogTable {
     static constexpr int kLo = 181, kHi = 363;  // 256 m rounded, m in [0.7071, 1.4143)
-    long double c[kHi - kLo + 1];
-    long double minus_log_c[kHi - kLo + 1];
+    double c[kHi - kLo + 1];
+    Extended minus_log_c[kHi - kLo + 1];
     LogTable() {
         for (int j = kLo; j <= kHi; ++j) {
             // 1/(j/256) kept to 11 significant bits, so that m c splits into
-            // two exact double products.
-            const long double inv = 256.0L / j;
-            const long double scaled = std::nearbyint(inv * 1024.0L);
-            c[j - kLo] = scaled / 1024.0L;
-            minus_log_c[j - kLo] = -std::log(c[j - kLo]);
+            // two exact double products. 262144 / j is never within 2^-30
+            // of a half, so the double quotient rounds as the exact one.
+            c[j - kLo] = std::nearbyint(262144.0 / j) / 1024.0;
+            minus_log_c[j - kLo] = -Log(Extended(c[j - kLo]));
         }
     }
 };
@@ -89,8 +135,8 @@ const LogTable kTable;
 
 // ln 2 split so that e * kLn2Hi is exact in double for |e| < 2^13 (here
 // e >= -64).
-constexpr long double kLn2Hi = 0.6931471805592082091607153415679931640625L;  // 40 bits
-constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
+constexpr double kLn2Hi = 0x1.62e42fefa2p-1;  // 40 bits
+constexpr double kLn2Lo = 0x1.9ef35793c7673p-41;
 
 // The polar factor in double-double arithmetic, two lanes at a time in SSE2
 // registers, with no extended-precision step. Products are made exact by
@@ -108,8 +154,7 @@ constexpr long double kLn2Lo = 7.37100256516779890183404013000134360255254e-13L;
 // reference's value round to that same double. Nearer than that, or with g
 // at the edge of its binade, the factor is redone by the reference.
 typedef double V2 __attribute__((vector_size(16)));
-typedef long long V2i __attribute__((vector_size(16)));
-typedef unsigned long long V2u __attribute__((vector_size(16)));
+typedef unsigned long long V2i __attribute__((vector_size(16)));
 
 struct SplitTable {
     // c, and -ln c as hi + lo, per table index.
@@ -118,9 +163,9 @@ struct SplitTable {
     double mlc_lo[LogTable::kHi - LogTable::kLo + 1];
     SplitTable() {
         for (int j = 0; j <= LogTable::kHi - LogTable::kLo; ++j) {
-            c[j] = static_cast<double>(kTable.c[j]);
-            mlc_hi[j] = static_cast<double>(kTable.minus_log_c[j]);
-            mlc_lo[j] = static_cast<double>(kTable.minus_log_c[j] - mlc_hi[j]);
+            c[j] = kTable.c[j];
+            mlc_hi[j] = ToDouble(kTable.minus_log_c[j]);
+            mlc_lo[j] = ToDouble(kTable.minus_log_c[j] - Extended(mlc_hi[j]));
         }
     }
 };
@@ -155,6 +200,15 @@ inline void TwoProduct(V2 a, V2 b, V2& p, V2& e) {
 inline V2 Bits(V2i x) { return reinterpret_cast<V2>(x); }
 inline V2i Ints(V2 x) { return reinterpret_cast<V2i>(x); }
 
+// Lane by lane square root, correctly rounded either way.
+inline V2 SquareRoot(V2 x) {
+#if RHOX_X86
+    return reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x)));
+#else
+    return V2{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+}
+
 // s = f 2^e with f in [sqrt(1/2), sqrt(2)) as in FastLog, and the table
 // index of f.
 inline void Reduce(double s, double& f, double& e, int& idx) {
@@ -177,7 +231,7 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
     // r = f c - 1 exactly: c has 11 significant bits, so with f cut after 26
     // bits both partial products are exact, and fh c - 1 is exact (fh c is
     // within 2^-8 of 1).
-    const V2 fh = Bits(Ints(f) & V2i{-(1LL << 27), -(1LL << 27)});
+    const V2 fh = Bits(Ints(f) & V2i{~((1ull << 27) - 1), ~((1ull << 27) - 1)});
     const V2 fl = f - fh;
     V2 rh, rl;
     TwoSum(fh * c - Splat(1.0), fl * c, rh, rl);
@@ -197,7 +251,7 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
     const V2 lh = s2 + rest;
     const V2 ll = rest - (lh - s2);
     const V2 th = Splat(-2.0) * lh, tl = Splat(-2.0) * ll;  // t = -2 ln s
-    g = reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(th / s)));
+    g = SquareRoot(th / s);
     V2 p, pe, q, qe;
     TwoProduct(g, g, p, pe);
     TwoProduct(p, s, q, qe);  // g^2 s = q + qe + pe s
@@ -205,15 +259,14 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
     const V2 delta = resid / ((Splat(2.0) * g) * s);
     // ulp(g) = 2^(E - 52) and its inverse 2^(52 - E) from the exponent field;
     // k the nearest integer to delta / ulp.
-    const V2i exp_field = Ints(g) & V2i{0x7FF0000000000000LL, 0x7FF0000000000000LL};
-    const V2 ulp = Bits(exp_field - V2i{52LL << 52, 52LL << 52});
-    // 2098 << 52 lies beyond the signed range: the difference is taken unsigned.
-    const V2 inv_ulp = reinterpret_cast<V2>(V2u{2098ULL << 52, 2098ULL << 52} - reinterpret_cast<V2u>(exp_field));
+    const V2i exp_field = Ints(g) & V2i{0x7FF0000000000000ull, 0x7FF0000000000000ull};
+    const V2 ulp = Bits(exp_field - V2i{52ull << 52, 52ull << 52});
+    const V2 inv_ulp = Bits(V2i{2098ull << 52, 2098ull << 52} - exp_field);
     const V2 d = delta * inv_ulp;
     const V2 k = (d + Splat(0x1.8p52)) - Splat(0x1.8p52);
     result = g + k * ulp;
     const V2 frac = d - k;
-    margin = Splat(0.5) - Bits(Ints(frac) & V2i{0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL});
+    margin = Splat(0.5) - Bits(Ints(frac) & V2i{0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull});
 }
 
 }  // namespace
@@ -253,36 +306,35 @@ void FactorBlockSse2(const double* sv, const double* fv, const double* ev, const
 // product, a b - p, which FMA forms in one step: it is representable, so the
 // fused form and Dekker's splitting give it exactly and identically. The
 // results are therefore the same doubles as on the two-lane route.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+#if RHOX_AVX2_DISPATCH
+#define RHOX_AVX2 __attribute__((target("avx2,fma")))
 
 typedef double V4 __attribute__((vector_size(32)));
-typedef long long V4i __attribute__((vector_size(32)));
-typedef unsigned long long V4u __attribute__((vector_size(32)));
+typedef unsigned long long V4i __attribute__((vector_size(32)));
 
-inline V4 Splat4(double x) { return V4{x, x, x, x}; }
-inline V4 Bits4(V4i x) { return reinterpret_cast<V4>(x); }
-inline V4i Ints4(V4 x) { return reinterpret_cast<V4i>(x); }
+RHOX_AVX2 inline V4 Splat4(double x) { return V4{x, x, x, x}; }
+RHOX_AVX2 inline V4 Bits4(V4i x) { return reinterpret_cast<V4>(x); }
+RHOX_AVX2 inline V4i Ints4(V4 x) { return reinterpret_cast<V4i>(x); }
 
-inline void TwoSum4(V4 a, V4 b, V4& s, V4& e) {
+RHOX_AVX2 inline void TwoSum4(V4 a, V4 b, V4& s, V4& e) {
     s = a + b;
     const V4 bb = s - a;
     e = (a - (s - bb)) + (b - bb);
 }
 
-inline void TwoProduct4(V4 a, V4 b, V4& p, V4& e) {
+RHOX_AVX2 inline void TwoProduct4(V4 a, V4 b, V4& p, V4& e) {
     p = a * b;
     e = reinterpret_cast<V4>(
         _mm256_fmsub_pd(reinterpret_cast<__m256d>(a), reinterpret_cast<__m256d>(b), reinterpret_cast<__m256d>(p)));
 }
 
-inline V4i Splat4i(long long x) { return V4i{x, x, x, x}; }
+RHOX_AVX2 inline V4i Splat4i(unsigned long long x) { return V4i{x, x, x, x}; }
 
-inline void FactorLanes4(V4 s, V4 f, V4 e, const int* idx, V4& result, V4& margin, V4& g) {
+RHOX_AVX2 inline void FactorLanes4(V4 s, V4 f, V4 e, const int* idx, V4& result, V4& margin, V4& g) {
     const V4 c = {kSplit.c[idx[0]], kSplit.c[idx[1]], kSplit.c[idx[2]], kSplit.c[idx[3]]};
     const V4 mlch = {kSplit.mlc_hi[idx[0]], kSplit.mlc_hi[idx[1]], kSplit.mlc_hi[idx[2]], kSplit.mlc_hi[idx[3]]};
     const V4 mlcl = {kSplit.mlc_lo[idx[0]], kSplit.mlc_lo[idx[1]], kSplit.mlc_lo[idx[2]], kSplit.mlc_lo[idx[3]]};
-    const V4 fh = Bits4(Ints4(f) & Splat4i(-(1LL << 27)));
+    const V4 fh = Bits4(Ints4(f) & Splat4i(~((1ull << 27) - 1)));
     const V4 fl = f - fh;
     V4 rh, rl;
     TwoSum4(fh * c - Splat4(1.0), fl * c, rh, rl);
@@ -305,19 +357,18 @@ inline void FactorLanes4(V4 s, V4 f, V4 e, const int* idx, V4& result, V4& margi
     TwoProduct4(p, s, q, qe);
     const V4 resid = ((th - q) - qe) + (tl - pe * s);
     const V4 delta = resid / ((Splat4(2.0) * g) * s);
-    const V4i exp_field = Ints4(g) & Splat4i(0x7FF0000000000000LL);
-    const V4 ulp = Bits4(exp_field - Splat4i(52LL << 52));
-    const V4 inv_ulp = reinterpret_cast<V4>(V4u{2098ULL << 52, 2098ULL << 52, 2098ULL << 52, 2098ULL << 52} -
-                                            reinterpret_cast<V4u>(exp_field));
+    const V4i exp_field = Ints4(g) & Splat4i(0x7FF0000000000000ull);
+    const V4 ulp = Bits4(exp_field - Splat4i(52ull << 52));
+    const V4 inv_ulp = Bits4(Splat4i(2098ull << 52) - exp_field);
     const V4 d = delta * inv_ulp;
     const V4 k = (d + Splat4(0x1.8p52)) - Splat4(0x1.8p52);
     result = g + k * ulp;
     const V4 frac = d - k;
-    margin = Splat4(0.5) - Bits4(Ints4(frac) & Splat4i(0x7FFFFFFFFFFFFFFFLL));
+    margin = Splat4(0.5) - Bits4(Ints4(frac) & Splat4i(0x7FFFFFFFFFFFFFFFull));
 }
 
 // Lanes k < m4 (m4 a multiple of 4).
-void FactorBlockAvx2(const double* sv, const double* fv, const double* ev, const int* idx, size_t m4, double* res,
+RHOX_AVX2 void FactorBlockAvx2(const double* sv, const double* fv, const double* ev, const int* idx, size_t m4, double* res,
                      double* margin, double* gv) {
     for (size_t k = 0; k < m4; k += 4) {
         V4 sl, fl, el;
@@ -332,12 +383,13 @@ void FactorBlockAvx2(const double* sv, const double* fv, const double* ev, const
     }
 }
 
-#pragma GCC pop_options
-
 bool HasAvx2Fma() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 }
+#else
+bool HasAvx2Fma() { return false; }
+#endif
 
 void PolarFactorsBy(const PolarPair* pairs, size_t count, double* out, bool wide) {
     // In passes over a block: reduction of s, the factors two or four at a
@@ -354,9 +406,11 @@ void PolarFactorsBy(const PolarPair* pairs, size_t count, double* out, bool wide
         for (size_t k = 0; k < m; ++k) sv[k] = pairs[base + k].s;
         for (size_t k = m; k < mw; ++k) sv[k] = 0.5;  // harmless partners for the last lanes
         for (size_t k = 0; k < mw; ++k) Reduce(sv[k], fv[k], ev[k], idx[k]);
+#if RHOX_AVX2_DISPATCH
         if (wide)
             FactorBlockAvx2(sv, fv, ev, idx, mw, res, margin, gv);
         else
+#endif
             FactorBlockSse2(sv, fv, ev, idx, mw, res, margin, gv);
         size_t nr = 0;
         for (size_t k = 0; k < m; ++k) {
@@ -386,9 +440,9 @@ void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out) {
 PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
     PolarPair p;
     do {
-        p.v1 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
-        p.v2 = static_cast<double>(2.0L * UniformDeviate(s, state) - 1.0L);
-        p.s = static_cast<double>(static_cast<long double>(p.v1) * p.v1 + static_cast<long double>(p.v2) * p.v2);
+        p.v1 = RoundedDifference(2.0 * UniformDeviate(s, state), 1.0);
+        p.v2 = RoundedDifference(2.0 * UniformDeviate(s, state), 1.0);
+        p.s = RoundedSquareSum(p.v1, p.v2);
     } while (p.s >= 1.0 || p.s <= 0.0);
     return p;
 }
@@ -418,7 +472,7 @@ inline bool ExactAccept(int32_t a, int32_t b) {
 inline bool RawAccept(int32_t a, int32_t b) {
     const int64_t d1 = 2 * int64_t{a} - kM, d2 = 2 * int64_t{b} - kM;
     const uint64_t sum = static_cast<uint64_t>(d1 * d1) + static_cast<uint64_t>(d2 * d2);
-    if (__builtin_expect(sum - kM2 + kBand < 2 * kBand, 0)) return ExactAccept(a, b);
+    if (RHOX_UNLIKELY(sum - kM2 + kBand < 2 * kBand)) return ExactAccept(a, b);
     return sum < kM2;
 }
 
@@ -474,16 +528,15 @@ void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
     // kUncappedMax (an integer test in place of the extended comparison);
     // 2u - 1 is formed in double where that is exact (u >= 2^-11), the rare
     // rest the extended way.
-    constexpr int32_t kUncappedMax = 2147483305;
-    const double cap = static_cast<double>(kCap);
+    const double cap = detail::kCapHi;
     for (size_t t = 0; t < count; ++t) {
         const int32_t a = raw[t].a, b = raw[t].b;
-        const double ua = static_cast<double>(static_cast<long double>(a) * kScale);
-        const double ub = static_cast<double>(static_cast<long double>(b) * kScale);
+        const double ua = ScaledOutput(a);
+        const double ub = ScaledOutput(b);
         const double u1 = a > kUncappedMax ? cap : ua;
         const double u2 = b > kUncappedMax ? cap : ub;
         double v1 = 2.0 * u1 - 1.0, v2 = 2.0 * u2 - 1.0;
-        if (__builtin_expect((u1 < 0x1p-11) | (u2 < 0x1p-11), 0)) {
+        if (RHOX_UNLIKELY((u1 < 0x1p-11) | (u2 < 0x1p-11))) {
             v1 = CoordinateFromUniform(u1);
             v2 = CoordinateFromUniform(u2);
         }
@@ -492,8 +545,8 @@ void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
         PolarPair& o = out[t];
         o.v1 = v1;
         o.v2 = v2;
-        asm volatile("" ::: "memory");  // keeps the two stores apart from the loads below
-        o.s = static_cast<double>(static_cast<long double>(o.v1) * o.v1 + static_cast<long double>(o.v2) * o.v2);
+        std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the two stores apart from the loads below
+        o.s = RoundedSquareSum(o.v1, o.v2);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "state/simulation_state.h"
+#include "stats/extended.h"
 
 namespace rhox {
 
@@ -63,13 +64,31 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
 // decided as DrawPolarPair decides it.
 bool PolarRawAccepted(int32_t a, int32_t b);
 
+// last * (1 / 2147483563), both factors and the product in extended
+// precision, rounded to double.
+namespace detail {
+// 1 / 2147483563 and 1 - 1.2e-7, each rounded to 64 bits, as hi + lo.
+constexpr double kScaleHi = 0x1.000000aa00007p-31, kScaleLo = 0x1.c8p-88;
+constexpr double kCapHi = 0x1.fffffbf935359p-1, kCapLo = 0x1.b98p-55;
+double ScaledOutputEmulated(int32_t last);
+}  // namespace detail
+
+inline double ScaledOutput(int32_t last) {
+#if RHOX_X87_LAYER
+    constexpr Extended kScale = Extended::FromParts(detail::kScaleHi, detail::kScaleLo);
+    return ToDouble(Extended(last) * kScale);
+#else
+    return detail::ScaledOutputEmulated(last);
+#endif
+}
+
 // The uniform deviate of an output value, as UniformDeviate returns it:
-// last / 2147483563 formed in extended precision, capped at 0.99999988.
+// last / 2147483563 formed in extended precision, capped at 0.99999988. The
+// extended product reaches the cap exactly for the values above
+// kUncappedMax, so an integer test takes the place of the comparison.
+constexpr int32_t kUncappedMax = 2147483305;
 inline double UniformFromOutput(int32_t last) {
-    constexpr long double kScale = 1.0L / 2147483563.0L;
-    constexpr long double kCap = 1.0L - 1.2e-7L;
-    const long double u = static_cast<long double>(last) * kScale;
-    return u >= kCap ? static_cast<double>(kCap) : static_cast<double>(u);
+    return last > kUncappedMax ? detail::kCapHi : ScaledOutput(last);
 }
 
 // 2u - 1 formed in extended precision and rounded to double. For u >= 2^-11
@@ -77,26 +96,21 @@ inline double UniformFromOutput(int32_t last) {
 // is exact and a single rounding in double gives the same value.
 inline double CoordinateFromUniform(double u) {
     if (u >= 0x1p-11) return 2.0 * u - 1.0;
-    return static_cast<double>(2.0L * u - 1.0L);
+    return RoundedDifference(2.0 * u, 1.0);
 }
 
 inline PolarPair PolarPairFromRaw(RawPair r) {
     const double v1 = CoordinateFromUniform(UniformFromOutput(r.a));
     const double v2 = CoordinateFromUniform(UniformFromOutput(r.b));
-    return PolarPair{v1, v2,
-                     static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2)};
+    return PolarPair{v1, v2, RoundedSquareSum(v1, v2)};
 }
 
 // out[t] = PolarPairFromRaw(raw[t]) for t < count, for many pairs at once.
 void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out);
 
 // The two deviates of a pair, in the order NormalDeviate hands them out.
-inline double PolarFirst(const PolarPair& p, double factor) {
-    return static_cast<double>(static_cast<long double>(p.v2) * factor);
-}
-inline double PolarSecond(const PolarPair& p, double factor) {
-    return static_cast<double>(static_cast<long double>(p.v1) * factor);
-}
+inline double PolarFirst(const PolarPair& p, double factor) { return RoundedProduct(p.v2, factor); }
+inline double PolarSecond(const PolarPair& p, double factor) { return RoundedProduct(p.v1, factor); }
 
 // NormalDeviate with PolarFactorReference: the straightforward evaluation.
 double NormalDeviateReference(SimulationState& s, int32_t& state);
@@ -115,7 +129,7 @@ inline int ShuffleSlot(int32_t last) {
 // also shows.
 inline uint32_t ShuffleIndex(uint32_t last) {
     constexpr uint64_t kSlotMultiplier = 274877913857ull;  // ceil(2^68 / 1073741797)
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(last) * kSlotMultiplier) >> 64);
+    return static_cast<uint32_t>(MulWide(last, kSlotMultiplier).hi);
 }
 
 }  // namespace rhox

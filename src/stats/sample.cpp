@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "stats/extended.h"
 #include "stats/random.h"
 
 namespace rhox {
@@ -13,7 +14,7 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status) {
             for (int i = j; i <= n; ++i) {
                 double s = a(i, j);
                 for (int k = 1; k <= j - 1; ++k)
-                    s = static_cast<double>(s - static_cast<long double>(a(i, j - k)) * a(j, j - k));
+                    s = RoundedMulAdd(s, -a(i, j - k), a(j, j - k));
                 a(i, j) = s;
             }
         }
@@ -21,9 +22,8 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status) {
             a(j, j) = 0.0;
             if (chol_status) *chol_status = 2;
         }
-        const double d = static_cast<double>(std::sqrt(static_cast<long double>(a(j, j))));
-        for (int i = j; i <= n; ++i)
-            a(i, j) = (d == 0.0) ? 0.0 : static_cast<double>(static_cast<long double>(a(i, j)) / d);
+        const double d = ToDouble(Sqrt(Extended(a(j, j))));
+        for (int i = j; i <= n; ++i) a(i, j) = (d == 0.0) ? 0.0 : RoundedQuotient(a(i, j), d);
     }
 }
 
@@ -54,11 +54,11 @@ void Draw(SimulationState& s) {
             // (it starts at +0 and never becomes -0), so they are skipped.
             double acc = 0.0;
             for (int m = 0; m <= k; ++m)
-                acc = static_cast<double>(acc + static_cast<long double>(row[m]) * s.chol_factor[k][m]);
+                acc = RoundedMulAdd(acc, row[m], s.chol_factor[k][m]);
             w[k] = acc;
         }
         for (int k = 0; k < p; ++k)
-            row[k] = static_cast<double>(static_cast<long double>(w[k]) * s.pop_sd[k] + s.pop_mean[k]);
+            row[k] = RoundedMulAdd(s.pop_mean[k], w[k], s.pop_sd[k]);
     }
 }
 
@@ -84,11 +84,11 @@ void GenerateSampleReference(SimulationState& s) {
         for (int k = 0; k < p; ++k) {
             w[k] = 0.0;
             for (int m = 0; m < p; ++m)
-                w[k] = static_cast<double>(w[k] + static_cast<long double>(row[m]) * s.chol_factor[k][m]);
+                w[k] = RoundedMulAdd(w[k], row[m], s.chol_factor[k][m]);
         }
         for (int k = 0; k < p; ++k) row[k] = w[k];
         for (int k = 0; k < p; ++k)
-            row[k] = static_cast<double>(static_cast<long double>(row[k]) * s.pop_sd[k] + s.pop_mean[k]);
+            row[k] = RoundedMulAdd(s.pop_mean[k], row[k], s.pop_sd[k]);
     }
 }
 

@@ -4,12 +4,22 @@
 #include <cmath>
 #include <cstdio>
 
+#include "stats/extended.h"
+
 namespace rhox {
 
 namespace {
-using ld = long double;
-constexpr ld kTiny = 1.0e-20L;
-constexpr ld kEps = 3.0e-7L;
+using X = Extended;
+// The constants, each rounded to 64 bits (hi + lo).
+const X kTiny = X::FromParts(0x1.79ca10c924223p-67, 0x1.758p-121);  // 1e-20
+const X kEps = X::FromParts(0x1.421f5f40d8376p-22, 0x1.068p-76);    // 3e-7
+const X kC1 = X::FromParts(0x1.30b869f76a853p+6, -0x1.02p-50);      // 76.18009173
+const X kC2 = X::FromParts(0x1.5a0572b14d6a7p+6, -0x1.fep-49);      // 86.50532033
+const X kC3 = X::FromParts(0x1.8039bf0e1d4f2p+4, -0x1.2e8p-50);     // 24.01409822
+const X kC4 = X::FromParts(0x1.3b5347ea692ebp+0, 0x1.88p-56);       // 1.231739516
+const X kC5 = X::FromParts(0x1.3cd26ed054db1p-10, 0x1.a8p-68);      // 0.00120858003
+const X kC6 = X::FromParts(0x1.67f5b9d652131p-18, 0x1.9p-74);       // 5.36382e-6
+const X kSqrtTwoPi = X::FromParts(0x1.40d931ff6ce25p+1, -0x1.64p-53);  // 2.50662827465
 constexpr int kMaxTerms = 100;
 
 // Each diagnostic is written once until the next ResetDiagnostics: a run that
@@ -29,34 +39,33 @@ void ResetDiagnostics() {
 
 double LogGamma(double x) {
     const double y = x - 1.0;
-    double tmp = static_cast<double>(static_cast<ld>(y) + 5.5L);
-    tmp = static_cast<double>((static_cast<ld>(y) + 0.5L) * std::log(static_cast<ld>(tmp)) - tmp);
-    const ld yy = y;
-    const double series = static_cast<double>(1.0L + 76.18009173L / (yy + 1.0L) - 86.50532033L / (yy + 2.0L) +
-                                              24.01409822L / (yy + 3.0L) - 1.231739516L / (yy + 4.0L) +
-                                              0.00120858003L / (yy + 5.0L) - 5.36382e-6L / (yy + 6.0L));
-    return static_cast<double>(tmp + std::log(2.50662827465L * series));
+    double tmp = RoundedSum(y, 5.5);
+    tmp = ToDouble((X(y) + X(0.5)) * Log(X(tmp)) - X(tmp));
+    const X yy = y;
+    const double series = ToDouble(X(1.0) + kC1 / (yy + X(1.0)) - kC2 / (yy + X(2.0)) + kC3 / (yy + X(3.0)) -
+                                   kC4 / (yy + X(4.0)) + kC5 / (yy + X(5.0)) - kC6 / (yy + X(6.0)));
+    return ToDouble(X(tmp) + Log(kSqrtTwoPi * X(series)));
 }
 
 double BetaContinuedFraction(double a, double b, double x) {
-    const ld A = a, B = b, X = x;
+    const X A = a, B = b, Xv = x;
     double n0 = 1.0, d0 = 1.0, n = 1.0;
-    double d = static_cast<double>(1.0L - (A + B) * X / (A + 1.0L));
+    double d = ToDouble(X(1.0) - (A + B) * Xv / (A + X(1.0)));
     for (int m = 1; m <= kMaxTerms; ++m) {
-        const ld M = m;
-        const ld tm = M + M;
-        double coef = static_cast<double>(M * (B - M) * X / ((A - 1.0L + tm) * (A + tm)));
-        const double n1 = static_cast<double>(n + static_cast<ld>(coef) * n0);
-        const double d1 = static_cast<double>(d + static_cast<ld>(coef) * d0);
-        coef = static_cast<double>(-(A + M) * (A + B + M) * X / ((A + tm) * (A + 1.0L + tm)));
-        const double n2 = static_cast<double>(n1 + static_cast<ld>(coef) * n);
-        const double d2 = static_cast<double>(d1 + static_cast<ld>(coef) * d);
+        const X M = m;
+        const X tm = M + M;
+        double coef = ToDouble(M * (B - M) * Xv / ((A - X(1.0) + tm) * (A + tm)));
+        const double n1 = RoundedMulAdd(n, coef, n0);
+        const double d1 = RoundedMulAdd(d, coef, d0);
+        coef = ToDouble(-(A + M) * (A + B + M) * Xv / ((A + tm) * (A + X(1.0) + tm)));
+        const double n2 = RoundedMulAdd(n1, coef, n);
+        const double d2 = RoundedMulAdd(d1, coef, d);
         const double old = n;
-        n0 = static_cast<double>(static_cast<ld>(n1) / d2);
-        d0 = static_cast<double>(static_cast<ld>(d1) / d2);
-        n = static_cast<double>(static_cast<ld>(n2) / d2);
+        n0 = RoundedQuotient(n1, d2);
+        d0 = RoundedQuotient(d1, d2);
+        n = RoundedQuotient(n2, d2);
         d = 1.0;
-        if (std::fabs(static_cast<ld>(n) - old) < kEps * std::fabs(static_cast<ld>(n))) return n;
+        if (Abs(X(n) - X(old)) < kEps * Abs(X(n))) return n;
     }
     // No standard input to wait on: report and carry on with the last value.
     SayOnce(g_betacf_said, "pause in BetaCF\na or b too big, or itmax too small\n");
@@ -69,43 +78,44 @@ double IncompleteBeta(double a, double b, double x) {
     if (x == 0.0 || x == 1.0) {
         bt = 0.0;
     } else {
-        bt = static_cast<double>(std::exp(static_cast<ld>(LogGamma(a + b)) - LogGamma(a) - LogGamma(b) +
-                                          static_cast<ld>(a) * std::log(static_cast<ld>(x)) +
-                                          static_cast<ld>(b) * std::log(1.0L - x)));
+        bt = ToDouble(Exp(X(LogGamma(a + b)) - X(LogGamma(a)) - X(LogGamma(b)) + X(a) * Log(X(x)) +
+                          X(b) * Log(X(1.0) - X(x))));
     }
-    if (static_cast<ld>(x) < (static_cast<ld>(a) + 1.0L) / (static_cast<ld>(a) + b + 2.0L))
-        return static_cast<double>(static_cast<ld>(bt) * BetaContinuedFraction(a, b, x) / a);
-    return static_cast<double>(1.0L - static_cast<ld>(bt) * BetaContinuedFraction(b, a, 1.0 - x) / b);
+    if (X(x) < (X(a) + X(1.0)) / (X(a) + X(b) + X(2.0)))
+        return ToDouble(X(bt) * X(BetaContinuedFraction(a, b, x)) / X(a));
+    return ToDouble(X(1.0) - X(bt) * X(BetaContinuedFraction(b, a, 1.0 - x)) / X(b));
+}
+
+double CorrelationFromSums(double sxy, double sxx, double syy) {
+    return ClampCorrelation(ToDouble(X(sxy) / Sqrt(X(sxx) * X(syy))));
 }
 
 void PearsonTest(const double* x, const double* y, int n, bool two_tailed, double& r, double& p) {
     double sx = 0.0, sy = 0.0;
     for (int i = 0; i < n; ++i) {
-        sx = static_cast<double>(static_cast<ld>(sx) + x[i]);
-        sy = static_cast<double>(static_cast<ld>(sy) + y[i]);
+        sx = RoundedSum(sx, x[i]);
+        sy = RoundedSum(sy, y[i]);
     }
-    const double mx = static_cast<double>(static_cast<ld>(sx) / n);
-    const double my = static_cast<double>(static_cast<ld>(sy) / n);
+    const double mx = RoundedQuotient(sx, n);
+    const double my = RoundedQuotient(sy, n);
     double sxx = 0.0, syy = 0.0, sxy = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double dx = static_cast<double>(static_cast<ld>(x[i]) - mx);
-        const double dy = static_cast<double>(static_cast<ld>(y[i]) - my);
-        sxx = static_cast<double>(sxx + static_cast<ld>(dx) * dx);
-        syy = static_cast<double>(syy + static_cast<ld>(dy) * dy);
-        sxy = static_cast<double>(sxy + static_cast<ld>(dx) * dy);
+        const double dx = RoundedDifference(x[i], mx);
+        const double dy = RoundedDifference(y[i], my);
+        sxx = RoundedMulAdd(sxx, dx, dx);
+        syy = RoundedMulAdd(syy, dy, dy);
+        sxy = RoundedMulAdd(sxy, dx, dy);
     }
-    r = ClampCorrelation(static_cast<double>(static_cast<ld>(sxy) / std::sqrt(static_cast<ld>(sxx) * syy)));
+    r = CorrelationFromSums(sxy, sxx, syy);
     p = PValueFromR(r, n, two_tailed);
 }
 
 double PValueFromR(double r, int n, bool two_tailed) {
     r = ClampCorrelation(r);
     const double df = n - 2;
-    const double t = static_cast<double>(
-        static_cast<ld>(r) * std::sqrt(static_cast<ld>(df) / (((1.0L - r) + kTiny) * ((1.0L + r) + kTiny))));
-    double p = IncompleteBeta(static_cast<double>(0.5L * df), 0.5,
-                              static_cast<double>(static_cast<ld>(df) / (df + static_cast<ld>(t) * t)));
-    if (!two_tailed) p = static_cast<double>(static_cast<ld>(p) / 2.0L);
+    const double t = ToDouble(X(r) * Sqrt(X(df) / (((X(1.0) - X(r)) + kTiny) * ((X(1.0) + X(r)) + kTiny))));
+    double p = IncompleteBeta(0.5 * df, 0.5, ToDouble(X(df) / (X(df) + X(t) * X(t))));
+    if (!two_tailed) p = RoundedQuotient(p, 2.0);
     return p;
 }
 

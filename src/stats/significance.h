@@ -12,6 +12,10 @@ void PearsonTest(const double* x, const double* y, int n, bool two_tailed, doubl
 // of a negative number is taken.
 inline double ClampCorrelation(double r) { return r > 1.0 ? 1.0 : (r < -1.0 ? -1.0 : r); }
 
+// r from the sums of squares and products of the centred columns:
+// sxy / sqrt(sxx syy) in extended precision, kept within [-1, 1].
+double CorrelationFromSums(double sxy, double sxx, double syy);
+
 // The p value PearsonTest gives for a sample correlation r of n observations.
 double PValueFromR(double r, int n, bool two_tailed);
 

@@ -2,10 +2,16 @@
 // identical last sample, to the bit, across settings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <QLocale>
 
 #include "common/study.h"
 #include "run/run.h"
+#include "state/number_text.h"
 #include "state/validation.h"
 
 using namespace rhox;
@@ -96,6 +102,39 @@ TEST_P(Equivalence, ProceduresMatchTheLiteralEvaluation) {
     EXPECT_EQ(fast->sample_rng_state, plain->sample_rng_state);
 }
 
+// With RHOX_RESULTS_DUMP set to a file name, each setting's results are
+// appended to it as one line: tallies, the last sample's r and p to the bit
+// and as the window shows them, and where the generator stands. Builds for
+// other processors or with the other arithmetic layer must write the same
+// lines (the CI compares them).
+void DumpResults(const std::string& name, const SimulationState& s) {
+    const char* path = std::getenv("RHOX_RESULTS_DUMP");
+    if (!path || !*path) return;
+    std::string line = name;
+    line += " sims ";
+    line += std::to_string(s.sims_done);
+    const QLocale c = QLocale::c();
+    char buf[64];
+    for (int k = 0; k < kNumPairs; ++k) {
+        std::snprintf(buf, sizeof buf, " %d/%d", s.rejects[k], s.bonf_rejects[k]);
+        line += buf;
+    }
+    std::snprintf(buf, sizeof buf, " fw %d %d %d %d %d %d", s.fw_any, s.fw_one, s.fw_all, s.bonf_fw_any,
+                  s.bonf_fw_one, s.bonf_fw_all);
+    line += buf;
+    for (int k = 0; k < kNumPairs; ++k) {
+        std::snprintf(buf, sizeof buf, " r%a p%a", s.sample_r[k], s.sample_p[k]);
+        line += buf;
+        line += " " + FixedText(s.sample_r[k], 2, c).toStdString() + " " + FixedText(s.sample_p[k], 3, c).toStdString();
+    }
+    std::snprintf(buf, sizeof buf, " prop%a state %d spare %a", s.reject_prop[0], s.sample_rng_state, s.normal_spare);
+    line += buf;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
 TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
     const auto c = GetParam();
     auto fast = Prepared(c);
@@ -122,6 +161,7 @@ TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
     EXPECT_EQ(fast->sample_rng_state, ref->sample_rng_state);
     EXPECT_EQ(fast->normal_cached, ref->normal_cached);
     EXPECT_EQ(fast->normal_spare, ref->normal_spare);
+    DumpResults(::testing::UnitTest::GetInstance()->current_test_info()->name(), *fast);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,9 +37,9 @@ TEST(PolarFactor, AgreesOnTheGeneratorsOwnStream) {
     auto st = std::make_unique<SimulationState>();
     int32_t state = -314159;
     for (int i = 0; i < 3000000; ++i) {
-        const double v1 = static_cast<double>(2.0L * UniformDeviate(*st, state) - 1.0L);
-        const double v2 = static_cast<double>(2.0L * UniformDeviate(*st, state) - 1.0L);
-        const double s = static_cast<double>(static_cast<long double>(v1) * v1 + static_cast<long double>(v2) * v2);
+        const double v1 = RoundedDifference(2.0 * UniformDeviate(*st, state), 1.0);
+        const double v2 = RoundedDifference(2.0 * UniformDeviate(*st, state), 1.0);
+        const double s = RoundedSquareSum(v1, v2);
         if (s >= 1.0 || s <= 0.0) continue;
         ASSERT_EQ(PolarFactor(s), PolarFactorReference(s)) << std::hexfloat << s;
     }
@@ -191,10 +191,10 @@ TEST(DrawRawPairs, IntegerDecisionAgreesWithTheRoundedSum) {
     };
     for (int64_t a = 1; a < m; a += 104729) {
         // b with (2a - m)^2 + (2b - m)^2 closest to m^2, on both halves.
-        const long double d1 = 2.0L * a - m;
-        const long double rest = static_cast<long double>(m) * m - d1 * d1;
+        const int64_t d1 = 2 * a - m;
+        const int64_t rest = m * m - d1 * d1;
         if (rest < 0) continue;
-        const int64_t d2 = static_cast<int64_t>(std::sqrt(rest));
+        const int64_t d2 = static_cast<int64_t>(std::sqrt(static_cast<double>(rest)));
         // Steps of one inside the band, wide steps out across both its edges.
         for (int64_t sign : {-1, 1}) {
             for (int64_t e = -40; e <= 40; ++e) {

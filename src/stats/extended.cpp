@@ -1,0 +1,481 @@
+#include "stats/extended.h"
+
+#include <bit>
+#include <limits>
+
+namespace rhox {
+
+U128 MulWidePortable(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return U128{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
+}
+
+uint64_t DivWidePortable(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {
+    // Restoring division, one quotient bit per step; r < d throughout.
+    uint64_t r = hi, q = 0;
+    for (int i = 63; i >= 0; --i) {
+        const bool carry = (r >> 63) != 0;
+        r = (r << 1) | ((lo >> i) & 1u);
+        q <<= 1;
+        if (carry || r >= d) {
+            r -= d;
+            q |= 1u;
+        }
+    }
+    rem = r;
+    return q;
+}
+
+namespace emulated {
+
+namespace {
+
+using detail::Bits;
+using detail::FromBits;
+
+int CountLeadingZeros(const U128& x) {
+    return x.hi != 0 ? std::countl_zero(x.hi) : 64 + std::countl_zero(x.lo);
+}
+
+U128 ShiftLeft(const U128& x, int s) {
+    if (s == 0) return x;
+    if (s >= 64) return U128{x.lo << (s - 64), 0};
+    return U128{(x.hi << s) | (x.lo >> (64 - s)), x.lo << s};
+}
+
+// x >> s, and whether any bit shifted out was set.
+U128 ShiftRight(const U128& x, int s, bool& lost) {
+    if (s == 0) {
+        lost = false;
+        return x;
+    }
+    if (s >= 128) {
+        lost = (x.hi | x.lo) != 0;
+        return U128{};
+    }
+    if (s >= 64) {
+        const int t = s - 64;
+        lost = x.lo != 0 || (t > 0 && (x.hi << (64 - t)) != 0);
+        return U128{0, t == 0 ? x.hi : x.hi >> t};
+    }
+    lost = (x.lo << (64 - s)) != 0;
+    return U128{x.hi >> s, (x.lo >> s) | (x.hi << (64 - s))};
+}
+
+U128 Add(const U128& a, const U128& b) {
+    const uint64_t lo = a.lo + b.lo;
+    return U128{a.hi + b.hi + (lo < a.lo ? 1u : 0u), lo};
+}
+
+U128 Sub(const U128& a, const U128& b) {
+    return U128{a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo};
+}
+
+bool Less(const U128& a, const U128& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
+
+SoftExtended Special(SoftExtended::Kind kind, bool neg);
+
+}  // namespace
+
+SoftExtended SoftExtended::Make(bool neg, uint64_t m, int32_t e) {
+    SoftExtended x;
+    x.m_ = m;
+    x.e_ = e;
+    x.neg_ = neg;
+    x.kind_ = kFinite;
+    return x;
+}
+
+namespace {
+
+SoftExtended Special(SoftExtended::Kind kind, bool neg) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    switch (kind) {
+        case SoftExtended::kZero: return SoftExtended(neg ? -0.0 : 0.0);
+        case SoftExtended::kInf: return SoftExtended(neg ? -kInf : kInf);
+        default: return SoftExtended(std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+// M 2^e, plus a fraction of a unit of M's last bit when sticky, rounded to
+// 64 bits, to nearest, ties to even. M is not zero.
+SoftExtended RoundPack(bool neg, U128 m, int32_t e, bool sticky) {
+    const int lz = CountLeadingZeros(m);
+    m = ShiftLeft(m, lz);
+    e -= lz;
+    uint64_t hi = m.hi;
+    const uint64_t rest = m.lo;
+    int32_t exp = e + 64;
+    constexpr uint64_t kHalf = uint64_t{1} << 63;
+    const bool up = rest > kHalf || (rest == kHalf && (sticky || (hi & 1u)));
+    if (up && ++hi == 0) {
+        hi = kHalf;
+        ++exp;
+    }
+    return SoftExtended::Make(neg, hi, exp);
+}
+
+}  // namespace
+
+SoftExtended::SoftExtended(double d) {
+    const uint64_t b = Bits(d);
+    neg_ = (b >> 63) != 0;
+    const uint64_t field = (b & detail::kExpMask) >> 52;
+    const uint64_t mant = b & detail::kMantMask;
+    if (field == 0x7FF) {
+        kind_ = mant == 0 ? kInf : kNaN;
+        return;
+    }
+    if (field == 0) {
+        if (mant == 0) {
+            kind_ = kZero;
+            return;
+        }
+        const int lz = std::countl_zero(mant);
+        m_ = mant << lz;
+        e_ = -1074 - lz;
+    } else {
+        m_ = (mant | (uint64_t{1} << 52)) << 11;
+        e_ = static_cast<int32_t>(field) - 1075 - 11;
+    }
+    kind_ = kFinite;
+}
+
+SoftExtended::SoftExtended(int i) {
+    if (i == 0) return;
+    neg_ = i < 0;
+    const uint64_t a = neg_ ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(i)) : static_cast<uint64_t>(i);
+    const int lz = std::countl_zero(a);
+    m_ = a << lz;
+    e_ = -lz;
+    kind_ = kFinite;
+}
+
+SoftExtended SoftExtended::FromParts(double hi, double lo) { return SoftExtended(hi) + SoftExtended(lo); }
+
+double SoftExtended::ToDouble() const {
+    switch (kind_) {
+        case kZero: return neg_ ? -0.0 : 0.0;
+        case kInf: return neg_ ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        case kNaN: return std::numeric_limits<double>::quiet_NaN();
+        case kFinite: break;
+    }
+    // Value m 2^e with its leading bit at 2^(e + 63). Keep 53 bits, fewer
+    // below the normal range (a unit of 2^-1074 there).
+    const int64_t top = int64_t{e_} + 63;
+    if (top > 1023) return neg_ ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    int64_t shift = 11;
+    if (top < -1022) shift += -1022 - top;
+    uint64_t q;
+    if (shift >= 65) {
+        q = 0;
+    } else if (shift == 64) {
+        q = m_ > (uint64_t{1} << 63) ? 1 : 0;  // a tie rounds to the even 0
+    } else {
+        q = m_ >> shift;
+        const uint64_t rest = m_ & ((uint64_t{1} << shift) - 1);
+        const uint64_t half = uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1u))) ++q;
+    }
+    // q 2^(e + shift) is exact in double (q <= 2^53; 2^53 with the top
+    // exponent 1023 overflows, as it should).
+    const double r = std::ldexp(static_cast<double>(q), static_cast<int>(e_ + shift));
+    return neg_ ? -r : r;
+}
+
+SoftExtended operator-(const SoftExtended& a) {
+    SoftExtended r = a;
+    r.neg_ = !r.neg_;
+    return r;
+}
+
+SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return Special(K::kNaN, false);
+    if (a.kind_ == K::kInf || b.kind_ == K::kInf) {
+        if (a.kind_ == K::kInf && b.kind_ == K::kInf && a.neg_ != b.neg_) return Special(K::kNaN, false);
+        return a.kind_ == K::kInf ? a : b;
+    }
+    if (a.kind_ == K::kZero) {
+        if (b.kind_ == K::kZero) return Special(K::kZero, a.neg_ && b.neg_);
+        return b;
+    }
+    if (b.kind_ == K::kZero) return a;
+    // x the larger in magnitude.
+    const bool a_larger = a.e_ != b.e_ ? a.e_ > b.e_ : a.m_ >= b.m_;
+    const SoftExtended& x = a_larger ? a : b;
+    const SoftExtended& y = a_larger ? b : a;
+    const int64_t d = int64_t{x.e_} - y.e_;
+    const U128 xm{x.m_ >> 1, x.m_ << 63};  // m 2^63
+    bool lost = false;
+    const U128 ym = ShiftRight(U128{y.m_ >> 1, y.m_ << 63}, d > 128 ? 128 : static_cast<int>(d), lost);
+    const int32_t e = x.e_ - 63;
+    if (x.neg_ == y.neg_) return RoundPack(x.neg_, Add(xm, ym), e, lost);
+    // The shifted-out bits make y a fraction larger: take one more unit off
+    // and keep the fraction as the sticky part.
+    U128 m = Sub(xm, ym);
+    if (lost) m = Sub(m, U128{0, 1});
+    if (m.hi == 0 && m.lo == 0 && !lost) return Special(K::kZero, false);
+    return RoundPack(x.neg_, m, e, lost);
+}
+
+SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) { return a + (-b); }
+
+SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+    using K = SoftExtended::Kind;
+    const bool neg = a.neg_ != b.neg_;
+    if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return Special(K::kNaN, false);
+    if (a.kind_ == K::kInf || b.kind_ == K::kInf) {
+        if (a.kind_ == K::kZero || b.kind_ == K::kZero) return Special(K::kNaN, false);
+        return Special(K::kInf, neg);
+    }
+    if (a.kind_ == K::kZero || b.kind_ == K::kZero) return Special(K::kZero, neg);
+    return RoundPack(neg, MulWide(a.m_, b.m_), a.e_ + b.e_, false);
+}
+
+SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
+    using K = SoftExtended::Kind;
+    const bool neg = a.neg_ != b.neg_;
+    if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return Special(K::kNaN, false);
+    if (a.kind_ == K::kInf) return b.kind_ == K::kInf ? Special(K::kNaN, false) : Special(K::kInf, neg);
+    if (b.kind_ == K::kInf) return Special(K::kZero, neg);
+    if (b.kind_ == K::kZero) return a.kind_ == K::kZero ? Special(K::kNaN, false) : Special(K::kInf, neg);
+    if (a.kind_ == K::kZero) return Special(K::kZero, neg);
+    // a.m 2^64 / b.m = q + f, q of 64 or 65 bits: q with two more bits, the
+    // fraction f coded as 0 (none), 1 (below 1/2), 2 (1/2), 3 (above).
+    uint64_t top = 0, hi = a.m_;
+    if (hi >= b.m_) {
+        top = 1;
+        hi -= b.m_;
+    }
+    uint64_t rem = 0;
+    const uint64_t q = DivWide(hi, 0, b.m_, rem);
+    uint64_t code = 0;
+    if (rem != 0) {
+        // 2 rem against b.m, without overflow.
+        const uint64_t other = b.m_ - rem;
+        code = rem < other ? 1 : (rem == other ? 2 : 3);
+    }
+    const U128 m{(top << 2) | (q >> 62), (q << 2) | code};
+    return RoundPack(neg, m, a.e_ - b.e_ - 66, false);
+}
+
+bool operator<(const SoftExtended& a, const SoftExtended& b) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return false;
+    if (a.kind_ == K::kZero && b.kind_ == K::kZero) return false;
+    // Signed order: sign, then magnitude (infinity above every finite value).
+    auto sign = [](const SoftExtended& x) { return x.kind_ == K::kZero ? 0 : (x.neg_ ? -1 : 1); };
+    const int sa = sign(a), sb = sign(b);
+    if (sa != sb) return sa < sb;
+    // Same sign, both nonzero.
+    auto mag_less = [](const SoftExtended& x, const SoftExtended& y) {
+        if (x.kind_ == K::kInf) return false;
+        if (y.kind_ == K::kInf) return true;
+        return x.e_ != y.e_ ? x.e_ < y.e_ : x.m_ < y.m_;
+    };
+    return sa > 0 ? mag_less(a, b) : mag_less(b, a);
+}
+
+bool operator==(const SoftExtended& a, const SoftExtended& b) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN || b.kind_ == K::kNaN) return false;
+    if (a.kind_ == K::kZero || b.kind_ == K::kZero) return a.kind_ == b.kind_;
+    return a.kind_ == b.kind_ && a.neg_ == b.neg_ && a.m_ == b.m_ && a.e_ == b.e_;
+}
+
+namespace {
+
+// Square root of a 128-bit value in [2^126, 2^128): the integer part.
+uint64_t SquareRootFloor(const U128& n) {
+    const double approx = std::sqrt(std::ldexp(static_cast<double>(n.hi), 64) + static_cast<double>(n.lo));
+    uint64_t s = approx >= 18446744073709551615.0 ? ~uint64_t{0} : static_cast<uint64_t>(approx);
+    // Within a few thousand units: step by the remainder, then by ones.
+    for (int pass = 0; pass < 2; ++pass) {
+        const U128 sq = MulWide(s, s);
+        if (Less(n, sq)) {
+            const U128 over = Sub(sq, n);
+            const double step = std::ceil((std::ldexp(static_cast<double>(over.hi), 64) + static_cast<double>(over.lo)) /
+                                          (2.0 * static_cast<double>(s)));
+            s -= static_cast<uint64_t>(step);
+        } else {
+            const U128 under = Sub(n, sq);
+            const double step = std::floor((std::ldexp(static_cast<double>(under.hi), 64) + static_cast<double>(under.lo)) /
+                                           (2.0 * static_cast<double>(s) + 2.0));
+            s += static_cast<uint64_t>(step);
+        }
+    }
+    while (Less(n, MulWide(s, s))) --s;
+    while (s != ~uint64_t{0} && !Less(n, MulWide(s + 1, s + 1))) ++s;
+    return s;
+}
+
+}  // namespace
+
+SoftExtended Sqrt(const SoftExtended& a) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN) return a;
+    if (a.kind_ == K::kZero) return a;
+    if (a.neg_) return Special(K::kNaN, false);
+    if (a.kind_ == K::kInf) return a;
+    // n = m 2^k with e - k even, n in [2^126, 2^128); sqrt(n) in [2^63, 2^64).
+    const int k = (a.e_ & 1) ? 63 : 64;
+    const U128 n = ShiftLeft(U128{0, a.m_}, k);
+    uint64_t s = SquareRootFloor(n);
+    // Never a tie: the root of an integer is not a half-integer. Up when
+    // n - s^2 > s.
+    const U128 rest = Sub(n, MulWide(s, s));
+    int32_t e = (a.e_ - k) / 2;
+    if (Less(U128{0, s}, rest)) {
+        if (++s == 0) {
+            s = uint64_t{1} << 63;
+            ++e;
+        }
+    }
+    return SoftExtended::Make(false, s, e);
+}
+
+// Logarithm and exponential: evaluated in double-double arithmetic (about
+// 2^-104 relative), then rounded to 64 bits.
+namespace {
+
+struct DD {
+    double hi, lo;
+};
+
+inline DD TwoSum(double a, double b) {
+    const double s = a + b;
+    return DD{s, detail::SumError(a, b, s)};
+}
+inline DD FastTwoSum(double a, double b) {
+    const double s = a + b;
+    return DD{s, b - (s - a)};
+}
+inline DD TwoProduct(double a, double b) {
+    const double p = a * b;
+    return DD{p, detail::ProductError(a, b, p)};
+}
+inline DD AddDD(DD a, DD b) {
+    DD s = TwoSum(a.hi, b.hi);
+    const DD t = TwoSum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = FastTwoSum(s.hi, s.lo);
+    s.lo += t.lo;
+    return FastTwoSum(s.hi, s.lo);
+}
+inline DD MulDD(DD a, DD b) {
+    DD p = TwoProduct(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return FastTwoSum(p.hi, p.lo);
+}
+inline DD MulDD(DD a, double b) {
+    DD p = TwoProduct(a.hi, b);
+    p.lo += a.lo * b;
+    return FastTwoSum(p.hi, p.lo);
+}
+inline DD DivDD(DD a, double b) {
+    const double q = a.hi / b;
+    const DD p = TwoProduct(q, b);
+    const double r = ((a.hi - p.hi) - p.lo + a.lo) / b;
+    return FastTwoSum(q, r);
+}
+
+// ln 2 in three parts.
+constexpr double kLn2[3] = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56, 0x1.7b57a079a1934p-111};
+
+// k ln 2 for an integer k, |k| < 2^20.
+DD MulLn2(double k) {
+    DD r = TwoProduct(k, kLn2[0]);
+    r = AddDD(r, TwoProduct(k, kLn2[1]));
+    return AddDD(r, DD{k * kLn2[2], 0.0});
+}
+
+// e^x - 1 for |x| <= 0.36: Taylor series of x / 256 to the 14th power, then
+// the argument doubled back eight times with e(2y) = e(y) (2 + e(y)).
+DD ExpMinusOneDD(DD x) {
+    constexpr int kHalvings = 8;
+    const DD y{std::ldexp(x.hi, -kHalvings), std::ldexp(x.lo, -kHalvings)};
+    DD e{1.0, 0.0};
+    for (int n = 14; n >= 2; --n) e = AddDD(DD{1.0, 0.0}, DivDD(MulDD(e, y), n));
+    e = MulDD(e, y);
+    for (int i = 0; i < kHalvings; ++i) e = MulDD(e, AddDD(DD{2.0, 0.0}, e));
+    return e;
+}
+
+// A double-double value times 2^k, rounded to 64 bits.
+SoftExtended FromDD(DD x, int32_t k) {
+    SoftExtended r = SoftExtended(x.hi) + SoftExtended(x.lo);
+    if (r.kind() != SoftExtended::kFinite) return r;
+    return SoftExtended::Make(r.negative(), r.significand(), r.exponent() + k);
+}
+
+}  // namespace
+
+SoftExtended Log(const SoftExtended& a) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN) return a;
+    if (a.kind_ == K::kZero) return Special(K::kInf, true);
+    if (a.neg_) return Special(K::kNaN, false);
+    if (a.kind_ == K::kInf) return a;
+    // a = f 2^k with f in [sqrt(1/2), sqrt(2)), f = fh + fl exactly.
+    constexpr uint64_t kSqrt2Bits = 0xB504F333F9DE6484ull;  // sqrt(2) 2^63, rounded down
+    int32_t k = a.e_ + 63;
+    int scale = -63;
+    if (a.m_ > kSqrt2Bits) {
+        ++k;
+        scale = -64;
+    }
+    const DD f{std::ldexp(static_cast<double>(a.m_ & ~uint64_t{0x7FF}), scale),
+               std::ldexp(static_cast<double>(a.m_ & 0x7FF), scale)};
+    // y = ln f by one Newton step from the double logarithm:
+    // y = y0 + (f e^-y0 - 1) = y0 + (f - 1) + f (e^-y0 - 1).
+    const double y0 = std::log(f.hi + f.lo);
+    const DD t = TwoSum(f.hi - 1.0, f.lo);  // f - 1, exactly
+    const DD corr = AddDD(t, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), f));
+    const DD y = AddDD(DD{y0, 0.0}, corr);
+    const DD r = k == 0 ? y : AddDD(MulLn2(static_cast<double>(k)), y);
+    // x87 forms ln a as (ln 2 rounded to 64 bits) log2(a), rounded once; so
+    // does this: ln a times that constant over ln 2, 1 + 2^-66 1.22.
+    constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;  // minus 1
+    return FromDD(AddDD(r, MulDD(r, kLn2RoundedOverLn2)), 0);
+}
+
+SoftExtended Exp(const SoftExtended& a) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ == K::kNaN) return a;
+    if (a.kind_ == K::kZero) return SoftExtended(1);
+    if (a.kind_ == K::kInf) return a.neg_ ? SoftExtended(0.0) : a;
+    // Far beyond the extended range either way.
+    if (a.e_ + 63 > 20) return a.neg_ ? SoftExtended(0.0) : Special(K::kInf, false);
+    // a = x exactly as a double-double (it has 64 bits and a moderate
+    // exponent here): x = j ln 2 + r, |r| <= 0.35.
+    const uint64_t top = a.m_ & ~uint64_t{0x7FF}, low = a.m_ & 0x7FF;
+    const double sgn = a.neg_ ? -1.0 : 1.0;
+    const DD x = FastTwoSum(sgn * std::ldexp(static_cast<double>(top), a.e_),
+                            sgn * std::ldexp(static_cast<double>(low), a.e_));
+    const double j = std::nearbyint(x.hi / kLn2[0]);
+    const DD rest = AddDD(x, MulLn2(-j));
+    const DD e = ExpMinusOneDD(rest);
+    const DD one_plus = AddDD(DD{1.0, 0.0}, e);
+    const SoftExtended r = FromDD(one_plus, static_cast<int32_t>(j));
+    // Beyond the x87 range: infinity, or zero (x87 would keep a few bits
+    // as a denormal just above that; nothing here comes near).
+    if (r.exponent() + 63 > 16383) return Special(K::kInf, false);
+    if (r.exponent() + 63 < -16382) return SoftExtended(0.0);
+    return r;
+}
+
+double ProductSlow(double a, double b) { return (SoftExtended(a) * SoftExtended(b)).ToDouble(); }
+double SumSlow(double a, double b) { return (SoftExtended(a) + SoftExtended(b)).ToDouble(); }
+double QuotientSlow(double a, double b) { return (SoftExtended(a) / SoftExtended(b)).ToDouble(); }
+double MulAddSlow(double c, double a, double b) {
+    return (SoftExtended(c) + SoftExtended(a) * SoftExtended(b)).ToDouble();
+}
+double SquareSumSlow(double a, double b) {
+    return (SoftExtended(a) * SoftExtended(a) + SoftExtended(b) * SoftExtended(b)).ToDouble();
+}
+
+}  // namespace emulated
+}  // namespace rhox

@@ -1,0 +1,47 @@
+# shellcheck shell=bash
+# Shared by the CI steps that check a build against the x86-64 one: its
+# results on the equivalence table and on the batch table must be the same
+# bytes. Source from the project root.
+
+jobs=$(nproc)
+
+install_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# The x86-64 build's results (build/, made by build.sh), once per CI run.
+reference_results() {
+  mkdir -p build/ci
+  if [ ! -s build/ci/x86-64-equivalence.txt ] || [ build/tests/rhox_engine_tests -nt build/ci/x86-64-equivalence.txt ]; then
+    rm -f build/ci/dump.tmp
+    RHOX_RESULTS_DUMP=build/ci/dump.tmp build/tests/rhox_engine_tests --gtest_filter='Settings/Equivalence.*' >/dev/null
+    sort build/ci/dump.tmp >build/ci/x86-64-equivalence.txt
+    rm -f build/ci/dump.tmp
+    tools/batch_table.sh build/rhox-batch >build/ci/x86-64-batch.txt
+  fi
+}
+
+# compare NAME: build/ci/NAME-{equivalence,batch}.txt against x86-64's.
+compare_results() {
+  local name=$1 ok=0
+  if cmp -s "build/ci/$name-equivalence.txt" build/ci/x86-64-equivalence.txt; then
+    echo "$name: equivalence table identical to x86-64 ($(wc -l <build/ci/x86-64-equivalence.txt) settings: tallies, r, p, texts, generator)"
+  else
+    echo "$name: equivalence table DIFFERS from x86-64:"; diff "build/ci/$name-equivalence.txt" build/ci/x86-64-equivalence.txt | head -20; ok=1
+  fi
+  if cmp -s "build/ci/$name-batch.txt" build/ci/x86-64-batch.txt; then
+    echo "$name: rhox-batch JSON identical to x86-64 ($(grep -c '^#' build/ci/x86-64-batch.txt) parameter sets)"
+  else
+    echo "$name: rhox-batch JSON DIFFERS from x86-64:"; diff "build/ci/$name-batch.txt" build/ci/x86-64-batch.txt | head -20; ok=1
+  fi
+  return $ok
+}
