@@ -125,7 +125,10 @@ void DumpResults(const std::string& name, const SimulationState& s) {
     for (int k = 0; k < kNumPairs; ++k) {
         std::snprintf(buf, sizeof buf, " r%a p%a", s.sample_r[k], s.sample_p[k]);
         line += buf;
-        line += " " + FixedText(s.sample_r[k], 2, c).toStdString() + " " + FixedText(s.sample_p[k], 3, c).toStdString();
+        line += ' ';
+        line += FixedText(s.sample_r[k], 2, c).toStdString();
+        line += ' ';
+        line += FixedText(s.sample_p[k], 3, c).toStdString();
     }
     std::snprintf(buf, sizeof buf, " prop%a state %d spare %a", s.reject_prop[0], s.sample_rng_state, s.normal_spare);
     line += buf;
