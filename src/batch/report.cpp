@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QTextStream>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -439,12 +438,7 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs, const Opti
 
 QString JsonNumber(double v) {
     if (!std::isfinite(v)) return QStringLiteral("null");  // JSON has no NaN or infinity
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    QString t = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(QLatin1Char('n')))
-        t += QStringLiteral(".0");
-    return t;
+    return RoundTripText(v);
 }
 
 QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
