@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QLabel>
 #include <QTableWidget>
@@ -116,6 +117,7 @@ void DetailsTest::defaultsShowRowsChartAndNoMarks() {
     const QByteArray dir = qgetenv("RHOX_WRITE_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         combo->setCurrentIndex(0);
+        if (auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("tab_tables"))) tabs->setCurrentIndex(2);
         QTest::qWait(200);  // let the chart lay out its axes, labels and legend
         QVERIFY(form.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("details-window.png"))));
     }
