@@ -148,6 +148,15 @@ void BM_Run_M_1000(benchmark::State& state) {  // 7 variables, n = 28, all pairs
 }
 BENCHMARK(BM_Run_M_1000)->Unit(benchmark::kMillisecond);
 
+// The same on the calling thread alone: the arithmetic's own cost, for
+// setting one arithmetic layer against another.
+void BM_Run_M_1000_OneThread(benchmark::State& state) {
+    auto s = Prepared(7, "28", "0.2", "1000");
+    const auto pairs = TestedPairs(Scope::All, 7);
+    for (auto _ : state) RunSimulations(*s, pairs, {}, nullptr, nullptr, RunThreads::CallingOnly);
+}
+BENCHMARK(BM_Run_M_1000_OneThread)->Unit(benchmark::kMillisecond);
+
 // Job M's samples with and without the multiple-testing procedures counted
 // (the procedures may cost at most 15 %).
 void BM_Run_M_20000(benchmark::State& state) {

@@ -29,6 +29,7 @@
 
 #include "run/run.h"
 #include "run/run_internal.h"
+#include "run/sample_sums.h"
 #include "state/pair_index.h"
 #include "stats/extended.h"
 #include "stats/multiple_testing.h"
@@ -73,10 +74,9 @@ struct SampleResult {
 };
 
 // Everything a sample needs that stays fixed for the run.
-struct Plan {
+struct Plan : SumsPlan {
     Plan(const SimulationState& s, const std::vector<int>& tested, bool with_procedures)
-        : n(s.sample_size),
-          p(s.num_vars),
+        : SumsPlan(s, tested),
           normals(n * p),
           pairs_per_sample((normals + 1) / 2),
           pairs(tested),
@@ -95,27 +95,9 @@ struct Plan {
                 at_bh.emplace_back(levels.bh[j], n, s.two_tailed);
             }
         }
-        for (int k = 0; k < p; ++k) {
-            for (int m = 0; m < p; ++m) factor[k][m] = s.chol_factor[k][m];
-            sd[k] = s.pop_sd[k];
-            mean[k] = s.pop_mean[k];
-        }
-        for (int k = 0; k < p; ++k) {
-            unit_first[k] = factor[k][0] == 1.0;
-            standard[k] = sd[k] == 1.0 && mean[k] == 0.0 && !std::signbit(mean[k]);
-        }
-        for (int k : pairs) used[kPairs[k].lo - 1] = used[kPairs[k].hi - 1] = true;
-        for (int c = 0; c < p; ++c)
-            if (used[c]) used_list.push_back(c);
     }
-    int n, p, normals, pairs_per_sample;
+    int normals, pairs_per_sample;
     std::vector<int> pairs;
-    double factor[kMaxVars][kMaxVars];
-    double sd[kMaxVars], mean[kMaxVars];
-    bool used[kMaxVars] = {};
-    bool unit_first[kMaxVars] = {};  // factor (k, 1) is exactly 1
-    bool standard[kMaxVars] = {};    // SD exactly 1 and mean exactly +0
-    std::vector<int> used_list;
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
     bool two_tailed;
@@ -226,121 +208,27 @@ struct Scratch {
     std::vector<PolarPair> pairs;
 };
 
-// Every accumulation below is a serial chain of extended-precision steps,
-// each rounded to double. Independent chains (rows of the transform, columns,
-// pairs) are advanced side by side so that their latencies overlap; each
-// chain still sees its terms in its own order.
-
-// Rows i0..i0+R-1: w = L z, each partial sum rounded; then w sd + mean.
-template <int R>
-inline void TransformRows(const Plan& plan, const double* z, double* x, int i0) {
-    const int n = plan.n;
-    for (int k = 0; k < plan.p; ++k) {
-        // Terms above the diagonal are zero and leave the sum as it is (it
-        // starts at +0 and never becomes -0), so they are skipped. A first
-        // factor of exactly 1 makes the first partial sum 0 + z = z + 0.
-        double acc[R];
-        int m = 0;
-        if (plan.unit_first[k]) {
-            for (int r = 0; r < R; ++r) acc[r] = z[i0 + r] + 0.0;
-            m = 1;
-        } else {
-            for (int r = 0; r < R; ++r) acc[r] = 0.0;
-        }
-        for (; m <= k; ++m) {
-            const double f = plan.factor[k][m];
-            const double* zm = z + m * n + i0;
-            for (int r = 0; r < R; ++r) acc[r] = RoundedMulAdd(acc[r], zm[r], f);
-        }
-        double* xk = x + k * n + i0;
-        if (plan.standard[k]) {
-            // w 1 + 0 = w + 0, exactly.
-            for (int r = 0; r < R; ++r) xk[r] = acc[r] + 0.0;
-        } else {
-            for (int r = 0; r < R; ++r) xk[r] = RoundedMulAdd(plan.mean[k], acc[r], plan.sd[k]);
-        }
-    }
-}
-
-// Sums of products over i of up to G chains, each column a with column b.
-template <int G>
-inline void SumProducts(const double* const* a, const double* const* b, int n, double* out) {
-    double acc[G];
-    for (int q = 0; q < G; ++q) acc[q] = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int q = 0; q < G; ++q) acc[q] = RoundedMulAdd(acc[q], a[q][i], b[q][i]);
-    for (int q = 0; q < G; ++q) out[q] = acc[q];
-}
-
-template <int G>
-void SumProductsRest(const double* const* a, const double* const* b, int count, int n, double* out) {
-    if constexpr (G > 0) {
-        if (count == G) return SumProducts<G>(a, b, n, out);
-        SumProductsRest<G - 1>(a, b, count, n, out);
-    }
-}
-
-void SumProductsAny(const double* const* a, const double* const* b, int count, int n, double* out) {
-    // Chains of this many side by side cover the latency of a step (a load,
-    // an extended multiply and add, a store to double and its reload).
-    constexpr int kG = 10;
-    for (; count >= kG; count -= kG, a += kG, b += kG, out += kG) SumProducts<kG>(a, b, n, out);
-    SumProductsRest<kG - 1>(a, b, count, n, out);
-}
-
 // One sample from its polar pairs: coordinates, deviates, correlated values,
 // tests.
 // With `procedures` (the run counts them), each procedure's rejections too.
 void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResult& out, uint32_t* procedures) {
-    const int n = plan.n, p = plan.p;
+    const int n = plan.n;
     PolarPair* pairs = w.pairs.data();
     PolarPairsFromRaw(raw, plan.pairs_per_sample, pairs);
     // Deviates in stream order: variable 1 observations 1..n, then variable 2...
     double* z = w.z.data();
     double* fac = w.factor.data();
     PolarFactors(pairs, plan.pairs_per_sample, fac);
-    for (int t = 0; t < plan.pairs_per_sample; ++t) {
-        z[2 * t] = PolarFirst(pairs[t], fac[t]);
-        z[2 * t + 1] = PolarSecond(pairs[t], fac[t]);  // one past the end when n p is odd
-    }
-    double* x = w.x.data();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) TransformRows<16>(plan, z, x, i);
-    for (; i + 8 <= n; i += 8) TransformRows<8>(plan, z, x, i);
-    for (; i + 4 <= n; i += 4) TransformRows<4>(plan, z, x, i);
-    for (; i < n; ++i) TransformRows<1>(plan, z, x, i);
-
-    // Column sums, all columns side by side.
-    double sum[kMaxVars] = {};
-    for (int i2 = 0; i2 < n; ++i2)
-        for (int c = 0; c < p; ++c) sum[c] = RoundedSum(sum[c], x[c * n + i2]);
-    for (int c = 0; c < p; ++c) {
-        if (!plan.used[c]) continue;
-        const double mean = RoundedQuotient(sum[c], n);
-        const double* col = x + c * n;
-        double* d = w.centred.data() + c * n;
-        for (int i2 = 0; i2 < n; ++i2) d[i2] = RoundedDifference(col[i2], mean);
-    }
-    // Sums of squares of the used columns, then each pair's cross products.
-    const double* a[kMaxVars + kNumPairs];
-    const double* b[kMaxVars + kNumPairs];
+    PolarDeviates(pairs, fac, plan.pairs_per_sample, z);  // one past the end when n p is odd
     double sums[kMaxVars + kNumPairs];
-    int chains = 0;
-    for (int c : plan.used_list) a[chains] = b[chains] = w.centred.data() + c * n, ++chains;
-    for (int k : plan.pairs) {
-        a[chains] = w.centred.data() + (kPairs[k].lo - 1) * n;
-        b[chains] = w.centred.data() + (kPairs[k].hi - 1) * n;
-        ++chains;
-    }
-    SumProductsAny(a, b, chains, n, sums);
-    double sum_sq[kMaxVars];
-    for (size_t u = 0; u < plan.used_list.size(); ++u) sum_sq[plan.used_list[u]] = sums[u];
-    const double* sxy_of = sums + plan.used_list.size();
+    SampleSums(plan, z, w.x.data(), w.centred.data(), sums);
+    const double* sxy_of = sums + plan.first_pair_chain;
 
     out.reject_mask = out.bonf_mask = 0;
     for (size_t pos = 0; pos < plan.pairs.size(); ++pos) {
         const int ca = kPairs[plan.pairs[pos]].lo - 1, cb = kPairs[plan.pairs[pos]].hi - 1;
-        const double r = CorrelationFromSums(sxy_of[pos], sum_sq[ca], sum_sq[cb]);
+        const double r =
+            CorrelationFromSums(sxy_of[pos], sums[plan.square_chain[ca]], sums[plan.square_chain[cb]]);
         out.r[pos] = r;
         int at_a = plan.at_alpha.decide(std::fabs(r));
         int at_b = plan.at_bonf.decide(std::fabs(r));

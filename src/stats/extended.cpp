@@ -28,6 +28,15 @@ uint64_t DivWidePortable(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {
     return q;
 }
 
+bool ProcessorHasAvx2Fma() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
 namespace emulated {
 
 namespace {

@@ -363,6 +363,10 @@ inline double RoundedQuotient(double a, double b) { return layer::Quotient(a, b)
 inline double RoundedMulAdd(double c, double a, double b) { return layer::MulAdd(c, a, b); }
 inline double RoundedSquareSum(double a, double b) { return layer::SquareSum(a, b); }
 
+// Whether the processor has AVX2 and fused multiply-add (x86 only; false
+// elsewhere), for code that chooses a faster copy of itself at run time.
+bool ProcessorHasAvx2Fma();
+
 // Whether this build uses the emulated layer.
 constexpr bool kEmulatedArithmetic = !RHOX_X87_LAYER;
 

@@ -20,6 +20,13 @@
 #define RHOX_AVX2_DISPATCH 0
 #endif
 
+// The emulated arithmetic's fast routes in vector lanes (GCC and Clang).
+#if !RHOX_X87_LAYER && defined(__GNUC__)
+#define RHOX_RANDOM_LANES 1
+#else
+#define RHOX_RANDOM_LANES 0
+#endif
+
 #if defined(__GNUC__)
 #define RHOX_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
@@ -383,12 +390,6 @@ RHOX_AVX2 void FactorBlockAvx2(const double* sv, const double* fv, const double*
     }
 }
 
-bool HasAvx2Fma() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-#else
-bool HasAvx2Fma() { return false; }
 #endif
 
 void PolarFactorsBy(const PolarPair* pairs, size_t count, double* out, bool wide) {
@@ -430,7 +431,7 @@ void PolarFactorsBy(const PolarPair* pairs, size_t count, double* out, bool wide
 }  // namespace
 
 void PolarFactors(const PolarPair* pairs, size_t count, double* out) {
-    PolarFactorsBy(pairs, count, out, HasAvx2Fma());
+    PolarFactorsBy(pairs, count, out, RHOX_AVX2_DISPATCH && ProcessorHasAvx2Fma());
 }
 
 void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out) {
@@ -523,7 +524,9 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
     s.uniform_last = last;
 }
 
-void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
+namespace {
+
+[[maybe_unused]] void PolarPairsFromRawScalar(const RawPair* raw, size_t count, PolarPair* out) {
     // The deviate of an output value is capped exactly for the values above
     // kUncappedMax (an integer test in place of the extended comparison);
     // 2u - 1 is formed in double where that is exact (u >= 2^-11), the rare
@@ -548,6 +551,74 @@ void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
         std::atomic_signal_fence(std::memory_order_seq_cst);  // keeps the two stores apart from the loads below
         o.s = RoundedSquareSum(o.v1, o.v2);
     }
+}
+
+[[maybe_unused]] void PolarDeviatesScalar(const PolarPair* pairs, const double* factors, size_t count, double* z) {
+    for (size_t t = 0; t < count; ++t) {
+        z[2 * t] = PolarFirst(pairs[t], factors[t]);
+        z[2 * t + 1] = PolarSecond(pairs[t], factors[t]);
+    }
+}
+
+}  // namespace
+
+// The emulated arithmetic in vector lanes: two with the baseline vector
+// unit, four with AVX2 and FMA where the processor has them.
+#if RHOX_RANDOM_LANES
+namespace polar_lanes_portable {
+#define RHOX_LANES_ATTR
+#define RHOX_LANES_AVX2 0
+#include "stats/polar_lanes.inc"
+#undef RHOX_LANES_ATTR
+#undef RHOX_LANES_AVX2
+}  // namespace polar_lanes_portable
+#if RHOX_AVX2_DISPATCH
+namespace polar_lanes_avx2 {
+#define RHOX_LANES_ATTR __attribute__((target("avx2,fma")))
+#define RHOX_LANES_AVX2 1
+#include "stats/polar_lanes.inc"
+#undef RHOX_LANES_ATTR
+#undef RHOX_LANES_AVX2
+}  // namespace polar_lanes_avx2
+#endif
+#endif
+
+void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out) {
+#if RHOX_RANDOM_LANES
+#if RHOX_AVX2_DISPATCH
+    if (ProcessorHasAvx2Fma()) return polar_lanes_avx2::PolarPairsFromRaw(raw, count, out);
+#endif
+    polar_lanes_portable::PolarPairsFromRaw(raw, count, out);
+#else
+    PolarPairsFromRawScalar(raw, count, out);
+#endif
+}
+
+void PolarPairsFromRawPortable(const RawPair* raw, size_t count, PolarPair* out) {
+#if RHOX_RANDOM_LANES
+    polar_lanes_portable::PolarPairsFromRaw(raw, count, out);
+#else
+    PolarPairsFromRawScalar(raw, count, out);
+#endif
+}
+
+void PolarDeviates(const PolarPair* pairs, const double* factors, size_t count, double* z) {
+#if RHOX_RANDOM_LANES
+#if RHOX_AVX2_DISPATCH
+    if (ProcessorHasAvx2Fma()) return polar_lanes_avx2::PolarDeviates(pairs, factors, count, z);
+#endif
+    polar_lanes_portable::PolarDeviates(pairs, factors, count, z);
+#else
+    PolarDeviatesScalar(pairs, factors, count, z);
+#endif
+}
+
+void PolarDeviatesPortable(const PolarPair* pairs, const double* factors, size_t count, double* z) {
+#if RHOX_RANDOM_LANES
+    polar_lanes_portable::PolarDeviates(pairs, factors, count, z);
+#else
+    PolarDeviatesScalar(pairs, factors, count, z);
+#endif
 }
 
 void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {

@@ -107,10 +107,18 @@ inline PolarPair PolarPairFromRaw(RawPair r) {
 
 // out[t] = PolarPairFromRaw(raw[t]) for t < count, for many pairs at once.
 void PolarPairsFromRaw(const RawPair* raw, size_t count, PolarPair* out);
+// The same without processor-specific instructions chosen at run time.
+void PolarPairsFromRawPortable(const RawPair* raw, size_t count, PolarPair* out);
 
 // The two deviates of a pair, in the order NormalDeviate hands them out.
 inline double PolarFirst(const PolarPair& p, double factor) { return RoundedProduct(p.v2, factor); }
 inline double PolarSecond(const PolarPair& p, double factor) { return RoundedProduct(p.v1, factor); }
+
+// z[2t] = PolarFirst(pairs[t], factors[t]) and z[2t + 1] =
+// PolarSecond(pairs[t], factors[t]) for t < count; and the same without
+// processor-specific instructions chosen at run time.
+void PolarDeviates(const PolarPair* pairs, const double* factors, size_t count, double* z);
+void PolarDeviatesPortable(const PolarPair* pairs, const double* factors, size_t count, double* z);
 
 // NormalDeviate with PolarFactorReference: the straightforward evaluation.
 double NormalDeviateReference(SimulationState& s, int32_t& state);

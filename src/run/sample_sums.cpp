@@ -1,0 +1,181 @@
+#include "run/sample_sums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "stats/extended.h"
+
+// Emulated steps side by side in vector registers where the compiler has
+// vector extensions; the x87 layer keeps one chain per register.
+#if !RHOX_X87_LAYER && defined(__GNUC__)
+#define RHOX_SAMPLE_LANES 1
+#else
+#define RHOX_SAMPLE_LANES 0
+#endif
+
+// A second copy with AVX2 and fused multiply-add, chosen at run time (x86
+// only). The fused product error is exact, as the split one is, so both
+// copies give the same doubles.
+#if RHOX_SAMPLE_LANES && (defined(__x86_64__) || defined(__i386__))
+#define RHOX_SAMPLE_AVX2 1
+#else
+#define RHOX_SAMPLE_AVX2 0
+#endif
+#if RHOX_SAMPLE_LANES && (defined(__x86_64__) || defined(__i386__) || defined(__SSE2__))
+#include <immintrin.h>
+#endif
+
+namespace rhox {
+
+SumsPlan::SumsPlan(const SimulationState& s, const std::vector<int>& tested) : n(s.sample_size), p(s.num_vars) {
+    for (int k = 0; k < p; ++k) {
+        // The sum starts at +0, and a term with a zero factor adds a zero
+        // product to it, which leaves it as it is (a sum of this kind is
+        // never -0): only the nonzero terms are kept.
+        for (int m = 0; m <= k; ++m) {
+            if (s.chol_factor[k][m] == 0.0) continue;
+            term_col[k][terms[k]] = m;
+            term_f[k][terms[k]] = s.chol_factor[k][m];
+            ++terms[k];
+        }
+        sd[k] = s.pop_sd[k];
+        mean[k] = s.pop_mean[k];
+        standard[k] = sd[k] == 1.0 && mean[k] == 0.0 && !std::signbit(mean[k]);
+    }
+    for (int k : tested) used[kPairs[k].lo - 1] = used[kPairs[k].hi - 1] = true;
+    for (int c = 0; c < p; ++c) {
+        if (!used[c]) continue;
+        square_chain[c] = chains;
+        chain_a[chains] = chain_b[chains] = c;
+        ++chains;
+    }
+    first_pair_chain = chains;
+    for (int k : tested) {
+        chain_a[chains] = kPairs[k].lo - 1;
+        chain_b[chains] = kPairs[k].hi - 1;
+        ++chains;
+    }
+}
+
+namespace {
+
+// Rows i0 .. i0 + R - 1 of the transform, one chain per row.
+template <int R>
+inline void ScalarTransformRows(const SumsPlan& plan, const double* z, double* x, int i0) {
+    const int n = plan.n;
+    for (int k = 0; k < plan.p; ++k) {
+        double acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = 0.0;
+        int t = 0;
+        if (plan.terms[k] > 0 && plan.term_f[k][0] == 1.0) {
+            // 0 + z 1 = z + 0, exactly.
+            const double* zm = z + plan.term_col[k][0] * n + i0;
+            for (int r = 0; r < R; ++r) acc[r] = zm[r] + 0.0;
+            t = 1;
+        }
+        for (; t < plan.terms[k]; ++t) {
+            const double f = plan.term_f[k][t];
+            const double* zm = z + plan.term_col[k][t] * n + i0;
+            for (int r = 0; r < R; ++r) acc[r] = RoundedMulAdd(acc[r], zm[r], f);
+        }
+        double* xk = x + k * n + i0;
+        if (plan.standard[k]) {
+            for (int r = 0; r < R; ++r) xk[r] = acc[r] + 0.0;  // w 1 + 0
+        } else {
+            for (int r = 0; r < R; ++r) xk[r] = RoundedMulAdd(plan.mean[k], acc[r], plan.sd[k]);
+        }
+    }
+}
+
+// Rows i0 .. n - 1 of the transform.
+void ScalarTransform(const SumsPlan& plan, const double* z, double* x, int i) {
+    const int n = plan.n;
+    for (; i + 16 <= n; i += 16) ScalarTransformRows<16>(plan, z, x, i);
+    for (; i + 8 <= n; i += 8) ScalarTransformRows<8>(plan, z, x, i);
+    for (; i + 4 <= n; i += 4) ScalarTransformRows<4>(plan, z, x, i);
+    for (; i < n; ++i) ScalarTransformRows<1>(plan, z, x, i);
+}
+
+// Each used column's mean and centred values.
+[[maybe_unused]] void ScalarCentre(const SumsPlan& plan, const double* x, double* centred) {
+    const int n = plan.n, p = plan.p;
+    double sum[kMaxVars] = {};
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < p; ++c) sum[c] = RoundedSum(sum[c], x[c * n + i]);
+    for (int c = 0; c < p; ++c) {
+        if (!plan.used[c]) continue;
+        const double mean = RoundedQuotient(sum[c], n);
+        const double* col = x + c * n;
+        double* d = centred + c * n;
+        for (int i = 0; i < n; ++i) d[i] = RoundedDifference(col[i], mean);
+    }
+}
+
+// Chains q0 .. q0 + G - 1, side by side.
+template <int G>
+inline void ScalarSumProductsOf(const SumsPlan& plan, const double* centred, int q0, double* sums) {
+    const int n = plan.n;
+    const double* a[G];
+    const double* b[G];
+    double acc[G];
+    for (int q = 0; q < G; ++q) {
+        a[q] = centred + plan.chain_a[q0 + q] * n;
+        b[q] = centred + plan.chain_b[q0 + q] * n;
+        acc[q] = 0.0;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int q = 0; q < G; ++q) acc[q] = RoundedMulAdd(acc[q], a[q][i], b[q][i]);
+    for (int q = 0; q < G; ++q) sums[q0 + q] = acc[q];
+}
+
+template <int G>
+void ScalarSumProductsRest(const SumsPlan& plan, const double* centred, int q0, int count, double* sums) {
+    if constexpr (G > 0) {
+        if (count == G) return ScalarSumProductsOf<G>(plan, centred, q0, sums);
+        ScalarSumProductsRest<G - 1>(plan, centred, q0, count, sums);
+    }
+}
+
+// Chains q0 .. q0 + count - 1.
+void ScalarSumProducts(const SumsPlan& plan, const double* centred, int q0, int count, double* sums) {
+    // Chains of this many side by side cover the latency of a step (a load,
+    // an extended multiply and add, a store to double and its reload).
+    constexpr int kG = 10;
+    for (; count >= kG; count -= kG, q0 += kG) ScalarSumProductsOf<kG>(plan, centred, q0, sums);
+    ScalarSumProductsRest<kG - 1>(plan, centred, q0, count, sums);
+}
+
+}  // namespace
+
+#define RHOX_STEPS_NS portable_steps
+#define RHOX_LANES_ATTR
+#define RHOX_LANES_AVX2 0
+#include "run/sample_sums_steps.inc"
+#undef RHOX_STEPS_NS
+#undef RHOX_LANES_ATTR
+#undef RHOX_LANES_AVX2
+
+#if RHOX_SAMPLE_AVX2
+#define RHOX_STEPS_NS avx2_steps
+#define RHOX_LANES_ATTR __attribute__((target("avx2,fma")))
+#define RHOX_LANES_AVX2 1
+#include "run/sample_sums_steps.inc"
+#undef RHOX_STEPS_NS
+#undef RHOX_LANES_ATTR
+#undef RHOX_LANES_AVX2
+#endif
+
+void SampleSums(const SumsPlan& plan, const double* z, double* x, double* centred, double* sums) {
+#if RHOX_SAMPLE_AVX2
+    if (ProcessorHasAvx2Fma()) return avx2_steps::Sums(plan, z, x, centred, sums);
+#endif
+    portable_steps::Sums(plan, z, x, centred, sums);
+}
+
+void SampleSumsPortable(const SumsPlan& plan, const double* z, double* x, double* centred, double* sums) {
+    portable_steps::Sums(plan, z, x, centred, sums);
+}
+
+}  // namespace rhox
+
