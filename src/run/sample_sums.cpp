@@ -173,6 +173,22 @@ void SampleSums(const SumsPlan& plan, const double* z, double* x, double* centre
     portable_steps::Sums(plan, z, x, centred, sums);
 }
 
+void LaneMulAdds(const double* c, const double* a, const double* b, int count, double* out, bool portable) {
+#if RHOX_SAMPLE_AVX2
+    if (!portable && ProcessorHasAvx2Fma()) return avx2_steps::MulAdds(c, a, b, count, out);
+#endif
+    (void)portable;
+    portable_steps::MulAdds(c, a, b, count, out);
+}
+
+void LaneSums(const double* a, const double* b, int count, double* out, bool portable) {
+#if RHOX_SAMPLE_AVX2
+    if (!portable && ProcessorHasAvx2Fma()) return avx2_steps::Sums(a, b, count, out);
+#endif
+    (void)portable;
+    portable_steps::Sums(a, b, count, out);
+}
+
 void SampleSumsPortable(const SumsPlan& plan, const double* z, double* x, double* centred, double* sums) {
     portable_steps::Sums(plan, z, x, centred, sums);
 }

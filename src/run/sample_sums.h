@@ -45,4 +45,11 @@ void SampleSums(const SumsPlan& plan, const double* z, double* x, double* centre
 // The same without processor-specific instructions chosen at run time.
 void SampleSumsPortable(const SumsPlan& plan, const double* z, double* x, double* centred, double* sums);
 
+// The steps the sums take, element by element over arrays, as the copy
+// chosen at run time (or the portable one) takes them: out[i] =
+// RoundedMulAdd(c[i], a[i], b[i]) for a[i] and b[i] moderate (the sums make
+// sure of that), and out[i] = RoundedSum(a[i], b[i]). For tests.
+void LaneMulAdds(const double* c, const double* a, const double* b, int count, double* out, bool portable);
+void LaneSums(const double* a, const double* b, int count, double* out, bool portable);
+
 }  // namespace rhox

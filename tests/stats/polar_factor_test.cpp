@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "stats/random.h"
@@ -164,19 +166,52 @@ TEST(DrawRawPairs, ConvertedEqualsOneByOne) {
 
 // The bulk conversion gives the pairs one conversion at a time gives, around
 // the cap, at the smallest outputs (where 2u - 1 is formed in extended
-// precision) and across the range.
+// precision), across the range and at random, on the route chosen at run
+// time and on the portable one.
 TEST(PolarPairsFromRaw, BulkEqualsOneByOne) {
     std::vector<RawPair> raw;
     for (int32_t a = 2147483000; a <= 2147483562; ++a) raw.push_back({a, 2147483562 - (a - 2147483000)});
     for (int32_t a = 1; a < 2000000; a += 7) raw.push_back({a, 1073741781 + a % 3});
     for (int32_t a = 1; a < 2147483562 - 99991; a += 99991) raw.push_back({a, 2147483562 - a});
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int32_t> output(1, 2147483562);
+    for (int i = 0; i < 1000000; ++i) raw.push_back({output(rng), output(rng)});
     std::vector<PolarPair> bulk(raw.size());
-    PolarPairsFromRaw(raw.data(), raw.size(), bulk.data());
-    for (size_t t = 0; t < raw.size(); ++t) {
-        const PolarPair p = PolarPairFromRaw(raw[t]);
-        ASSERT_EQ(bulk[t].v1, p.v1) << raw[t].a;
-        ASSERT_EQ(bulk[t].v2, p.v2) << raw[t].b;
-        ASSERT_EQ(bulk[t].s, p.s) << raw[t].a << " " << raw[t].b;
+    for (auto convert : {&PolarPairsFromRaw, &PolarPairsFromRawPortable}) {
+        convert(raw.data(), raw.size(), bulk.data());
+        for (size_t t = 0; t < raw.size(); ++t) {
+            const PolarPair p = PolarPairFromRaw(raw[t]);
+            ASSERT_EQ(bulk[t].v1, p.v1) << raw[t].a;
+            ASSERT_EQ(bulk[t].v2, p.v2) << raw[t].b;
+            ASSERT_EQ(bulk[t].s, p.s) << raw[t].a << " " << raw[t].b;
+        }
+    }
+}
+
+// The deviates of many pairs at once equal those of one pair at a time:
+// the generator's own pairs and factors, and coordinates and factors that
+// send lanes the slow way (zero, tiny, huge) or put products on ties.
+TEST(PolarDeviates, BulkEqualsOneByOne) {
+    auto s = std::make_unique<SimulationState>();
+    int32_t state = -1;
+    std::vector<PolarPair> pairs(100003);
+    DrawPolarPairs(*s, state, pairs.data(), pairs.size());
+    std::vector<double> factors(pairs.size());
+    PolarFactors(pairs.data(), pairs.size(), factors.data());
+    std::mt19937 rng(4);
+    const double odd[] = {0.0, -0.0, 1e-300, 1e300, 0.5, 1.0 + 0x1p-52, 1.0 + 0x1p-27, -0.75};
+    for (size_t t = 0; t < pairs.size(); t += 5) {
+        pairs[t].v1 = odd[rng() % 8];
+        factors[t + 1] = odd[rng() % 8];
+    }
+    for (auto deviates : {&PolarDeviates, &PolarDeviatesPortable}) {
+        std::vector<double> z(2 * pairs.size());
+        deviates(pairs.data(), factors.data(), pairs.size(), z.data());
+        for (size_t t = 0; t < pairs.size(); ++t) {
+            const double first = PolarFirst(pairs[t], factors[t]), second = PolarSecond(pairs[t], factors[t]);
+            ASSERT_EQ(std::memcmp(&z[2 * t], &first, sizeof first), 0) << t;
+            ASSERT_EQ(std::memcmp(&z[2 * t + 1], &second, sizeof second), 0) << t;
+        }
     }
 }
 
