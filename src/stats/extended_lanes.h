@@ -84,16 +84,30 @@ RHOX_LANES_ATTR inline V SumError(V a, V b, V s) {
     return (a - (s - bb)) + (b - bb);
 }
 
-// Lane by lane as emulated::detail::Moderate and SettledAt.
+// Lane by lane as emulated::detail::Moderate.
 RHOX_LANES_ATTR inline M Moderate(V x) {
     const U e = (AsU(x) & SplatU(emulated::detail::kExpMask)) >> 52;
     return e - SplatU(543) <= SplatU(960);
 }
-RHOX_LANES_ATTR inline M SettledAt(V h, V l) {
-    using namespace emulated::detail;
-    const U hb = AsU(h);
-    const U ex = hb & SplatU(kExpMask);
-    const V limit = AsV((ex - SplatU(54ull << 52)) | SplatU(0x000FF80000000000ull));
-    return ((hb & SplatU(kMantMask)) != SplatU(0)) & (Abs(l) < limit) & ((ex >> 52) - SplatU(63) <= SplatU(1950));
+
+// Whether every x within b of h + l, rounded to 64 bits and then to
+// double, gives h, with room to spare (h the double nearest to h + l).
+// h's rounding interval is no narrower toward zero than away from it, so
+// it is enough that h moved toward zero by (|l| + b), widened by 2^-9,
+// still rounds back to h: the room left, at least 2^-10 of the interval's
+// half width, exceeds half an extended unit, so the rounding to 64 bits
+// cannot carry x across the edge. A zero h is left to the scalar steps
+// (the sign of a zero sum); an infinite h comes with a NaN l here, and
+// fails.
+RHOX_LANES_ATTR inline M Settles(V h, V l, V b) {
+    const U sign = AsU(h) & SplatU(0x8000000000000000ull);
+    const V toward_zero = AsV(AsU((Abs(l) + b) * Splat(1.0 + 0x1p-9)) | sign);
+    return ((h - toward_zero) == h) & (h != Splat(0.0));
 }
 
+// Whether h + l (l exact) lies exactly on an edge of h's rounding interval:
+// a tie of 54 bits, exact in 64, which rounds to even as h did.
+RHOX_LANES_ATTR inline M Tie(V h, V l) {
+    const V twice = l + l;
+    return ((h + twice) - h) == twice;
+}

@@ -174,20 +174,45 @@ TEST(SampleSums, LaneStepsEqualTheScalarSteps) {
             default: c[i] = Sparse(rng); break;
         }
     }
+    // Next to powers of two, where the rounding interval below is half the
+    // one above: accumulators 2^e and tails around a quarter unit below.
+    const double u = 0x1p-52;
+    const double tails[] = {u / 4, u / 4 - 0x1p-70, u / 4 + 0x1p-70, u / 4 - 0x1p-64, u / 4 + 0x1p-64,
+                            u / 4 - 0x1p-62, u / 2, u / 8, 3 * u / 8};
+    for (int e = -3; e <= 3; ++e) {
+        for (double tail : tails) {
+            for (double sign : {1.0, -1.0}) {
+                a.push_back(-tail * sign), b.push_back(std::ldexp(1.0, e)), c.push_back(std::ldexp(sign, e));
+                a.push_back(-tail * sign), b.push_back(std::ldexp(1.0 + 0x1p-30, e)), c.push_back(std::ldexp(sign, e));
+            }
+        }
+    }
+    // Accumulators that leave c + a b just next to a power of two, 2^e + the
+    // product's error, the product twice as large: its own rounding to 64
+    // bits then weighs as much as the room the rounding interval leaves.
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double x = mantissa(rng), y = mantissa(rng);
+        const double power = std::ldexp(1.0, std::ilogb(x * y) - 1);
+        a.push_back(x), b.push_back(y), c.push_back(power - x * y);
+    }
+    const int all = static_cast<int>(a.size());
     // Sums: a with b, and with values that cancel it in part or in full.
-    std::vector<double> d(count);
-    for (int i = 0; i < count; ++i) d[i] = (i % 3 == 0) ? -a[i] : (i % 3 == 1) ? b[i] : -RoundedProduct(a[i], 0.75);
-    std::vector<double> out(count);
+    std::vector<double> d(all);
+    for (int i = 0; i < all; ++i) d[i] = (i % 3 == 0) ? -a[i] : (i % 3 == 1) ? b[i] : -RoundedProduct(a[i], 0.75);
+    std::vector<double> f(a);
+    for (int i = count; i < all; ++i) d[i] = c[i], f[i] = a[i] * b[i];
+    std::vector<double> out(all);
     for (bool portable : {false, true}) {
         SCOPED_TRACE(portable ? "portable" : "chosen at run time");
-        LaneMulAdds(c.data(), a.data(), b.data(), count, out.data(), portable);
-        for (int i = 0; i < count; ++i)
+        LaneMulAdds(c.data(), a.data(), b.data(), all, out.data(), portable);
+        for (int i = 0; i < all; ++i)
             ASSERT_TRUE(SameBits(out[i], RoundedMulAdd(c[i], a[i], b[i])))
                 << std::hexfloat << "c " << c[i] << " a " << a[i] << " b " << b[i] << ": " << out[i];
-        LaneSums(a.data(), d.data(), count, out.data(), portable);
-        for (int i = 0; i < count; ++i)
-            ASSERT_TRUE(SameBits(out[i], RoundedSum(a[i], d[i])))
-                << std::hexfloat << "a " << a[i] << " b " << d[i] << ": " << out[i];
+        LaneSums(d.data(), f.data(), all, out.data(), portable);
+        for (int i = 0; i < all; ++i)
+            ASSERT_TRUE(SameBits(out[i], RoundedSum(d[i], f[i])))
+                << std::hexfloat << "a " << d[i] << " b " << f[i] << ": " << out[i];
     }
 }
 
