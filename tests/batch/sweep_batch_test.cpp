@@ -223,8 +223,10 @@ TEST(BatchSweep, RefusalsExitTwoWithAClearMessage) {
 
 TEST(BatchSweep, InterruptKeepsTheCompletedPoints) {
     // The largest point starts first and runs far longer than the small
-    // ones, which the second core completes meanwhile.
-    const QStringList study{"--vars", "7", "--scope", "all", "--rho", "0.2", "--sims", "200000", "--seed", "6"};
+    // ones, which the second core completes meanwhile (a fraction of a
+    // second each, a few seconds even with the emulated arithmetic on a
+    // busy machine; the largest takes tens of seconds).
+    const QStringList study{"--vars", "7", "--scope", "all", "--rho", "0.2", "--sims", "40000", "--seed", "6"};
     QProcess p;
     p.start(QStringLiteral(RHOX_BATCH_PATH), study + QStringList{"--sweep", "n=8,9,10,2000", "--format", "json"});
     ASSERT_TRUE(p.waitForStarted());
