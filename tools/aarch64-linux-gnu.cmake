@@ -19,3 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Qt's build tools come from the build machine's Qt.
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake CACHE PATH "")
+
+# GCC notes that the passing of some Boost pairs of long double changed in
+# GCC 10.1: nothing here crosses that boundary, so the note is silenced.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
