@@ -1,7 +1,8 @@
 // Stage timings of the kernel: uniform stream, accepted polar pairs in bulk
 // (converted, and as bare output values), coordinates, polar factors, normal
 // deviates, one sample, the tests of one sample, and whole runs (M: 7
-// variables, n = 28; L: 7 variables, n = 2000).
+// variables, n = 28; L: 7 variables, n = 2000), on both threads and on one.
+// Built with -DRHOX_PORTABLE_ARITHMETIC=ON it times the emulated arithmetic.
 #include <benchmark/benchmark.h>
 
 #include <memory>
