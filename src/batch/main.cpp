@@ -25,11 +25,16 @@ extern "C" void OnStopSignal(int sig) { g_stop_signal = sig; }
 // simulation; the results so far are printed. The handler is reset on entry,
 // so a second signal of the same kind ends the process at once.
 void CatchStopSignals() {
+#if defined(_WIN32)
+    // (std::signal resets the handler on entry there.)
+    for (int sig : {SIGINT, SIGTERM}) std::signal(sig, OnStopSignal);
+#else
     struct sigaction sa = {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+#endif
 }
 
 }  // namespace

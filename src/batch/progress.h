@@ -5,14 +5,26 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace rhox::batch {
+
+inline bool StandardErrorIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
 
 class ProgressBar {
 public:
     // `worth`: whether the job is long enough to show a bar at all.
-    ProgressBar(long long total, bool worth) : total_(total), enabled_(isatty(STDERR_FILENO) && worth && total > 0) {}
+    ProgressBar(long long total, bool worth) : total_(total), enabled_(StandardErrorIsTerminal() && worth && total > 0) {}
     // `note` follows the percentage; by default "done/total".
     void update(long long done, const std::string& note = {}) {
         if (!enabled_) return;

@@ -8,7 +8,7 @@
 
 // Emulated steps side by side in vector registers where the compiler has
 // vector extensions; the x87 layer keeps one chain per register.
-#if !RHOX_X87_LAYER && defined(__GNUC__)
+#if !RHOX_X87_LAYER && RHOX_VECTOR_EXTENSIONS
 #define RHOX_SAMPLE_LANES 1
 #else
 #define RHOX_SAMPLE_LANES 0
@@ -22,7 +22,7 @@
 #else
 #define RHOX_SAMPLE_AVX2 0
 #endif
-#if RHOX_SAMPLE_LANES && (defined(__x86_64__) || defined(__i386__) || defined(__SSE2__))
+#if RHOX_SAMPLE_LANES && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
 

@@ -37,6 +37,16 @@
 #define RHOX_X87_LAYER 0
 #endif
 
+// GCC and Clang vector extensions (and their attributes), used by the fast
+// routes that work several values at once; without them (other compilers,
+// or built with RHOX_NO_VECTOR_EXTENSIONS to check that path) the same
+// operations run one value at a time.
+#if defined(__GNUC__) && !defined(RHOX_NO_VECTOR_EXTENSIONS)
+#define RHOX_VECTOR_EXTENSIONS 1
+#else
+#define RHOX_VECTOR_EXTENSIONS 0
+#endif
+
 // Double arithmetic must be plain IEEE double: no wider evaluation.
 static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == -1, "double expressions must be evaluated in double");
 

@@ -14,14 +14,14 @@
 #endif
 
 // Four lanes with AVX2 and FMA where the processor has them (x86 only).
-#if RHOX_X86 && defined(__GNUC__)
+#if RHOX_X86 && RHOX_VECTOR_EXTENSIONS
 #define RHOX_AVX2_DISPATCH 1
 #else
 #define RHOX_AVX2_DISPATCH 0
 #endif
 
 // The emulated arithmetic's fast routes in vector lanes (GCC and Clang).
-#if !RHOX_X87_LAYER && defined(__GNUC__)
+#if !RHOX_X87_LAYER && RHOX_VECTOR_EXTENSIONS
 #define RHOX_RANDOM_LANES 1
 #else
 #define RHOX_RANDOM_LANES 0
@@ -160,8 +160,37 @@ constexpr double kLn2Lo = 0x1.9ef35793c7673p-41;
 // 16 extended units (2^-7 ulp) from one half, the exact factor and the
 // reference's value round to that same double. Nearer than that, or with g
 // at the edge of its binade, the factor is redone by the reference.
+#if RHOX_VECTOR_EXTENSIONS
 typedef double V2 __attribute__((vector_size(16)));
 typedef unsigned long long V2i __attribute__((vector_size(16)));
+inline V2 Bits(V2i x) { return reinterpret_cast<V2>(x); }
+inline V2i Ints(V2 x) { return reinterpret_cast<V2i>(x); }
+#else
+// The same operations lane by lane on plain pairs.
+struct V2 {
+    double v[2];
+    double operator[](int i) const { return v[i]; }
+};
+struct V2i {
+    unsigned long long v[2];
+};
+inline V2 operator+(V2 a, V2 b) { return V2{{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+inline V2 operator-(V2 a, V2 b) { return V2{{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+inline V2 operator*(V2 a, V2 b) { return V2{{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+inline V2 operator/(V2 a, V2 b) { return V2{{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
+inline V2i operator&(V2i a, V2i b) { return V2i{{a.v[0] & b.v[0], a.v[1] & b.v[1]}}; }
+inline V2i operator-(V2i a, V2i b) { return V2i{{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+inline V2 Bits(V2i x) {
+    V2 r;
+    std::memcpy(&r, &x, sizeof r);
+    return r;
+}
+inline V2i Ints(V2 x) {
+    V2i r;
+    std::memcpy(&r, &x, sizeof r);
+    return r;
+}
+#endif
 
 struct SplitTable {
     // c, and -ln c as hi + lo, per table index.
@@ -204,12 +233,9 @@ inline void TwoProduct(V2 a, V2 b, V2& p, V2& e) {
     e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-inline V2 Bits(V2i x) { return reinterpret_cast<V2>(x); }
-inline V2i Ints(V2 x) { return reinterpret_cast<V2i>(x); }
-
 // Lane by lane square root, correctly rounded either way.
 inline V2 SquareRoot(V2 x) {
-#if RHOX_X86
+#if RHOX_X86 && RHOX_VECTOR_EXTENSIONS
     return reinterpret_cast<V2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x)));
 #else
     return V2{std::sqrt(x[0]), std::sqrt(x[1])};
