@@ -188,8 +188,13 @@ double SoftExtended::ToDouble() const {
         const uint64_t half = uint64_t{1} << (shift - 1);
         if (rest > half || (rest == half && (q & 1u))) ++q;
     }
-    // q 2^(e + shift) is exact in double (q <= 2^53; 2^53 with the top
-    // exponent 1023 overflows, as it should).
+    if (shift == 11) {
+        // A normal double: the bits at once (a carry of q into 2^53 moves the
+        // exponent up, into infinity from the top binade, as it should).
+        const uint64_t bits = (static_cast<uint64_t>(top + 1023) << 52) + (q - (uint64_t{1} << 52));
+        return FromBits(bits | (neg_ ? uint64_t{1} << 63 : 0));
+    }
+    // q 2^(e + shift) is exact in double (q <= 2^53).
     const double r = std::ldexp(static_cast<double>(q), static_cast<int>(e_ + shift));
     return neg_ ? -r : r;
 }
@@ -422,7 +427,7 @@ SoftExtended FromDD(DD x, int32_t k) {
 
 }  // namespace
 
-SoftExtended Log(const SoftExtended& a) {
+SoftExtended LogSlow(const SoftExtended& a) {
     using K = SoftExtended::Kind;
     if (a.kind_ == K::kNaN) return a;
     if (a.kind_ == K::kZero) return Special(K::kInf, true);
@@ -440,8 +445,11 @@ SoftExtended Log(const SoftExtended& a) {
                std::ldexp(static_cast<double>(a.m_ & 0x7FF), scale)};
     // y = ln f by one Newton step from the double logarithm:
     // y = y0 + (f e^-y0 - 1) = y0 + (f - 1) + f (e^-y0 - 1).
-    const double y0 = std::log(f.hi + f.lo);
+    // The start from f - 1 rather than from f rounded to double: near 1 the
+    // step leaves an error of about 2^-107 (absolute), which must stay small
+    // beside ln f itself.
     const DD t = TwoSum(f.hi - 1.0, f.lo);  // f - 1, exactly
+    const double y0 = std::log1p(t.hi);
     const DD corr = AddDD(t, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), f));
     const DD y = AddDD(DD{y0, 0.0}, corr);
     const DD r = k == 0 ? y : AddDD(MulLn2(static_cast<double>(k)), y);
@@ -449,6 +457,111 @@ SoftExtended Log(const SoftExtended& a) {
     // does this: ln a times that constant over ln 2, 1 + 2^-66 1.22.
     constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;  // minus 1
     return FromDD(AddDD(r, MulDD(r, kLn2RoundedOverLn2)), 0);
+}
+
+namespace {
+
+// ln c for c in [0.7, 1.42) in double-double, within about 2^-100 of it: the
+// Newton step of LogSlow.
+DD LogNearOne(double c) {
+    const double y0 = std::log(c);
+    const DD corr = AddDD(DD{c - 1.0, 0.0}, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), c));
+    return AddDD(DD{y0, 0.0}, corr);
+}
+
+// The table of the fast logarithm: f in [sqrt(1/2), sqrt(2)) goes with
+// j = 1024 f rounded, c = C 2^-32 with C = 2^42 / j rounded (33 bits) and
+// -ln c in double-double. Then r = f c - 1 is exact in 128-bit integers and
+// |r| <= 2^-10.4.
+struct LogTable {
+    static constexpr int kLo = 724, kHi = 1448;
+    uint64_t big_c[kHi - kLo + 1];
+    DD minus_log_c[kHi - kLo + 1];
+    LogTable() {
+        for (int j = kLo; j <= kHi; ++j) {
+            const uint64_t c = ((uint64_t{1} << 43) / static_cast<uint64_t>(j) + 1) / 2;
+            big_c[j - kLo] = c;
+            const DD l = LogNearOne(std::ldexp(static_cast<double>(c), -32));
+            minus_log_c[j - kLo] = DD{-l.hi, -l.lo};
+        }
+    }
+};
+
+const LogTable& TheLogTable() {
+    static const LogTable table;
+    return table;
+}
+
+constexpr DD kThird{0x1.5555555555555p-2, 0x1.5555555555555p-56};
+
+}  // namespace
+
+// The logarithm by a table: a = f 2^k, f c = 1 + r (exact), ln a = k ln 2 -
+// ln c + ln(1 + r), the series in double-double for r, r^2 / 2 and r^3 / 3,
+// in double beyond. The estimate is within about 2^-82 of the exact value
+// (relative), LogSlow's within about 2^-100; where the estimate lies more
+// than 2^-9 units of the last place (at least 2^-73 of its value) from a
+// rounding midpoint of 64 bits, both round to the same extended value.
+// Nearer than that (about one case in 250), LogSlow.
+SoftExtended Log(const SoftExtended& a) {
+    using K = SoftExtended::Kind;
+    if (a.kind_ != K::kFinite || a.neg_) return LogSlow(a);
+    constexpr uint64_t kSqrt2Bits = 0xB504F333F9DE6484ull;  // as in LogSlow
+    int32_t k = a.e_ + 63;
+    int shift = 95;  // f c = m C 2^-shift
+    uint64_t j = (a.m_ >> 53) + ((a.m_ >> 52) & 1u);
+    if (a.m_ > kSqrt2Bits) {
+        ++k;
+        shift = 96;
+        j = (a.m_ >> 54) + ((a.m_ >> 53) & 1u);
+    }
+    const LogTable& table = TheLogTable();
+    const int idx = static_cast<int>(j) - LogTable::kLo;
+    // D = m C - 2^shift, |D| < 2^87, in two's complement.
+    const U128 d = Sub(MulWide(a.m_, table.big_c[idx]), U128{uint64_t{1} << (shift - 64), 0});
+    const bool r_neg = (d.hi >> 63) != 0;
+    const U128 mag = r_neg ? Sub(U128{}, d) : d;
+    DD r{0.0, 0.0};
+    if ((mag.hi | mag.lo) != 0) {
+        const int lz = CountLeadingZeros(mag);
+        const U128 n = ShiftLeft(mag, lz);
+        // n 2^-(lz + shift): the top 53 bits exactly, the rest rounded (2^-116).
+        const double hi_scale = FromBits(static_cast<uint64_t>(1023 + 64 - lz - shift) << 52);
+        const double lo_scale = FromBits(static_cast<uint64_t>(1023 - lz - shift) << 52);
+        const double rh = static_cast<double>(n.hi & ~uint64_t{0x7FF}) * hi_scale;
+        const double rl = (static_cast<double>(n.hi & 0x7FF) * 0x1p64 + static_cast<double>(n.lo)) * lo_scale;
+        r = r_neg ? DD{-rh, -rl} : DD{rh, rl};
+    }
+    // ln(1 + r) = r - r^2/2 + r^3/3 + r^4 (-1/4 + r/5 - ...).
+    DD sq = TwoProduct(r.hi, r.hi);
+    sq.lo += 2.0 * r.hi * r.lo;
+    DD cube = TwoProduct(sq.hi, r.hi);
+    cube.lo += sq.lo * r.hi + sq.hi * r.lo;
+    const double x = r.hi;
+    const double poly =
+        -0.25 + x * (0.2 + x * (-1.0 / 6 + x * (1.0 / 7 + x * (-0.125 + x * (1.0 / 9 + x * (-0.1))))));
+    DD ln1p = AddDD(r, DD{-0.5 * sq.hi, -0.5 * sq.lo});
+    ln1p = AddDD(ln1p, MulDD(cube, kThird));
+    ln1p = AddDD(ln1p, DD{cube.hi * (x * poly), 0.0});
+    DD y = AddDD(table.minus_log_c[idx], ln1p);
+    if (k != 0) y = AddDD(MulLn2(static_cast<double>(k)), y);
+    // The constant of LogSlow: ln 2 rounded to 64 bits over ln 2, minus 1.
+    constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;
+    const DD v = AddDD(y, MulDD(y, kLn2RoundedOverLn2));
+    // v.hi + v.lo rounded to a multiple of the extended unit of v.hi (a
+    // power of two: LogSlow); what is left must stay clear of one half.
+    const uint64_t hb = Bits(v.hi);
+    const uint64_t field = hb & detail::kExpMask;
+    if ((hb & detail::kMantMask) == 0 || field < (200ull << 52)) return LogSlow(a);
+    const double c = FromBits((field - (11ull << 52)) | 0x0008000000000000ull);  // 1.5 2^52 units
+    const double lo_rounded = (v.lo + c) - c;
+    const double unit = FromBits(field - (63ull << 52));
+    if (std::fabs(v.lo - lo_rounded) >= (0.5 - 0x1p-9) * unit) return LogSlow(a);
+    const bool neg = (hb >> 63) != 0;
+    const int64_t step = static_cast<int64_t>(lo_rounded / unit);  // within +-2^10
+    const uint64_t m = (((hb & detail::kMantMask) | (uint64_t{1} << 52)) << 11) +
+                       static_cast<uint64_t>(neg ? -step : step);
+    return SoftExtended::Make(neg, m, static_cast<int32_t>(field >> 52) - 1023 - 63);
 }
 
 SoftExtended Exp(const SoftExtended& a) {
@@ -485,6 +598,10 @@ double MulAddSlow(double c, double a, double b) {
 double SquareSumSlow(double a, double b) {
     return (SoftExtended(a) * SoftExtended(a) + SoftExtended(b) * SoftExtended(b)).ToDouble();
 }
+double CorrelationSlow(double sxy, double sxx, double syy) {
+    return (SoftExtended(sxy) / Sqrt(SoftExtended(sxx) * SoftExtended(syy))).ToDouble();
+}
+double RootOfQuotientSlow(const SoftExtended& x, double s) { return Sqrt(x / SoftExtended(s)).ToDouble(); }
 
 }  // namespace emulated
 }  // namespace rhox

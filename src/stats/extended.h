@@ -107,6 +107,7 @@ public:
     friend bool operator>=(const SoftExtended& a, const SoftExtended& b) { return b <= a; }
     friend SoftExtended Sqrt(const SoftExtended& a);
     friend SoftExtended Log(const SoftExtended& a);
+    friend SoftExtended LogSlow(const SoftExtended& a);
     friend SoftExtended Exp(const SoftExtended& a);
     friend SoftExtended Abs(SoftExtended a) {
         a.neg_ = false;
@@ -139,6 +140,11 @@ double SumSlow(double a, double b);
 double QuotientSlow(double a, double b);
 double MulAddSlow(double c, double a, double b);
 double SquareSumSlow(double a, double b);
+double CorrelationSlow(double sxy, double sxx, double syy);
+double RootOfQuotientSlow(const SoftExtended& x, double s);
+// The logarithm the step-by-step way (a double-double Newton step, rounded
+// once to 64 bits): Log's fallback, and its reference in the tests.
+SoftExtended LogSlow(const SoftExtended& a);
 
 namespace detail {
 
@@ -299,6 +305,55 @@ inline double SquareSum(double a, double b) {
     return SquareSumSlow(a, b);
 }
 
+// (double)(sxy / sqrt(sxx * syy)), the product, root and quotient each
+// rounded to 64 bits.
+inline double Correlation(double sxy, double sxx, double syy) {
+    using namespace detail;
+    if (!(sxx > 0.0 && syy > 0.0 && Moderate(sxx) && Moderate(syy) && Moderate(sxy)))
+        return CorrelationSlow(sxy, sxx, syy);
+    // sqrt(sxx syy) = g + gl and the exact ratio = q + ql, each within about
+    // 2^-100 of its value. The three roundings to 64 bits move the ratio by at
+    // most (1/2 + 1 + 1) 2^-64 of it (the root halves the product's), so the
+    // extended result lies within |l| + 2^-62 |h| of h.
+    const double p = sxx * syy;
+    const double pe = ProductError(sxx, syy, p);
+    const double g = std::sqrt(p);
+    const double gg = g * g;
+    const double gl = (((p - gg) - ProductError(g, g, gg)) + pe) / (g + g);
+    const double q = sxy / g;
+    const double u = q * g;
+    const double ql = (((sxy - u) - ProductError(q, g, u)) - q * gl) / g;
+    const double h = q + ql;
+    const double l = ql - (h - q);
+    if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(h))) return h;
+    return CorrelationSlow(sxy, sxx, syy);
+}
+
+// (double)sqrt(x / s), the quotient and the root each rounded to 64 bits.
+inline double RootOfQuotient(const SoftExtended& x, double s) {
+    using namespace detail;
+    const int32_t e = x.exponent();
+    if (!(x.kind() == SoftExtended::kFinite && !x.negative() && e >= -400 && e <= 300 && s > 0.0 && Moderate(s)))
+        return RootOfQuotientSlow(x, s);
+    // x = xh + xl exactly: the top 53 bits of the significand and the rest.
+    const double scale = FromBits(static_cast<uint64_t>(e + 1023) << 52);
+    const uint64_t m = x.significand();
+    const double xh = static_cast<double>(m & ~uint64_t{0x7FF}) * scale;
+    const double xl = static_cast<double>(m & 0x7FF) * scale;
+    // x / s = q + ql and its root g + gl, within about 2^-100; the two
+    // roundings to 64 bits move the root by at most (1/2 + 1) 2^-64 of it.
+    const double q = xh / s;
+    const double u = q * s;
+    const double ql = (((xh - u) - ProductError(q, s, u)) + xl) / s;
+    const double g = std::sqrt(q);
+    const double gg = g * g;
+    const double gl = (((q - gg) - ProductError(g, g, gg)) + ql) / (g + g);
+    const double h = g + gl;
+    const double l = gl - (h - g);
+    if (SettledAt(h, std::fabs(l) + 0x1p-62 * h)) return h;
+    return RootOfQuotientSlow(x, s);
+}
+
 }  // namespace emulated
 
 #if RHOX_HAVE_X87
@@ -351,6 +406,10 @@ inline double MulAdd(double c, double a, double b) {
 inline double SquareSum(double a, double b) {
     return static_cast<double>(static_cast<long double>(a) * a + static_cast<long double>(b) * b);
 }
+inline double Correlation(double sxy, double sxx, double syy) {
+    return static_cast<double>(sxy / std::sqrt(static_cast<long double>(sxx) * syy));
+}
+inline double RootOfQuotient(X87Extended x, double s) { return static_cast<double>(std::sqrt(x.value() / s)); }
 
 }  // namespace x87
 #endif
@@ -372,6 +431,10 @@ inline double RoundedDifference(double a, double b) { return layer::Difference(a
 inline double RoundedQuotient(double a, double b) { return layer::Quotient(a, b); }
 inline double RoundedMulAdd(double c, double a, double b) { return layer::MulAdd(c, a, b); }
 inline double RoundedSquareSum(double a, double b) { return layer::SquareSum(a, b); }
+// (double)(sxy / sqrt(sxx * syy)) and (double)sqrt(x / s), each operation
+// rounded to 64 bits.
+inline double RoundedCorrelation(double sxy, double sxx, double syy) { return layer::Correlation(sxy, sxx, syy); }
+inline double RoundedRootOfQuotient(const Extended& x, double s) { return layer::RootOfQuotient(x, s); }
 
 // Whether the processor has AVX2 and fused multiply-add (x86 only; false
 // elsewhere), for code that chooses a faster copy of itself at run time.

@@ -115,7 +115,7 @@ double ScaledOutputEmulated(int32_t last) {
 }  // namespace detail
 
 double PolarFactorReference(double s) {
-    return ToDouble(Sqrt(Extended(-2.0) * Log(Extended(s)) / Extended(s)));
+    return RoundedRootOfQuotient(Extended(-2.0) * Log(Extended(s)), s);
 }
 
 namespace {

@@ -87,7 +87,7 @@ double IncompleteBeta(double a, double b, double x) {
 }
 
 double CorrelationFromSums(double sxy, double sxx, double syy) {
-    return ClampCorrelation(ToDouble(X(sxy) / Sqrt(X(sxx) * X(syy))));
+    return ClampCorrelation(RoundedCorrelation(sxy, sxx, syy));
 }
 
 void PearsonTest(const double* x, const double* y, int n, bool two_tailed, double& r, double& p) {

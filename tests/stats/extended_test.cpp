@@ -148,6 +148,26 @@ TEST(SoftExtended, LogAndExpTable) {
         SCOPED_TRACE(r.x);
         EXPECT_TRUE(Is(Exp(SoftExtended(r.x)), false, r.m, r.e));
     }
+    // Arguments next to 1 that are no doubles: ln(1 + x) = x - x^2 / 2 ...
+    // to the last bit.
+    struct Near {
+        uint64_t am;
+        int ae;
+        uint64_t m;
+        int e;
+    };
+    const Near near_one[] = {
+        {0x8000000000000022ull, -63, 0x87FFFFFFFFFFFFEEull, -121},  // 1 + 34 2^-63
+        {0xFFFFFFFFFFFFFFDDull, -64, 0x8C0000000000000Aull, -122},  // 1 - 35 2^-64
+        {0x8000000000148C7Dull, -63, 0xA463E7FFFFF2CDFBull, -106},
+        {0xFFFFFFFFFFF8730Dull, -64, 0xF19E60000003902Full, -109},
+    };
+    for (const Near& r : near_one) {
+        SCOPED_TRACE(r.am);
+        const SoftExtended a = SoftExtended::Make(false, r.am, r.ae);
+        EXPECT_TRUE(Is(Log(a), r.ae == -64, r.m, r.e));
+        EXPECT_TRUE(Is(emulated::LogSlow(a), r.ae == -64, r.m, r.e));
+    }
     EXPECT_TRUE(SameDouble(Log(SoftExtended(1.0)).ToDouble(), 0.0));
     EXPECT_TRUE(SameDouble(Exp(SoftExtended(0.0)).ToDouble(), 1.0));
 }
@@ -196,6 +216,147 @@ TEST(EmulatedSteps, DoubleRoundingTable) {
     EXPECT_TRUE(SameDouble(emulated::MulAdd(-0.0, 0.0, -1.0), -0.0));
     EXPECT_TRUE(SameDouble(emulated::Quotient(1.0, 3.0), 1.0 / 3.0));
     EXPECT_TRUE(SameDouble(emulated::Quotient(0.0, -3.0), -0.0));
+}
+
+// Correlations built to land on or next to a double midpoint after the
+// three roundings to 64 bits: with sxx = g^2 and syy = 1 the root is g
+// exactly, and sxy = g + j 2^-52 puts the ratio 1 + j 2^-52 / g a few 2^-73
+// from a midpoint; the extended rounding lands on the tie, which goes to
+// even, where rounding the exact ratio once would go the other way. Also the
+// same scaled by powers of four, zeros and the slow route's operands.
+TEST(EmulatedSteps, CorrelationTable) {
+    const double u = std::ldexp(1.0, -52);
+    const double g = 1.0 + std::ldexp(1.0, -20), gg = g * g;  // gg exact
+    struct Row {
+        double sxy, sxx, syy, expected;
+    };
+    const Row rows[] = {
+        // Ratio 1 + u (2^19 + 3/2 - 3 2^-21): the tie, to even 2^19 + 2.
+        {g + (0x1p19 + 2) * u, gg, 1.0, 1.0 + (0x1p19 + 2) * u},
+        {-(g + (0x1p19 + 2) * u), 1.0, gg, -(1.0 + (0x1p19 + 2) * u)},
+        {std::ldexp(g + (0x1p19 + 2) * u, 7), std::ldexp(gg, 4), std::ldexp(1.0, 10), 1.0 + (0x1p19 + 2) * u},
+        // 1 + u (2^19 + 1/2 - 2^-21): the tie, to even 2^19.
+        {g + (0x1p19 + 1) * u, gg, 1.0, 1.0 + 0x1p19 * u},
+        // Far from any midpoint: 1 + u (2^18 - 1/4 + ...), to 2^18.
+        {g + 0x1p18 * u, gg, 1.0, 1.0 + 0x1p18 * u},
+        {0.5, 1.0, 1.0, 0.5},
+        {3.0, 4.0, 9.0, 0.5},
+        {0.0, 2.0, 3.0, 0.0},
+        {-0.0, 2.0, 3.0, -0.0},
+        {1e-300, 1e-300, 1e-300, 1.0},
+        {1e300, 1e300, 1e300, 1.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << r.sxy << " " << r.sxx << " " << r.syy);
+        EXPECT_TRUE(SameDouble(emulated::Correlation(r.sxy, r.sxx, r.syy), r.expected));
+        EXPECT_TRUE(SameDouble(emulated::CorrelationSlow(r.sxy, r.sxx, r.syy), r.expected));
+    }
+    EXPECT_TRUE(std::isinf(emulated::Correlation(1.0, 0.0, 1.0)));
+    EXPECT_TRUE(std::isnan(emulated::Correlation(0.0, 0.0, 1.0)));
+    EXPECT_TRUE(std::isnan(emulated::Correlation(1.0, -1.0, 1.0)));
+}
+
+// The square root of a quotient: x = (1 + 2^-53 + 2^-64)^2 rounded, whose
+// root rounds to the extended 1 + 2^-53, a double tie, to the even 1 (once
+// rounded it would go up); the same scaled; plain and degenerate cases.
+TEST(EmulatedSteps, RootOfQuotientTable) {
+    struct Row {
+        SoftExtended x;
+        double s, expected;
+    };
+    const Row rows[] = {
+        {SoftExtended::Make(false, 0x8000000000000801ull, -63), 1.0, 1.0},
+        {SoftExtended::Make(false, 0x8000000000000801ull, -63 + 6), 4.0, 4.0},
+        // (1 + 3 2^-53 + 2^-64)^2: the tie 1 + 3 2^-53, to the even 1 + 2^-51.
+        {SoftExtended::Make(false, 0x8000000000001801ull, -63), 1.0, 1.0 + std::ldexp(1.0, -51)},
+        {SoftExtended(8.0), 2.0, 2.0},
+        {SoftExtended(2.0), 1.0, 0x1.6a09e667f3bcdp+0},
+        {SoftExtended(0.0), 0.5, 0.0},
+        {SoftExtended(1.0), 0x1p-600, 0x1p300},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.x.significand() << " " << std::hexfloat << r.s);
+        EXPECT_TRUE(SameDouble(emulated::RootOfQuotient(r.x, r.s), r.expected));
+        EXPECT_TRUE(SameDouble(emulated::RootOfQuotientSlow(r.x, r.s), r.expected));
+    }
+    EXPECT_TRUE(std::isnan(emulated::RootOfQuotient(SoftExtended(-1.0), 2.0)));
+    EXPECT_TRUE(std::isinf(emulated::RootOfQuotient(SoftExtended(1.0), 0.0)));
+}
+
+::testing::AssertionResult SameSoft(const SoftExtended& a, const SoftExtended& b) {
+    if (a.kind() == b.kind() && a.negative() == b.negative() &&
+        (a.kind() != SoftExtended::kFinite || (a.significand() == b.significand() && a.exponent() == b.exponent())))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << (a.negative() ? "-" : "+") << a.significand() << " 2^"
+                                         << std::dec << a.exponent() << " kind " << int(a.kind()) << " vs "
+                                         << std::hex << (b.negative() ? "-" : "+") << b.significand() << " 2^"
+                                         << std::dec << b.exponent() << " kind " << int(b.kind());
+}
+
+// The fast routes against the step-by-step evaluation: the logarithm by its
+// table against the Newton step, the fused correlation and root of a
+// quotient against the SoftExtended operations, on random operands, on
+// operands built near midpoints (as in the tables above), near 1 (the
+// logarithm's cancellation), at powers of two and far out.
+TEST(EmulatedSteps, FastRoutesMatchStepByStep) {
+    Nasty next(21, 60);
+    std::mt19937_64 rng(22);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int failures = 0;
+    auto check_log = [&](const SoftExtended& a) {
+        if (SameSoft(Log(a), emulated::LogSlow(a))) return;
+        ++failures;
+        ADD_FAILURE() << std::hex << a.significand() << " 2^" << std::dec << a.exponent() << ": "
+                      << SameSoft(Log(a), emulated::LogSlow(a)).message();
+    };
+    for (int i = 0; i < 200000 && failures < 10; ++i) {
+        check_log(SoftExtended(std::fabs(next())));
+        // Any 64-bit significand, at exponents near 1 and far out.
+        const int e = (i % 3 == 0) ? static_cast<int>(rng() % 32000) - 16000 : static_cast<int>(rng() % 5) - 66;
+        check_log(SoftExtended::Make(false, rng() | (uint64_t{1} << 63), e));
+        // Next to 1: 1 + k 2^-63 and 1 - k 2^-64, k of a few bits.
+        const uint64_t k = (rng() >> (rng() % 64)) | 1u;
+        check_log(SoftExtended::Make(false, (uint64_t{1} << 63) + (k >> 1), -63));
+        check_log(SoftExtended::Make(false, ~uint64_t{0} - (k >> 1), -64));
+    }
+    for (int e = -16000; e <= 16000; e += 7) check_log(SoftExtended::Make(false, uint64_t{1} << 63, e));
+    for (double x : {0.0, -1.0, 1.0, std::numeric_limits<double>::infinity(), std::nan("")}) check_log(SoftExtended(x));
+
+    auto check = [&](double sxy, double sxx, double syy, const SoftExtended& x, double s) {
+        const bool ok = SameDouble(emulated::Correlation(sxy, sxx, syy), emulated::CorrelationSlow(sxy, sxx, syy)) &&
+                        SameDouble(emulated::RootOfQuotient(x, s), emulated::RootOfQuotientSlow(x, s));
+        if (!ok) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << sxy << " " << sxx << " " << syy << " " << s;
+        }
+    };
+    for (int i = 0; i < 300000 && failures < 10; ++i) {
+        double sxy = next(), sxx = std::fabs(next()), syy = std::fabs(next());
+        if (i % 3 == 1) {
+            // Near midpoints: root g exact, ratio 1 + j 2^-52 / g.
+            const double g = 1.0 + std::ldexp(static_cast<double>(rng() % 4096), -20);
+            const int a = static_cast<int>(rng() % 21) - 10, b = static_cast<int>(rng() % 21) - 10;
+            sxx = std::ldexp(g * g, 2 * a);
+            syy = std::ldexp(1.0, 2 * b);
+            sxy = std::ldexp(g + std::ldexp(static_cast<double>(rng() % (1u << 21)), -52), a + b);
+            if (rng() & 1) sxy = -sxy;
+        } else if (i % 3 == 2) {
+            // Correlations of a run: sums of a few squares and products.
+            const double r = unit(rng) * 2 - 1;
+            sxx = 1 + unit(rng) * 50, syy = 1 + unit(rng) * 50;
+            sxy = r * std::sqrt(sxx * syy);
+        }
+        // The polar factor's operand -2 ln s and its neighbours.
+        const double s = unit(rng);
+        SoftExtended x = SoftExtended(-2.0) * Log(SoftExtended(s));
+        if (i % 4 == 0) x = SoftExtended::Make(false, x.significand() ^ (rng() & 0xFFF), x.exponent());
+        check(sxy, sxx, syy, x, s > 0 ? s : 0.5);
+    }
+    // Far out and degenerate: the slow routes.
+    for (double a : {1e-300, 1e300, -0.0, 5e-324, std::numeric_limits<double>::infinity()})
+        for (double b : {1e-300, 1e300, 2.0, 0.0, -1.0})
+            check(a, b, 2.0, SoftExtended(a), std::fabs(b) > 0 ? std::fabs(b) : 1.0);
+    EXPECT_EQ(failures, 0);
 }
 
 #if RHOX_HAVE_X87
@@ -300,6 +461,45 @@ TEST(EmulatedSteps, MatchX87) {
     for (double a : {1e-300, 1e300, -1e-200, 5e-324, 0.0, -0.0, std::numeric_limits<double>::infinity()})
         for (double b : {1e-300, 1e300, 3.0, -0.0, 2e-310})
             for (double c : {0.0, 1.0, -1e300, 1e-320}) EXPECT_TRUE(check(a, b, c)) << a << " " << b << " " << c;
+    EXPECT_EQ(failures, 0);
+}
+
+// The fused correlation and root of a quotient of both layers give the same
+// doubles: random sums, sums built to put the ratio next to a midpoint, and
+// the polar factor's -2 ln s over s with x87's own logarithm.
+TEST(EmulatedSteps, FusedRootsMatchX87) {
+    Nasty next(16, 30);
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int failures = 0;
+    for (int i = 0; i < 300000 && failures < 10; ++i) {
+        double sxy = next(), sxx = std::fabs(next()), syy = std::fabs(next());
+        if (i % 2) {
+            const double g = 1.0 + std::ldexp(static_cast<double>(rng() % 4096), -20);
+            const int a = static_cast<int>(rng() % 41) - 20, b = static_cast<int>(rng() % 41) - 20;
+            sxx = std::ldexp(g * g, 2 * a);
+            syy = std::ldexp(1.0, 2 * b);
+            sxy = std::ldexp(g + std::ldexp(static_cast<double>(rng() % (1u << 21)), -52), a + b);
+            if (rng() & 1) sxy = -sxy;
+        }
+        const double s = unit(rng);
+        const long double lx = -2.0L * std::log(static_cast<long double>(s));
+        const SoftExtended x = FromLongDouble(lx);
+        if (!SameDouble(emulated::Correlation(sxy, sxx, syy), x87::Correlation(sxy, sxx, syy)) ||
+            !SameDouble(emulated::RootOfQuotient(x, s), x87::RootOfQuotient(x87::X87Extended::Raw(lx), s))) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << sxy << " " << sxx << " " << syy << " " << s;
+        }
+    }
+    for (double a : {1e-300, 1e300, -0.0, 0.0, 5e-324, std::numeric_limits<double>::infinity()})
+        for (double b : {1e-300, 1e300, 2.0, 0.0, -1.0}) {
+            EXPECT_TRUE(SameDouble(emulated::Correlation(a, b, 2.0), x87::Correlation(a, b, 2.0))) << a << " " << b;
+            if (b > 0) {
+                EXPECT_TRUE(SameDouble(emulated::RootOfQuotient(SoftExtended(a), b),
+                                       x87::RootOfQuotient(x87::X87Extended(a), b)))
+                    << a << " " << b;
+            }
+        }
     EXPECT_EQ(failures, 0);
 }
 
