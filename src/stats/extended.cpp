@@ -304,19 +304,19 @@ namespace {
 
 // Square root of a 128-bit value in [2^126, 2^128): the integer part.
 uint64_t SquareRootFloor(const U128& n) {
-    const double approx = std::sqrt(std::ldexp(static_cast<double>(n.hi), 64) + static_cast<double>(n.lo));
+    const double approx = std::sqrt(static_cast<double>(n.hi) * 0x1p64 + static_cast<double>(n.lo));
     uint64_t s = approx >= 18446744073709551615.0 ? ~uint64_t{0} : static_cast<uint64_t>(approx);
     // Within a few thousand units: step by the remainder, then by ones.
     for (int pass = 0; pass < 2; ++pass) {
         const U128 sq = MulWide(s, s);
         if (Less(n, sq)) {
             const U128 over = Sub(sq, n);
-            const double step = std::ceil((std::ldexp(static_cast<double>(over.hi), 64) + static_cast<double>(over.lo)) /
+            const double step = std::ceil((static_cast<double>(over.hi) * 0x1p64 + static_cast<double>(over.lo)) /
                                           (2.0 * static_cast<double>(s)));
             s -= static_cast<uint64_t>(step);
         } else {
             const U128 under = Sub(n, sq);
-            const double step = std::floor((std::ldexp(static_cast<double>(under.hi), 64) + static_cast<double>(under.lo)) /
+            const double step = std::floor((static_cast<double>(under.hi) * 0x1p64 + static_cast<double>(under.lo)) /
                                            (2.0 * static_cast<double>(s) + 2.0));
             s += static_cast<uint64_t>(step);
         }
@@ -410,7 +410,7 @@ DD MulLn2(double k) {
 // the argument doubled back eight times with e(2y) = e(y) (2 + e(y)).
 DD ExpMinusOneDD(DD x) {
     constexpr int kHalvings = 8;
-    const DD y{std::ldexp(x.hi, -kHalvings), std::ldexp(x.lo, -kHalvings)};
+    const DD y{x.hi * 0x1p-8, x.lo * 0x1p-8};  // 2^-kHalvings
     DD e{1.0, 0.0};
     for (int n = 14; n >= 2; --n) e = AddDD(DD{1.0, 0.0}, DivDD(MulDD(e, y), n));
     e = MulDD(e, y);
@@ -436,18 +436,17 @@ SoftExtended LogSlow(const SoftExtended& a) {
     // a = f 2^k with f in [sqrt(1/2), sqrt(2)), f = fh + fl exactly.
     constexpr uint64_t kSqrt2Bits = 0xB504F333F9DE6484ull;  // sqrt(2) 2^63, rounded down
     int32_t k = a.e_ + 63;
-    int scale = -63;
+    double unit = 0x1p-63;
     if (a.m_ > kSqrt2Bits) {
         ++k;
-        scale = -64;
+        unit = 0x1p-64;
     }
-    const DD f{std::ldexp(static_cast<double>(a.m_ & ~uint64_t{0x7FF}), scale),
-               std::ldexp(static_cast<double>(a.m_ & 0x7FF), scale)};
+    const DD f{static_cast<double>(a.m_ & ~uint64_t{0x7FF}) * unit, static_cast<double>(a.m_ & 0x7FF) * unit};
     // y = ln f by one Newton step from the double logarithm:
     // y = y0 + (f e^-y0 - 1) = y0 + (f - 1) + f (e^-y0 - 1).
-    // The start from f - 1 rather than from f rounded to double: near 1 the
-    // step leaves an error of about 2^-107 (absolute), which must stay small
-    // beside ln f itself.
+    // y0 = log1p(f - 1) rather than the logarithm of f rounded to double: near
+    // 1 the step leaves an error of about 2^-107 (absolute) either way, which
+    // must stay small beside ln f itself.
     const DD t = TwoSum(f.hi - 1.0, f.lo);  // f - 1, exactly
     const double y0 = std::log1p(t.hi);
     const DD corr = AddDD(t, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), f));

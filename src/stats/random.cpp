@@ -83,37 +83,6 @@ double UniformDeviate(SimulationState& s, int32_t& state) {
     return UniformFromOutput(s.uniform_last);
 }
 
-namespace detail {
-
-// The product last K 2^-94 (K the 64-bit significand of the scale) in
-// integers: rounded to 64 bits, then to 53, ties to even both times.
-double ScaledOutputEmulated(int32_t last) {
-    constexpr uint64_t kScaleSignificand = 0x8000005500003872ull;
-    const U128 n = MulWide(static_cast<uint64_t>(last), kScaleSignificand);
-    // n < 2^95 and n >= 2^63 (last >= 1): keep its top 64 bits.
-    const int s = n.hi == 0 ? 0 : 64 - std::countl_zero(n.hi);
-    uint64_t q = s == 0 ? n.lo : (n.lo >> s) | (n.hi << (64 - s));
-    int shift = s;
-    if (s > 0) {
-        const uint64_t rest = n.lo & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
-        if ((rest > half || (rest == half && (q & 1u))) && ++q == 0) {
-            q = uint64_t{1} << 63;
-            ++shift;
-        }
-    }
-    // q 2^(shift - 94), q in [2^63, 2^64): to 53 bits.
-    uint64_t q53 = q >> 11;
-    const uint64_t rest = q & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (q53 & 1u))) ++q53;
-    // q53 2^(shift - 83): exponent shift - 31 (a carry into 2^53 moves it up).
-    const uint64_t bits = (static_cast<uint64_t>(shift - 31 + 1023) << 52) + (q53 - (uint64_t{1} << 52));
-    double u;
-    std::memcpy(&u, &bits, sizeof u);
-    return u;
-}
-
-}  // namespace detail
-
 double PolarFactorReference(double s) {
     return RoundedRootOfQuotient(Extended(-2.0) * Log(Extended(s)), s);
 }

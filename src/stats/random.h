@@ -70,7 +70,24 @@ namespace detail {
 // 1 / 2147483563 and 1 - 1.2e-7, each rounded to 64 bits, as hi + lo.
 constexpr double kScaleHi = 0x1.000000aa00007p-31, kScaleLo = 0x1.c8p-88;
 constexpr double kCapHi = 0x1.fffffbf935359p-1, kCapLo = 0x1.b98p-55;
-double ScaledOutputEmulated(int32_t last);
+
+// The product last K 2^-94 (K the 64-bit significand of the scale, 2^63 +
+// 85 2^32 + 14450) rounded to 64 bits, then to 53, in double arithmetic:
+// last 2^-31 + last 85 2^-62 + last 14450 2^-94, each term exact, summed
+// exactly as h + l (h the nearest double), then rounded by RoundExact.
+inline double ScaledOutputEmulated(int32_t last) {
+    using namespace emulated::detail;
+    const double v = last;
+    const double a = v * 0x1p-31;
+    const double b = (v * 85.0) * 0x1p-62;     // 38 bits
+    const double c = (v * 14450.0) * 0x1p-94;  // 45 bits
+    const double s = a + b;
+    // a + b - s is a multiple of 2^-62 below 2^-53, c a multiple of 2^-94
+    // below 2^-49: their sum is exact.
+    const double e = SumError(a, b, s) + c;
+    const double h = s + e;
+    return RoundExact(h, e - (h - s));
+}
 }  // namespace detail
 
 inline double ScaledOutput(int32_t last) {

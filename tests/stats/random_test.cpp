@@ -100,6 +100,36 @@ TEST(UniformDeviate, OutputCapAndFloor) {
     EXPECT_DOUBLE_EQ(OutputFor(1), 1.0 / 2147483563.0);
 }
 
+// The emulated layer's scaling of an output value, in double arithmetic,
+// against the extended product of the emulation (and of x87 where it
+// exists): every value near 1, powers of two and the top, a stride over the
+// rest (among them a few thousand whose 64-bit product sits next to a double
+// midpoint).
+TEST(ScaledOutput, EmulatedRouteMatchesTheExtendedProduct) {
+    const emulated::SoftExtended scale = emulated::SoftExtended::FromParts(detail::kScaleHi, detail::kScaleLo);
+    std::vector<int32_t> lasts;
+    for (int32_t last = 1; last <= 20000; ++last) lasts.push_back(last);
+    for (int k = 14; k <= 31; ++k)
+        for (int64_t d = -300; d <= 300; ++d) {
+            const int64_t last = (int64_t{1} << k) + d;
+            if (last >= 1 && last <= 2147483562) lasts.push_back(static_cast<int32_t>(last));
+        }
+    for (int64_t last = 2147483562; last > 2147483562 - 20000; --last) lasts.push_back(static_cast<int32_t>(last));
+    for (int64_t last = 20001; last <= 2147483562; last += 1013) lasts.push_back(static_cast<int32_t>(last));
+    int failures = 0;
+    for (int32_t last : lasts) {
+        const double fast = detail::ScaledOutputEmulated(last);
+        const double slow = (emulated::SoftExtended(last) * scale).ToDouble();
+        bool ok = fast == slow;
+#if RHOX_HAVE_X87
+        ok = ok && fast == static_cast<double>(static_cast<long double>(last) *
+                                                (static_cast<long double>(detail::kScaleHi) + detail::kScaleLo));
+#endif
+        if (!ok && ++failures <= 10) ADD_FAILURE() << last;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(NormalDeviate, FirstTwoFromStateMinusOne) {
     auto s = Fresh();
     int32_t state = -1;
