@@ -531,22 +531,32 @@ SoftExtended Log(const SoftExtended& a) {
         const double rl = (static_cast<double>(n.hi & 0x7FF) * 0x1p64 + static_cast<double>(n.lo)) * lo_scale;
         r = r_neg ? DD{-rh, -rl} : DD{rh, rl};
     }
-    // ln(1 + r) = r - r^2/2 + r^3/3 + r^4 (-1/4 + r/5 - ...).
+    // ln(1 + r) = r - r^2/2 + r^3/3 + r^4 (-1/4 + r/5 - ...): the first
+    // three terms summed exactly at the top, the low parts and r^4 (...)
+    // (below 2^-33 |r|) in double.
     DD sq = TwoProduct(r.hi, r.hi);
     sq.lo += 2.0 * r.hi * r.lo;
     DD cube = TwoProduct(sq.hi, r.hi);
     cube.lo += sq.lo * r.hi + sq.hi * r.lo;
+    const DD third = MulDD(cube, kThird);
     const double x = r.hi;
     const double poly =
         -0.25 + x * (0.2 + x * (-1.0 / 6 + x * (1.0 / 7 + x * (-0.125 + x * (1.0 / 9 + x * (-0.1))))));
-    DD ln1p = AddDD(r, DD{-0.5 * sq.hi, -0.5 * sq.lo});
-    ln1p = AddDD(ln1p, MulDD(cube, kThird));
-    ln1p = AddDD(ln1p, DD{cube.hi * (x * poly), 0.0});
-    DD y = AddDD(table.minus_log_c[idx], ln1p);
-    if (k != 0) y = AddDD(MulLn2(static_cast<double>(k)), y);
-    // The constant of LogSlow: ln 2 rounded to 64 bits over ln 2, minus 1.
-    constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;
-    const DD v = AddDD(y, MulDD(y, kLn2RoundedOverLn2));
+    const DD s1 = TwoSum(r.hi, -0.5 * sq.hi);
+    const DD s2 = TwoSum(s1.hi, third.hi);
+    const double low1 = ((((s1.lo + s2.lo) + r.lo) - 0.5 * sq.lo) + third.lo) + cube.hi * (x * poly);
+    // ln a = k ln 2 - ln c + ln(1 + r): k ln 2 = k h0 (exact, h0 of 37
+    // bits, |k| < 2^15) + k (h1 + h2); the tops summed exactly again.
+    constexpr double kLn2H0 = 0x1.62e42fefap-1, kLn2H1 = 0x1.cf79abc9e3b3ap-40, kLn2H2 = -0x1.ff0342542fc33p-94;
+    if (k >= 32768 || k <= -32768) return LogSlow(a);
+    const double kd = static_cast<double>(k);
+    const DD mlc = table.minus_log_c[idx];
+    const DD t1 = TwoSum(kd * kLn2H0, mlc.hi);
+    const DD t2 = TwoSum(t1.hi, s2.hi);
+    const DD y = FastTwoSum(t2.hi, (((t1.lo + t2.lo) + (kd * kLn2H1 + kd * kLn2H2)) + mlc.lo) + low1);
+    // Times the constant of LogSlow: ln 2 rounded to 64 bits over ln 2.
+    constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;  // minus 1
+    const DD v = FastTwoSum(y.hi, y.lo + y.hi * kLn2RoundedOverLn2);
     // v.hi + v.lo rounded to a multiple of the extended unit of v.hi (a
     // power of two: LogSlow); what is left must stay clear of one half.
     const uint64_t hb = Bits(v.hi);

@@ -315,14 +315,17 @@ inline double Correlation(double sxy, double sxx, double syy) {
     // 2^-100 of its value. The three roundings to 64 bits move the ratio by at
     // most (1/2 + 1 + 1) 2^-64 of it (the root halves the product's), so the
     // extended result lies within |l| + 2^-62 |h| of h.
+    // One division: q need not be the double nearest to sxy / g, only near
+    // enough that sxy - q g is exact.
     const double p = sxx * syy;
     const double pe = ProductError(sxx, syy, p);
     const double g = std::sqrt(p);
+    const double rg = 1.0 / g;
     const double gg = g * g;
-    const double gl = (((p - gg) - ProductError(g, g, gg)) + pe) / (g + g);
-    const double q = sxy / g;
+    const double gl = (((p - gg) - ProductError(g, g, gg)) + pe) * (0.5 * rg);
+    const double q = sxy * rg;
     const double u = q * g;
-    const double ql = (((sxy - u) - ProductError(q, g, u)) - q * gl) / g;
+    const double ql = (((sxy - u) - ProductError(q, g, u)) - q * gl) * rg;
     const double h = q + ql;
     const double l = ql - (h - q);
     if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(h))) return h;
