@@ -149,16 +149,8 @@ inline V2 operator*(V2 a, V2 b) { return V2{{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
 inline V2 operator/(V2 a, V2 b) { return V2{{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline V2i operator&(V2i a, V2i b) { return V2i{{a.v[0] & b.v[0], a.v[1] & b.v[1]}}; }
 inline V2i operator-(V2i a, V2i b) { return V2i{{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
-inline V2 Bits(V2i x) {
-    V2 r;
-    std::memcpy(&r, &x, sizeof r);
-    return r;
-}
-inline V2i Ints(V2 x) {
-    V2i r;
-    std::memcpy(&r, &x, sizeof r);
-    return r;
-}
+inline V2 Bits(V2i x) { return std::bit_cast<V2>(x); }
+inline V2i Ints(V2 x) { return std::bit_cast<V2i>(x); }
 #endif
 
 struct SplitTable {
