@@ -11,18 +11,8 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgt
 # The icon, the Debian package and its checks.
 PACKAGES+=(librsvg2-bin help2man dpkg-dev file desktop-file-utils appstream)
 
-install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-}
+. tools/ci_common.sh  # install_packages
+install_missing() { install_packages "${PACKAGES[@]}"; }
 
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Shared by the CI steps that check a build against the x86-64 one: its
-# results on the equivalence table and on the batch table must be the same
-# bytes. Source from the project root.
+# Shared by build.sh (install_packages) and the CI steps that check a build
+# against the x86-64 one: its results on the equivalence table and on the
+# batch table must be the same bytes. Source from the project root.
 
 jobs=$(nproc)
 
@@ -15,7 +15,7 @@ install_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
 # The x86-64 build's results (build/, made by build.sh), once per CI run.
