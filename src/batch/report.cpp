@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "report/sweep_report.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
 #include "state/number_text.h"
@@ -302,9 +303,6 @@ QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, c
     return out;
 }
 
-QString AdjustedAlphaLine(const SimulationState& s) {
-    return QStringLiteral("(%1 / %2) = %3").arg(Fixed(s.alpha, 3)).arg(s.num_tests).arg(Fixed(s.bonf_alpha, 5));
-}
 
 QString SingleSampleText(const SimulationState& s, int k) {
     return QStringLiteral("r=%1,p=%2").arg(Fixed(s.sample_r[k], 2), Fixed(s.sample_p[k], 3));
@@ -321,7 +319,7 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
         ts << s.num_sims << (s.num_sims == 1 ? " simulation" : " simulations");
     ts << ", " << (s.two_tailed ? "two" : "one")
        << "-tailed, seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
-    ts << "Adjusted Alpha: " << AdjustedAlphaLine(s) << " (Bonferroni adjustment)\n\n";
+    ts << "Adjusted Alpha: " << AdjustedAlphaText(s.alpha, s.num_tests) << " (Bonferroni adjustment)\n\n";
     if (s.num_sims == 1) {
         ts << "Single Sample Analysis (H0:Rho=0)\n";
         for (int k : pairs) {

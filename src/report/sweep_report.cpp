@@ -249,6 +249,12 @@ QString JsonMean(const MeanEstimate& m, bool details) {
 
 }  // namespace
 
+QString AdjustedAlphaText(double alpha, int num_tests) {
+    const QString a = alpha >= 0.001 ? Fixed(alpha, 3) : GeneralText(alpha, C());
+    return QStringLiteral("(%1 / %2) = %3")
+        .arg(a, IntText(num_tests), LevelText(BonferroniAlpha(alpha, num_tests), C()));
+}
+
 QString CurveKey(PowerCurve c) {
     return (CurveAtBonferroni(c) ? QStringLiteral("bonf_") : QString()) + FigureKey(c);
 }
@@ -294,8 +300,7 @@ QString SweepText(const Sweep& sweep, const SweepReportOptions& o) {
        << points.size() << (points.size() == 1 ? " sample size" : " sample sizes") << ", "
        << (b.two_tailed ? "two" : "one") << "-tailed, seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Sample sizes: " << SizesText(points) << "\n";
-    ts << "Adjusted Alpha: (" << Fixed(b.alpha, 3) << " / " << b.num_tests << ") = "
-       << Fixed(BonferroniAlpha(b.alpha, b.num_tests), 5) << " (Bonferroni adjustment)\n";
+    ts << "Adjusted Alpha: " << AdjustedAlphaText(b.alpha, b.num_tests) << " (Bonferroni adjustment)\n";
     QStringList rhos;
     for (int k : pairs) rhos << QLatin1String(kPairs[k].label) + QStringLiteral(" = ") + Fixed(b.pop_r[k], 2);
     ts << "Population correlations of the tested pairs: " << rhos.join(QStringLiteral(", ")) << "\n";

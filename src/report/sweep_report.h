@@ -21,6 +21,11 @@ QString SweepText(const Sweep& sweep, const SweepReportOptions& o);
 QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o);
 QString SweepJson(const Sweep& sweep, const SweepReportOptions& o);
 
+// "(0.050 / 2) = 0.02500": alpha, the number of tests and the Bonferroni
+// level as the headers of the reports show them (a level below 0.00001 with
+// significant digits, an alpha below 0.001 in full).
+QString AdjustedAlphaText(double alpha, int num_tests);
+
 // Names of a curve and of a verdict as the reports write them.
 QString CurveKey(PowerCurve curve);      // "effect_all", "bonf_effect_all", ...
 QString CurveText(PowerCurve curve);     // "All effects found, alpha", ...

@@ -27,6 +27,12 @@ QString GeneralText(double v, const QLocale& loc) {
     return Strict(loc).toString(v, 'g', 15);
 }
 
+QString LevelText(double v, const QLocale& loc) {
+    if (!std::isfinite(v)) return NonFiniteText(v);
+    if (v > 0.0 && v < 0.00001) return Strict(loc).toString(v, 'g', 3);
+    return FixedText(v, 5, loc);
+}
+
 QString NonFiniteText(double v) {
     if (std::isnan(v)) return QStringLiteral("undefined");
     return v > 0 ? QStringLiteral("infinite") : QStringLiteral("-infinite");

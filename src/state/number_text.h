@@ -17,6 +17,10 @@ QString FixedText(double v, int decimals, const QLocale& loc);
 QString GeneralText(double v, const QLocale& loc);
 // "undefined" for NaN, "infinite" or "-infinite" for an infinity.
 QString NonFiniteText(double v);
+// A significance level as the headers show it: 5 decimals, or, below
+// 0.00001 where 5 decimals would show nothing, 3 significant digits
+// (0.02500, 0.00238, 4.76e-06).
+QString LevelText(double v, const QLocale& loc);
 // Plain decimal integer.
 QString IntText(long long v);
 // Shortest text that reads back as the same double, with a decimal point

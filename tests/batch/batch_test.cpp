@@ -240,6 +240,34 @@ TEST(Batch, StopSignalsStopAndStillReport) {
     }
 }
 
+// The Bonferroni level keeps its digits in the header of a run and of a
+// sweep, however small it is.
+TEST(Batch, HeadersShowTinyLevelsWithSignificantDigits) {
+    struct {
+        QStringList args;
+        const char* line;
+    } cases[] = {
+        {{}, "Adjusted Alpha: (0.050 / 2) = 0.02500 (Bonferroni adjustment)\n"},
+        {{"--vars", "7", "--scope", "all", "--alpha", "0.0001"},
+         "Adjusted Alpha: (0.0001 / 21) = 4.76e-06 (Bonferroni adjustment)\n"},
+        {{"--vars", "7", "--scope", "twenty", "--alpha", "0.0002"},
+         "Adjusted Alpha: (0.0002 / 20) = 0.00001 (Bonferroni adjustment)\n"},
+        {{"--vars", "5", "--scope", "all", "--alpha", "0.0001"},
+         "Adjusted Alpha: (0.0001 / 10) = 0.00001 (Bonferroni adjustment)\n"},
+        {{"--vars", "7", "--scope", "all", "--alpha", "0.0002"},
+         "Adjusted Alpha: (0.0002 / 21) = 9.52e-06 (Bonferroni adjustment)\n"},
+        {{"--vars", "7", "--scope", "all", "--alpha", "0.001"},
+         "Adjusted Alpha: (0.001 / 21) = 0.00005 (Bonferroni adjustment)\n"},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& mode : {QStringList{"--n", "30"}, QStringList{"--sweep", "n=30,40"}}) {
+            const auto r = RunBatch(c.args + mode + QStringList{"--sims", "20", "--seed", "1"});
+            ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.contains(c.line)) << r.out.left(400).toStdString();
+        }
+    }
+}
+
 // A finished run's header names the simulations once.
 TEST(Batch, HeaderOfAFinishedRun) {
     const auto r = RunBatch({"--sims", "200", "--seed", "3"});

@@ -325,7 +325,7 @@ void TPowerForm::btn_startClick() {
                        "seed %6. %7 simulations at each of %8 sample sizes.")
             .arg(IntText(base->num_vars), tested.join(QStringLiteral(", ")), GeneralText(base->alpha, loc_),
                  base->two_tailed ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
-                 FixedText(BonferroniAlpha(base->alpha, base->num_tests), 5, loc_), IntText(base->seed),
+                 LevelText(BonferroniAlpha(base->alpha, base->num_tests), loc_), IntText(base->seed),
                  IntText(base->num_sims), IntText(static_cast<long long>(sizes.sizes.size()))));
     lbl_reach_->clear();
     startExact();
