@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "batch/options.h"
+#include "batch/output.h"
 #include "batch/progress.h"
 #include "batch/report.h"
 #include "batch/sweep.h"
@@ -40,6 +41,7 @@ void CatchStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    rhox::batch::HoldClosedStandardStreams();
     // From the start, so that an early stop also ends in a report.
     CatchStopSignals();
     QCoreApplication app(argc, argv);
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     rhox::batch::Options o = *options;
+    if (!o.print_only.isEmpty())
+        return rhox::batch::WriteOutput(o.print_only.toUtf8()) ? 0 : rhox::batch::kWriteErrorStatus;
 
     auto state = std::make_unique<rhox::SimulationState>();
     rhox::SimulationState& s = *state;
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
     const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
     if (!o.sweep_sizes.empty()) {
         const int status = rhox::batch::RunSweep(s, pairs, o, [] { return g_stop_signal != 0; });
+        if (status == rhox::batch::kWriteErrorStatus) return status;
         return g_stop_signal ? 128 + g_stop_signal : status;
     }
     std::unique_ptr<rhox::RRecord> record;
@@ -99,6 +104,6 @@ int main(int argc, char** argv) {
     const QByteArray out =
         record ? QByteArray::fromStdString(rhox::HistogramCsv(record->histogram(histogram_pos, o.histogram_bins)))
                : rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    if (!rhox::batch::WriteOutput(out)) return rhox::batch::kWriteErrorStatus;
     return g_stop_signal ? 128 + g_stop_signal : 0;
 }

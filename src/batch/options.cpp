@@ -1,6 +1,7 @@
 #include "batch/options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <chrono>
 #include <random>
@@ -122,9 +123,18 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         error = parser.errorText();
         return std::nullopt;
     }
-    if (parser.isSet(help) || parser.optionNames().contains(QStringLiteral("help-all")))
-        parser.showHelp(0);  // both exit
-    if (parser.isSet(version)) parser.showVersion();
+    // Printed by the caller, which checks that the text was written.
+    if (parser.isSet(help) || parser.optionNames().contains(QStringLiteral("help-all"))) {
+        Options o;
+        o.print_only = parser.helpText();
+        return o;
+    }
+    if (parser.isSet(version)) {
+        Options o;
+        o.print_only = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                       QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return o;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
         return std::nullopt;

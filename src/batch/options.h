@@ -26,10 +26,11 @@ struct Options {
     std::vector<int> sweep_sizes;  // --sweep: the sample sizes, ascending; empty for a single run
     std::optional<double> target;  // --target: the power a sweep is to reach
     FieldTexts texts;          // as the window's fields would hold them
+    QString print_only;        // --help or --version: this text is the whole output
 };
 
-// Parses argv. On a usage error returns nullopt and fills `error`; --help and
-// --version print and exit inside.
+// Parses argv. On a usage error returns nullopt and fills `error`; for --help
+// and --version only `print_only` is set.
 std::optional<Options> ParseOptions(const QStringList& args, QString& error);
 
 }  // namespace rhox::batch

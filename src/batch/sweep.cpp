@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "batch/output.h"
 #include "batch/progress.h"
 #include "report/sweep_report.h"
 #include "run/sweep.h"
@@ -47,8 +48,7 @@ int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const O
         case Format::Csv: text = SweepCsv(sweep, ro); break;
         case Format::Json: text = SweepJson(sweep, ro); break;
     }
-    const QByteArray out = text.toUtf8();
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    if (!WriteOutput(text.toUtf8())) return kWriteErrorStatus;
     return stopped ? 130 : 0;
 }
 
