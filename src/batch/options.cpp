@@ -231,10 +231,9 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
             }
             const int highest = targets == t.corr ? kPairs[slot].hi : slot + 1;
             if (highest > o.vars) {
+                // One substitution: the user's text is never read as a pattern.
                 error = QStringLiteral("--%1 %2 names variable %3, but there are %4 variables (--vars)")
-                            .arg(option.names().first(), v)
-                            .arg(highest)
-                            .arg(o.vars);
+                            .arg(option.names().first(), v, IntText(highest), IntText(o.vars));
                 return false;
             }
             targets[slot] = value;

@@ -153,6 +153,35 @@ TEST(Batch, MeaninglessOptionsAreRefused) {
     EXPECT_EQ(RunBatch({"--scope", "twenty", "--mean", "7=1", "--sims", "5"}).exit_code, 0);
 }
 
+// A '%' in an argument is quoted as it is: no message reads the user's text
+// as a pattern of its own.
+TEST(Batch, MessagesQuoteTheUsersTextVerbatim) {
+    struct {
+        QStringList args;
+        QByteArray err;
+    } cases[] = {
+        {{"--vars", "3", "--corr", "1-7=%1"},
+         "rhox-batch: --corr 1-7=%1 names variable 7, but there are 3 variables (--vars)\n"},
+        {{"--vars", "2", "--mean", "5=%2%1"},
+         "rhox-batch: --mean 5=%2%1 names variable 5, but there are 2 variables (--vars)\n"},
+        {{"--vars", "4", "--sd", "6=%L1"}, "rhox-batch: --sd 6=%L1 names variable 6, but there are 4 variables (--vars)\n"},
+        {{"--sd", "%1=2"}, "rhox-batch: --sd takes K=VALUE with K from 1 to 7: %1=2\n"},
+        {{"--corr", "%1-%2=0.5"}, "rhox-batch: --corr takes I-J=VALUE with 1 <= I < J <= 7: %1-%2=0.5\n"},
+        {{"%1%2"}, "rhox-batch: unexpected argument: %1%2\n"},
+        {{"--histogram", "%1-2"}, "rhox-batch: --histogram takes a pair I-J with 1 <= I < J <= 7: %1-2\n"},
+        {{"--%1"}, "rhox-batch: Unknown option '%1'.\n"},
+        {{"--corr", "1-2=%1"},
+         "You must enter an appropriate numeric value for the Correlation between Variables 1 and 2\n"},
+        {{"--mean", "3=%1"}, "You must enter an appropriate numeric value for the Variable 3 mean\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunBatch(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.left(r.err.indexOf('\n') + 1), c.err) << c.args.join(' ').toStdString();
+    }
+}
+
 TEST(Batch, HelpDocumentsEveryOption) {
     const auto r = RunBatch({"--help"});
     EXPECT_EQ(r.exit_code, 0);
