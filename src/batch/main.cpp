@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
     s.num_tests = rhox::NumTests(o.scope, o.vars);
     s.two_tailed = o.two_tailed;
     s.run_ok = true;
+    // A seed the window would rewrite (1.9 to 1, 2147483648 to -2147483648)
+    // is refused here, where nothing would show the seed actually used.
+    if (!rhox::ReadExactSeed(o.texts.seed, QLocale::c())) {
+        std::fprintf(stderr, "%s\n", qPrintable(rhox::SeedMessage()));
+        return 2;
+    }
     const auto result = rhox::ValidateParameters(s, o.texts, QLocale::c());
     if (!result.ok) {
         for (const QString& m : result.messages) std::fprintf(stderr, "%s\n", qPrintable(m));

@@ -65,8 +65,10 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
                                                  "With 1, each pair's r and p are printed."),
                                   QStringLiteral("SIMS"), QStringLiteral("10000"));
     const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Integer seed; the same seed reproduces the run to the bit. Empty or "
-                                                 "absent: a clock-seeded random seed below 10000000, printed."),
+                                  QStringLiteral("Integer seed from -2147483647 to 2147483647; the same seed "
+                                                 "reproduces the run to the bit, and the seeds k and -k draw the same "
+                                                 "samples. Empty or absent: a clock-seeded random seed below 10000000, "
+                                                 "printed."),
                                   QStringLiteral("SEED"));
     const QCommandLineOption rho(QStringLiteral("rho"),
                                  QStringLiteral("Population correlation of every pair (default 0; the window's "

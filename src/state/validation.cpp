@@ -29,6 +29,16 @@ QString FieldRef::objectName() const {
     return {};
 }
 
+QString SeedMessage() {
+    return QStringLiteral("You must enter an appropriate INTEGER value between -2147483647 and 2147483647");
+}
+
+std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc) {
+    const auto v = ReadReal(text, loc);
+    if (!v || *v != std::trunc(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
+    return static_cast<int32_t>(*v);
+}
+
 bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
     // Cholesky in extended precision; a pivot that is not clearly positive
     // means the matrix is indefinite or singular.
@@ -133,10 +143,7 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     // range has no integer to truncate to and is refused like any non-number.
     auto entry = ReadReal(t.seed, loc);
     if (!entry || std::fabs(*entry) >= 9223372036854775808.0)
-        return fail(QStringLiteral("You must enter an appropriate INTEGER value between %1 and %2")
-                        .arg(-2147483647)
-                        .arg(2147483647),
-                    {FieldRef::Seed});
+        return fail(SeedMessage(), {FieldRef::Seed});
     if (s.auto_seed && s.seed == s.run_seed) {
         const double u = UniformDeviate(s, s.autoseed_rng_state);
         const auto drawn = static_cast<int32_t>(u * 10000000.0);

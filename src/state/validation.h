@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 #include "state/simulation_state.h"
 
@@ -43,6 +45,16 @@ struct ValidationResult {
 // input_error and run_ok). Stops at the first failing step; earlier steps keep
 // what they stored. Numbers are read in `loc`.
 ValidationResult ValidateParameters(SimulationState& s, FieldTexts& texts, const QLocale& loc);
+
+// The seed message: "You must enter an appropriate INTEGER value between
+// -2147483647 and 2147483647".
+QString SeedMessage();
+
+// A seed given exactly: a whole number from -2147483647 to 2147483647 (12,
+// -5, 1e3), else nullopt. The window's field takes any number and shows the
+// seed it made of it; a command line has no field to show that in, so the
+// batch tool takes only seeds that are used as written.
+std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc);
 
 // The widest population a run can compute correlations for. A value is
 // drawn as mean + SD z; where |mean| / SD is large, the double nearest to it

@@ -116,6 +116,41 @@ TEST(Batch, ValidationFailuresGoToStandardErrorWithStatusTwo) {
     EXPECT_TRUE(pd.err.contains("not positive definite"));
 }
 
+// A seed is taken only as written: whole and within the seed range. Seeds k
+// and -k draw the same samples (the generator starts from -|k|).
+TEST(Batch, SeedsOutsideTheRangeOrNotWholeAreRefused) {
+    for (const char* seed : {"2147483648", "-2147483648", "4294967296", "1.9", "-7.5", "1e10"}) {
+        const auto r = RunBatch({"--sims", "10", "--seed", seed});
+        EXPECT_EQ(r.exit_code, 2) << seed;
+        EXPECT_TRUE(r.out.isEmpty()) << seed;
+        EXPECT_EQ(r.err, "You must enter an appropriate INTEGER value between -2147483647 and 2147483647\n") << seed;
+        EXPECT_EQ(RunBatch({"--sweep", "n=10,20", "--sims", "10", "--seed", seed}).exit_code, 2) << seed;
+    }
+    for (const char* seed : {"2147483647", "-2147483647", "0", "1e3"}) {
+        const auto r = RunBatch({"--sims", "10", "--seed", seed});
+        EXPECT_EQ(r.exit_code, 0) << seed;
+        EXPECT_TRUE(r.out.contains(QByteArray(", seed ") + QByteArray::number(QByteArray(seed).toDouble(), 'f', 0) +
+                                   "\n"))
+            << r.out.left(100).toStdString();
+    }
+    // The same samples for k and -k, other samples for k + 1.
+    auto without_seed = [](QByteArray csv) {
+        QList<QByteArray> lines = csv.split('\n');
+        lines.removeIf([](const QByteArray& l) { return l.startsWith("run,seed,"); });
+        return lines;
+    };
+    for (const char* k : {"5", "123456", "2147483647"}) {
+        const QStringList study{"--vars", "4", "--scope", "all", "--rho", "0.3", "--sims", "500", "--format", "csv"};
+        const auto plus = RunBatch(study + QStringList{"--seed", k});
+        const auto minus = RunBatch(study + QStringList{"--seed", QStringLiteral("-") + k});
+        EXPECT_EQ(without_seed(plus.out), without_seed(minus.out)) << k;
+        EXPECT_NE(plus.out, minus.out) << k;  // each names its own seed
+    }
+    EXPECT_NE(RunBatch({"--sims", "500", "--seed", "5", "--format", "csv"}).out.mid(20),
+              RunBatch({"--sims", "500", "--seed", "6", "--format", "csv"}).out.mid(20));
+    EXPECT_TRUE(RunBatch({"--help"}).out.simplified().contains("the seeds k and -k draw the same samples"));
+}
+
 TEST(Batch, UsageErrors) {
     for (const QStringList& args : {QStringList{"--vars", "8"}, QStringList{"--scope", "some"},
                                     QStringList{"--format", "xml"}, QStringList{"--corr", "3-2=0.1"},

@@ -233,6 +233,35 @@ TEST(Validation, SeedEntryAndGeneratorStates) {
     }
 }
 
+// The batch tool's seeds: whole numbers within the seed range only; the
+// window's rewrite (above) stays the window's.
+TEST(Validation, ExactSeeds) {
+    struct {
+        const char* text;
+        std::optional<int32_t> seed;
+    } cases[] = {
+        {"5", 5},
+        {"-5", -5},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483647", -2147483647},
+        {"1e3", 1000},
+        {"12.0", 12},
+        {"2147483648", std::nullopt},
+        {"-2147483648", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"3000000000", std::nullopt},
+        {"1.9", std::nullopt},
+        {"-0.5", std::nullopt},
+        {"1e30", std::nullopt},
+        {"x1", std::nullopt},
+        {"", std::nullopt},
+        {"inf", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadExactSeed(QString::fromLatin1(c.text), QLocale::c()), c.seed) << c.text;
+    EXPECT_EQ(ReadExactSeed(QStringLiteral("12,0"), QLocale(QLocale::German)), 12);
+}
+
 TEST(Validation, AutomaticSeedOnlyAfterTheSeedWasUsed) {
     auto s = Startup();
     s->auto_seed = true;
