@@ -7,6 +7,7 @@
 #include "state/pair_index.h"
 #include "stats/extended.h"
 #include "stats/random.h"
+#include "stats/sample.h"
 
 namespace rhox {
 
@@ -37,6 +38,19 @@ std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc) {
     const auto v = ReadReal(text, loc);
     if (!v || *v != std::trunc(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
     return static_cast<int32_t>(*v);
+}
+
+int TinyFactorPair(const double corr[kMaxVars][kMaxVars], int p) {
+    double packed[kMaxVars * (kMaxVars + 1) / 2];
+    for (int i = 1; i <= p; ++i)
+        for (int j = 1; j <= i; ++j) packed[PackedIndex(i, j)] = corr[i - 1][j - 1];
+    CholeskyPacked(p, packed);
+    for (int i = 2; i <= p; ++i)
+        for (int j = 1; j < i; ++j) {
+            const double f = packed[PackedIndex(i, j)];
+            if (f != 0.0 && std::fabs(f) < kMinNonzero) return PairIndex(j, i);
+        }
+    return -1;
 }
 
 bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
@@ -116,6 +130,14 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
                         {FieldRef::Mean, k});
     }
 
+    for (int k = 0; k < p; ++k) {
+        if (s.pop_mean[k] != 0.0 && std::fabs(s.pop_mean[k]) < kMinNonzero)
+            return fail(QStringLiteral("You must enter a mean of 0 or of at least 1e-300 in size for Variable %1: a "
+                                       "smaller one makes the run many times slower and changes nothing shown")
+                            .arg(k + 1),
+                        {FieldRef::Mean, k});
+    }
+
     const QString sizeMessage =
         QStringLiteral("You must enter an appropriate INTEGER value for sample size (%1-2000)").arg(p + 1);
     const auto n = ReadInt(t.n, loc);
@@ -174,6 +196,13 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
                                 .arg(i)
                                 .arg(j),
                             {});
+            if (*v != 0.0 && std::fabs(*v) < kMinNonzero)
+                return fail(QStringLiteral("The population correlation between Variables %1 and %2 must be 0 or at "
+                                           "least 1e-300 in size: a smaller one makes the run many times slower and "
+                                           "changes nothing shown")
+                                .arg(i)
+                                .arg(j),
+                            {FieldRef::Corr, k});
             s.pop_r[k] = *v;
             s.pop_corr[i - 1][j - 1] = *v;
             s.pop_corr[j - 1][i - 1] = *v;
@@ -182,6 +211,15 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     // A matrix that no population has would be sampled from some other
     // population without a word; refuse it.
     if (!IsPositiveDefinite(s.pop_corr, p)) return fail(QString::fromUtf8(kNotPositiveDefiniteMessage), {});
+    // Tiny correlations can still meet in the factor the samples are drawn
+    // with (1e-160 twice, with 0 between them, give 1e-320 there).
+    if (const int k = TinyFactorPair(s.pop_corr, p); k >= 0)
+        return fail(QStringLiteral("The population correlations up to Variables %1 and %2 combine to a factor of the "
+                                   "correlation matrix below 1e-300 in size, which makes the run many times slower: "
+                                   "set the correlations this close to 0 to 0")
+                        .arg(kPairs[k].lo)
+                        .arg(kPairs[k].hi),
+                    {FieldRef::Corr, k});
 
     if (s.input_error) s.run_ok = false;
     return res;
