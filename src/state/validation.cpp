@@ -48,7 +48,7 @@ int TinyFactorPair(const double corr[kMaxVars][kMaxVars], int p) {
     for (int i = 2; i <= p; ++i)
         for (int j = 1; j < i; ++j) {
             const double f = packed[PackedIndex(i, j)];
-            if (f != 0.0 && std::fabs(f) < kMinNonzero) return PairIndex(j, i);
+            if (f != 0.0 && std::fabs(f) < kMinNonzeroCorrelation) return PairIndex(j, i);
         }
     return -1;
 }
@@ -131,7 +131,7 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     }
 
     for (int k = 0; k < p; ++k) {
-        if (s.pop_mean[k] != 0.0 && std::fabs(s.pop_mean[k]) < kMinNonzero)
+        if (s.pop_mean[k] != 0.0 && std::fabs(s.pop_mean[k]) < kMinNonzeroMean)
             return fail(QStringLiteral("You must enter a mean of 0 or of at least 1e-300 in size for Variable %1: a "
                                        "smaller one makes the run many times slower and changes nothing shown")
                             .arg(k + 1),
@@ -196,9 +196,9 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
                                 .arg(i)
                                 .arg(j),
                             {});
-            if (*v != 0.0 && std::fabs(*v) < kMinNonzero)
+            if (*v != 0.0 && std::fabs(*v) < kMinNonzeroCorrelation)
                 return fail(QStringLiteral("The population correlation between Variables %1 and %2 must be 0 or at "
-                                           "least 1e-300 in size: a smaller one makes the run many times slower and "
+                                           "least 1e-100 in size: a smaller one makes the run many times slower and "
                                            "changes nothing shown")
                                 .arg(i)
                                 .arg(j),
@@ -212,10 +212,10 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     // population without a word; refuse it.
     if (!IsPositiveDefinite(s.pop_corr, p)) return fail(QString::fromUtf8(kNotPositiveDefiniteMessage), {});
     // Tiny correlations can still meet in the factor the samples are drawn
-    // with (1e-160 twice, with 0 between them, give 1e-320 there).
+    // with (1e-60 twice, with 0 between them, give 1e-120 there).
     if (const int k = TinyFactorPair(s.pop_corr, p); k >= 0)
         return fail(QStringLiteral("The population correlations up to Variables %1 and %2 combine to a factor of the "
-                                   "correlation matrix below 1e-300 in size, which makes the run many times slower: "
+                                   "correlation matrix below 1e-100 in size, which makes the run many times slower: "
                                    "set the correlations this close to 0 to 0")
                         .arg(kPairs[k].lo)
                         .arg(kPairs[k].hi),

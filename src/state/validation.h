@@ -68,18 +68,22 @@ std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc);
 inline constexpr double kMaxMeanBySd = 1e9;
 inline constexpr double kMaxSd = 1e60;
 
-// The smallest size of a mean or a correlation other than 0. Below about
-// 1e-305 the products a sample is drawn with (correlation times deviate, the
-// mean added to each value) fall into the subnormal range of a double, which
-// processors handle many times slower: a run with rho = 1e-307 takes 5 times,
-// one with 1e-320 over 30 times as long as with rho = 0 (means below 2.2e-308:
-// twice). From 1e-300 on the chance of such a product is below 1e-8 and the
-// run takes as long as with 0. Nothing shown changes with values this small.
-inline constexpr double kMinNonzero = 1e-300;
+// The smallest size of a correlation, of an entry of the factor the samples
+// are drawn with, and of a mean, other than 0. Smaller values send the
+// products a sample is drawn with off the fast path, with nothing shown
+// changing. With x87 arithmetic they turn subnormal: from a correlation of
+// about 1e-305 down (a run with rho = 1e-307 takes 5 times, one with 1e-320
+// over 30 times as long as with rho = 0) and for a mean below 2.2e-308
+// (twice as long). The emulated arithmetic takes its exact integer route for
+// factors below 2^-480 (about 3e-145; twice to four times as long). From the
+// bounds below on, runs take as long as with any other value.
+inline constexpr double kMinNonzeroCorrelation = 1e-100;
+inline constexpr double kMinNonzeroMean = 1e-300;
 
 // The pair index of the first entry of the factor of pop_corr (as a run
-// draws its samples with it) that is not 0 but smaller than kMinNonzero in
-// size, -1 when there is none. Entry (i, j) is named by the pair j-i.
+// draws its samples with it) that is not 0 but smaller than
+// kMinNonzeroCorrelation in size, -1 when there is none. Entry (i, j) is
+// named by the pair j-i.
 int TinyFactorPair(const double corr[kMaxVars][kMaxVars], int p);
 
 // Message for a population correlation matrix that is not positive definite.

@@ -63,7 +63,7 @@ const QString kMeanMsg2 =
     "You must enter a mean within 1e9 standard deviations of 0 for Variable 2 (|mean| / SD at most 1e9): further "
     "out the correlations lose their displayed digits";
 const QString kTinyCorrMsg13 =
-    "The population correlation between Variables 1 and 3 must be 0 or at least 1e-300 in size: a smaller one makes "
+    "The population correlation between Variables 1 and 3 must be 0 or at least 1e-100 in size: a smaller one makes "
     "the run many times slower and changes nothing shown";
 const QString kAlphaMsg = "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)";
 
@@ -142,15 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
         // subnormal.
         FailCase{"subnormal correlation", 3, [](FieldTexts& t) { t.corr[PairIndex(1, 3)] = "1e-320"; },
                  {kTinyCorrMsg13}, "txt_13"},
-        FailCase{"correlation just below 1e-300", 3, [](FieldTexts& t) { t.corr[PairIndex(1, 3)] = "-9.99e-301"; },
+        FailCase{"correlation just below 1e-100", 3, [](FieldTexts& t) { t.corr[PairIndex(1, 3)] = "-9.99e-101"; },
                  {kTinyCorrMsg13}, "txt_13"},
         FailCase{"subnormal mean", 3, [](FieldTexts& t) { t.mean[2] = "-4.9e-324"; },
                  {"You must enter a mean of 0 or of at least 1e-300 in size for Variable 3: a smaller one makes the "
                   "run many times slower and changes nothing shown"}, "txt_m3"},
+        FailCase{"mean just below 1e-300", 3, [](FieldTexts& t) { t.mean[2] = "9.9e-301"; },
+                 {"You must enter a mean of 0 or of at least 1e-300 in size for Variable 3: a smaller one makes the "
+                  "run many times slower and changes nothing shown"}, "txt_m3"},
         FailCase{"tiny correlations meeting in the factor", 3,
-                 [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-160"; t.corr[PairIndex(1, 3)] = "-1e-160"; },
+                 [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-60"; t.corr[PairIndex(1, 3)] = "-1e-60"; },
                  {"The population correlations up to Variables 2 and 3 combine to a factor of the correlation "
-                  "matrix below 1e-300 in size, which makes the run many times slower: set the correlations this "
+                  "matrix below 1e-100 in size, which makes the run many times slower: set the correlations this "
                   "close to 0 to 0"}, "txt_23"}));
 
 TEST(Validation, BoundariesPass) {
@@ -166,8 +169,8 @@ TEST(Validation, BoundariesPass) {
         {[](FieldTexts& t) { t.mean[0] = "100"; t.sd[0] = "15"; t.mean[1] = "-3"; t.sd[1] = "0.01"; }},
         {[](FieldTexts& t) { t.mean[2] = "50000"; t.sd[2] = "0.0001"; }},
         // Small values that the samples take at full speed.
-        {[](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-300"; t.mean[0] = "-1e-300"; }},
-        {[](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-150"; t.corr[PairIndex(1, 3)] = "1e-150"; }},
+        {[](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-100"; t.mean[0] = "-1e-300"; }},
+        {[](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "1e-40"; t.corr[PairIndex(1, 3)] = "1e-40"; }},
         {[](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "-0.0"; t.mean[1] = "-0.0"; }},
     };
     for (auto c : cases) {
