@@ -10,6 +10,7 @@
 #include "batch/progress.h"
 #include "batch/report.h"
 #include "batch/sweep.h"
+#include "report/run_json.h"
 #include "run/r_record.h"
 #include "run/run.h"
 #include "state/pair_index.h"
@@ -94,7 +95,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "rhox-batch: pair %s is not tested in this run\n", qPrintable(o.histogram_pair));
             return 2;
         }
-        record = std::make_unique<rhox::RRecord>();
+        // Counts in fixed bins from the start: the memory stays the same
+        // however many simulations run.
+        record = std::make_unique<rhox::RRecord>(0);
     }
     rhox::ProcedureTallies procedures;
     {
@@ -107,9 +110,15 @@ int main(int argc, char** argv) {
             },
             record.get(), o.procedures && !record ? &procedures : nullptr);
     }
-    const QByteArray out =
-        record ? QByteArray::fromStdString(rhox::HistogramCsv(record->histogram(histogram_pos, o.histogram_bins)))
-               : rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
+    QByteArray out;
+    if (record) {
+        const rhox::RHistogram h = record->histogram(histogram_pos, o.histogram_bins);
+        out = o.format == rhox::batch::Format::Json
+                  ? rhox::HistogramJson(s, pairs, {o.scope, o.random_seed}, pairs[histogram_pos], h).toUtf8()
+                  : QByteArray::fromStdString(rhox::HistogramCsv(h));
+    } else {
+        out = rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
+    }
     if (!rhox::batch::WriteOutput(out)) return rhox::batch::kWriteErrorStatus;
     return g_stop_signal ? 128 + g_stop_signal : 0;
 }

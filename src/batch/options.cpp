@@ -92,7 +92,8 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption details(QStringLiteral("details"),
                                      QStringLiteral("Add the standard error and 95% Wilson interval of every "
-                                                    "proportion and the exact rejection probabilities."));
+                                                    "proportion and the exact rejection probabilities to the text "
+                                                    "and CSV (JSON always has them)."));
     const QCommandLineOption procedures(
         QStringLiteral("procedures"),
         QStringLiteral("Also decide every sample under the multiple-testing procedures none, bonferroni, sidak, "
@@ -102,7 +103,8 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
                        "all_effects 0, when every tested pair has rho 0)."));
     const QCommandLineOption histogram(QStringLiteral("histogram"),
                                        QStringLiteral("Print the histogram of the sample r of pair I-J over the run "
-                                                      "as CSV (bin_lo,bin_hi,count) instead of the results."),
+                                                      "instead of the results: as CSV (bin_lo,bin_hi,count), or as "
+                                                      "JSON with --format json."),
                                        QStringLiteral("I-J"));
     const QCommandLineOption bins(QStringLiteral("bins"),
                                   QStringLiteral("Number of histogram bins over [-1, 1], a divisor of 2000 (default 40)."),
@@ -177,6 +179,12 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
             error = QStringLiteral("--histogram takes a pair I-J with 1 <= I < J <= 7: %1").arg(parser.value(histogram));
             return std::nullopt;
         }
+        // The histogram is the whole output: nothing to add to it.
+        for (const QCommandLineOption* other : {&details, &procedures})
+            if (parser.isSet(*other)) {
+                error = QStringLiteral("--histogram prints the histogram alone; leave out --") + other->names().first();
+                return std::nullopt;
+            }
         o.histogram_pair = parser.value(histogram);
     }
     o.histogram_bins = parser.value(bins).toInt(&ok);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <optional>
 
+#include "report/run_json.h"
 #include "report/sweep_report.h"
+#include "report/verdict_note.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
 #include "state/number_text.h"
@@ -44,7 +46,8 @@ struct Detail {
     ProportionEstimate est;
     std::optional<double> expected;
     bool approximation = false;
-    bool outside() const { return expected && !approximation && !est.contains(*expected); }
+    bool judged() const { return expected && !approximation; }
+    bool outside() const { return judged() && !est.contains(*expected); }
     // "exact", "approximation", or empty when nothing is expected.
     const char* kind() const { return !expected ? "" : approximation ? "approximation" : "exact"; }
 };
@@ -90,13 +93,15 @@ QString DetailText(const Detail& d) {
              d.outside() ? QStringLiteral("  outside") : QString());
 }
 
-QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) {
+// `verdicts` counts the rows with an inside/outside verdict.
+QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs, int& verdicts) {
     QString out;
     QTextStream ts(&out);
     ts << "\nMonte Carlo error and theory (proportion  SE  95% Wilson interval  expected value: exact or "
           "approximation)\n";
     for (int k : pairs) {
         const PairDetails d = DetailsOfPair(s, k);
+        verdicts += d.at_alpha.judged() + d.at_bonf.judged();
         ts << Qt::left << qSetFieldWidth(14) << QString::fromLatin1(kPairs[k].label) << qSetFieldWidth(0)
            << "alpha       " << DetailText(d.at_alpha) << "\n";
         ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  " << DetailText(d.at_bonf)
@@ -105,6 +110,7 @@ QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) 
     const auto fams = DetailsOfFamilies(s, pairs);
     const char* names[] = {"At least one", "Exactly one", "All"};
     for (int i = 0; i < 3; ++i) {
+        verdicts += fams[i].at_alpha.judged() + fams[i].at_bonf.judged();
         ts << Qt::left << qSetFieldWidth(14) << names[i] << qSetFieldWidth(0) << "alpha       "
            << DetailText(fams[i].at_alpha) << "\n";
         ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  "
@@ -114,14 +120,6 @@ QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs) 
         ts << "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
               "tests that share a variable are dependent here, so it is not the exact rate and gets no verdict.\n";
     return out;
-}
-
-QString JsonDetail(const Detail& d, const char* prefix) {
-    const QString p = QString::fromLatin1(prefix);
-    return QStringLiteral(", \"%1se\": %2, \"%1ci95\": [%3, %4], \"%1expected\": %5, \"%1expected_kind\": %6")
-        .arg(p, JsonNumber(d.est.se), JsonNumber(d.est.lo), JsonNumber(d.est.hi),
-             d.expected ? JsonNumber(*d.expected) : QStringLiteral("null"),
-             d.expected ? QStringLiteral("\"%1\"").arg(QString::fromLatin1(d.kind())) : QStringLiteral("null"));
 }
 
 QString CsvDetail(const Detail& d) {
@@ -158,7 +156,7 @@ std::vector<ProcedureFigures> Figures(const SimulationState& s, const std::vecto
 QString Key(const ProcedureFigures& f) { return QString::fromLatin1(ProcedureKey(f.procedure)); }
 
 QString ProceduresText(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                       const Options& o) {
+                       const Options& o, int& verdicts) {
     QString out;
     QTextStream ts(&out);
     const auto figs = Figures(s, pairs, t);
@@ -190,6 +188,7 @@ QString ProceduresText(const SimulationState& s, const std::vector<int>& pairs, 
         auto line = [&](const QString& name, const char* what, double v, double se, double lo, double hi,
                         const std::optional<double>& exact) {
             const bool outside = exact && !(lo <= *exact && *exact <= hi);
+            verdicts += exact.has_value();
             ts << Qt::left << qSetFieldWidth(12) << name << qSetFieldWidth(13) << what << qSetFieldWidth(0)
                << QStringLiteral("%1  %2  [%3, %4]  %5%6")
                       .arg(Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6),
@@ -209,48 +208,6 @@ QString ProceduresText(const SimulationState& s, const std::vector<int>& pairs, 
             ts << "Exact: the tests are independent and every tested pair is a true null, so each procedure's\n"
                   "FWER follows from the null distribution of p, and its FDR equals its FWER.\n";
     }
-    return out;
-}
-
-QString JsonInterval(double lo, double hi) { return QStringLiteral("[%1, %2]").arg(JsonNumber(lo), JsonNumber(hi)); }
-QString JsonOpt(const std::optional<double>& v) { return v ? JsonNumber(*v) : QStringLiteral("null"); }
-
-QString ProceduresJson(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                       const Options& o) {
-    QString out;
-    QTextStream ts(&out);
-    ts << ", \"procedures\": [";
-    bool first = true;
-    for (const ProcedureFigures& f : Figures(s, pairs, t)) {
-        const ProcedureCounts& c = *f.counts;
-        ts << (first ? "" : ", ") << "{\"procedure\": \"" << Key(f) << "\", \"rejects\": [";
-        for (size_t pos = 0; pos < pairs.size(); ++pos) ts << (pos ? ", " : "") << c.rejects[pos];
-        ts << "], \"family_wise\": {\"any\": " << c.fw_any << ", \"one\": " << c.fw_one << ", \"all\": " << c.fw_all
-           << "}, \"false_any\": " << c.false_any << ", \"fdr\": " << JsonNumber(f.fdr.mean)
-           << ", \"all_effects\": " << c.all_effects
-           << ", \"power\": " << (f.power ? JsonNumber(f.power->mean) : QStringLiteral("null"));
-        if (o.details) {
-            ts << ", \"rejects_ci95\": [";
-            for (size_t pos = 0; pos < pairs.size(); ++pos) {
-                const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
-                ts << (pos ? ", " : "") << JsonInterval(e.lo, e.hi);
-            }
-            ts << "], \"family_wise_ci95\": {\"any\": " << JsonInterval(f.any.lo, f.any.hi)
-               << ", \"one\": " << JsonInterval(f.one.lo, f.one.hi) << ", \"all\": " << JsonInterval(f.all.lo, f.all.hi)
-               << "}, \"fwer\": " << JsonNumber(f.false_any.p)
-               << ", \"fwer_ci95\": " << JsonInterval(f.false_any.lo, f.false_any.hi)
-               << ", \"fwer_exact\": " << JsonOpt(f.exact.fwer)
-               << ", \"fdr_ci95\": " << JsonInterval(f.fdr.lo, f.fdr.hi) << ", \"fdr_exact\": " << JsonOpt(f.exact.fdr)
-               << ", \"all_effects_ci95\": "
-               << (f.has_effects ? JsonInterval(f.all_effects.lo, f.all_effects.hi) : QStringLiteral("null"))
-               << ", \"all_effects_exact\": " << JsonOpt(f.exact.all_effects) << ", \"power_ci95\": "
-               << (f.power ? JsonInterval(f.power->lo, f.power->hi) : QStringLiteral("null"))
-               << ", \"power_exact\": " << JsonOpt(f.exact.power);
-        }
-        ts << "}";
-        first = false;
-    }
-    ts << "]";
     return out;
 }
 
@@ -346,8 +303,11 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
     }
     ts << "(out of " << s.sims_done << ")\n";
     if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha, C()) << ")\n";
-    if (o.details) ts << DetailsSection(s, pairs);
-    if (procedures) ts << ProceduresText(s, pairs, *procedures, o);
+    int verdicts = 0;
+    if (o.details) ts << DetailsSection(s, pairs, verdicts);
+    if (procedures) ts << ProceduresText(s, pairs, *procedures, o, verdicts);
+    // Below the last table of verdicts, for all of them.
+    if (verdicts > 0) ts << "\n" << QString::fromStdString(VerdictNote(verdicts)) << "\n";
     return out;
 }
 
@@ -387,64 +347,16 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     return out;
 }
 
-QString Json(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
-             const ProcedureTallies* procedures) {
-    QString out;
-    QTextStream ts(&out);
-    ts << "{\"seed\": " << s.seed << ", \"sims_done\": " << s.sims_done << ", \"num_tests\": " << s.num_tests
-       << ", \"alpha\": " << JsonNumber(s.alpha) << ", \"bonf_alpha\": " << JsonNumber(s.bonf_alpha)
-       << ", \"pairs\": [";
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const int k = pairs[i];
-        ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"rejects\": " << s.rejects[k]
-           << ", \"bonf_rejects\": " << s.bonf_rejects[k] << ", \"proportion\": " << JsonNumber(s.reject_prop[k])
-           << ", \"bonf_proportion\": " << JsonNumber(s.bonf_reject_prop[k]);
-        if (o.details) {
-            const PairDetails d = DetailsOfPair(s, k);
-            ts << JsonDetail(d.at_alpha, "") << JsonDetail(d.at_bonf, "bonf_");
-        }
-        ts << "}";
-    }
-    ts << "], \"family_wise\": {\"any\": " << s.fw_any << ", \"one\": " << s.fw_one << ", \"all\": " << s.fw_all
-       << "}, \"bonf_family_wise\": {\"any\": " << s.bonf_fw_any << ", \"one\": " << s.bonf_fw_one
-       << ", \"all\": " << s.bonf_fw_all << "}, \"last_sample\": [";
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const int k = pairs[i];
-        ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"r\": " << JsonNumber(s.sample_r[k])
-           << ", \"p\": " << JsonNumber(s.sample_p[k]) << "}";
-    }
-    ts << "]";
-    if (o.details) {
-        const auto fams = DetailsOfFamilies(s, pairs);
-        const char* keys[] = {"any", "one", "all"};
-        for (int level = 0; level < 2; ++level) {
-            ts << (level == 0 ? ", \"family_wise_details\": {" : ", \"bonf_family_wise_details\": {");
-            for (int i = 0; i < 3; ++i) {
-                const Detail& d = level == 0 ? fams[i].at_alpha : fams[i].at_bonf;
-                ts << (i ? ", " : "") << "\"" << keys[i] << "\": {\"proportion\": " << JsonNumber(d.est.p)
-                   << JsonDetail(d, "") << "}";
-            }
-            ts << "}";
-        }
-    }
-    if (procedures) ts << ProceduresJson(s, pairs, *procedures, o);
-    ts << "}\n";
-    return out;
-}
-
 }  // namespace
 
-QString JsonNumber(double v) {
-    if (!std::isfinite(v)) return QStringLiteral("null");  // JSON has no NaN or infinity
-    return RoundTripText(v);
-}
+QString JsonNumber(double v) { return rhox::JsonNumber(v); }
 
 QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
                      const ProcedureTallies* procedures) {
     switch (o.format) {
         case Format::Text: return Text(s, pairs, o, procedures);
         case Format::Csv: return Csv(s, pairs, o, procedures);
-        case Format::Json: return Json(s, pairs, o, procedures);
+        case Format::Json: return RunJson(s, pairs, JsonStudy{o.scope, o.random_seed}, procedures);
     }
     return {};
 }

@@ -42,6 +42,7 @@ int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const O
     ro.details = o.details;
     ro.target = o.target;
     ro.random_seed = o.random_seed;
+    ro.scope = o.scope;
     QString text;
     switch (o.format) {
         case Format::Text: text = SweepText(sweep, ro); break;

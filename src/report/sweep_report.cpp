@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 
+#include "report/run_json.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "stats/exact_power.h"
@@ -106,8 +108,6 @@ std::vector<ProcedureRow> ProcedureRowsOf(const ProcedureTallies& t, const std::
     return rows;
 }
 
-// The names of a procedure row's figures without the procedure's key.
-QString FigureName(const ProcedureRow& r, const Figure& f) { return f.key.mid(r.key.size() + 1); }
 
 std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
     std::vector<const SweepPoint*> out;
@@ -181,18 +181,43 @@ void TextPoint(QTextStream& ts, const SweepPoint& p, const std::vector<int>& pai
 }
 
 void TextTarget(QTextStream& ts, const Sweep& sweep, double target) {
+    const auto& points = sweep.points();
     ts << "\nTarget power " << GeneralText(target, C()) << ": the smallest n of the sweep that reaches it\n";
-    for (const TargetFinding& f : FindTarget(sweep.points(), target)) {
+    for (const TargetFinding& f : FindTarget(points, target)) {
         ts << Qt::left << qSetFieldWidth(40) << CurveText(f.curve) << qSetFieldWidth(0);
-        if (f.point >= 0) {
-            ts << "n = " << sweep.points()[f.point].n << ": " << Fixed(f.rate.p, 4) << " " << Interval(f.rate) << ", "
-               << VerdictText(f.verdict) << "\n";
-        } else if (f.best >= 0) {
-            ts << "not reached in this sweep; highest " << Fixed(f.rate.p, 4) << " " << Interval(f.rate)
-               << " at n = " << sweep.points()[f.best].n << "\n";
-        } else {
-            ts << "no effect to find (every tested correlation is 0) or no completed point\n";
+        switch (f.status) {
+            case TargetStatus::Reached:
+            case TargetStatus::AtOrBelow:
+                ts << (f.status == TargetStatus::AtOrBelow ? "at or below n = " : "n = ") << points[f.point].n << ": "
+                   << Fixed(f.rate.p, 4) << " " << Interval(f.rate) << ", " << VerdictText(f.verdict) << "\n";
+                break;
+            case TargetStatus::NotReached:
+                ts << "not reached in this sweep; highest " << Fixed(f.rate.p, 4) << " " << Interval(f.rate)
+                   << " at n = " << points[f.best].n << "\n";
+                break;
+            case TargetStatus::NotDetermined:
+                ts << "not determined";
+                if (f.missing >= 0) ts << ": n = " << points[f.missing].n << " did not complete";
+                ts << "\n";
+                break;
+            case TargetStatus::NoEffects:
+                ts << "no effect to find (every tested correlation is 0)\n";
+                break;
         }
+    }
+    const int first = points.front().n, last = points.back().n;
+    ts << "Exact power of one test, over every n from " << first << " to " << last << "\n";
+    for (const ExactTarget& t : FindExactTargets(sweep.base(), sweep.pairs(), first, last, target)) {
+        ts << Qt::left << qSetFieldWidth(40)
+           << QStringLiteral("rho = %1, %2").arg(Fixed(t.rho, 2), t.bonferroni ? QStringLiteral("Bonferroni")
+                                                                               : QStringLiteral("alpha"))
+           << qSetFieldWidth(0);
+        switch (t.status) {
+            case TargetStatus::AtOrBelow: ts << "at or below n = " << t.n; break;
+            case TargetStatus::Reached: ts << "n = " << t.n; break;
+            default: ts << "not reached by n = " << t.n; break;
+        }
+        ts << " (power " << Fixed(t.power, 4) << (t.status == TargetStatus::NotReached ? " there)\n" : ")\n");
     }
 }
 
@@ -231,20 +256,8 @@ void CsvMean(QStringList& v, const std::optional<MeanEstimate>& m, bool details)
 
 // --- JSON -------------------------------------------------------------------
 
-QString JsonInterval(const ProportionEstimate& e) { return QStringLiteral("[%1, %2]").arg(Num(e.lo), Num(e.hi)); }
-
-QString JsonFamily(const Figure& f, int sims, bool details) {
-    if (!f.count) return QStringLiteral("null");
-    const ProportionEstimate e = EstimateProportion(*f.count, sims);
-    QString t = QStringLiteral("{\"count\": %1, \"proportion\": %2").arg(IntText(*f.count), Num(e.p));
-    if (details) t += QStringLiteral(", \"ci95\": ") + JsonInterval(e);
-    return t + QStringLiteral("}");
-}
-
-QString JsonMean(const MeanEstimate& m, bool details) {
-    QString t = QStringLiteral("{\"mean\": %1").arg(Num(m.mean));
-    if (details) t += QStringLiteral(", \"ci95\": [%1, %2]").arg(Num(m.lo), Num(m.hi));
-    return t + QStringLiteral("}");
+QString JsonInterval(const ProportionEstimate& e) {
+    return QStringLiteral("[%1, %2]").arg(JsonNumber(e.lo), JsonNumber(e.hi));
 }
 
 }  // namespace
@@ -275,6 +288,17 @@ QString VerdictKey(Verdict v) {
         case Verdict::Reached: return QStringLiteral("reached");
         case Verdict::Short: return QStringLiteral("short");
         case Verdict::Below: return QStringLiteral("below");
+    }
+    return {};
+}
+
+QString TargetStatusKey(TargetStatus s) {
+    switch (s) {
+        case TargetStatus::Reached: return QStringLiteral("reached");
+        case TargetStatus::AtOrBelow: return QStringLiteral("at_or_below");
+        case TargetStatus::NotReached: return QStringLiteral("not_reached");
+        case TargetStatus::NotDetermined: return QStringLiteral("not_determined");
+        case TargetStatus::NoEffects: return QStringLiteral("no_effects");
     }
     return {};
 }
@@ -353,8 +377,42 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
             CsvHeaderMean(h, r.key + QStringLiteral("_power"), o.details);
         }
     }
-    if (o.target)
-        for (PowerCurve c : kPowerCurves) h << CurveKey(c) + QStringLiteral("_target");
+    // The target: each row's verdict, then the sweep's finding on every row
+    // (the smallest n that reaches it, where that is known), per curve and
+    // for each tested pair's exact power.
+    std::vector<TargetFinding> findings;
+    std::vector<ExactTarget> exact_targets;
+    QStringList target_cells;
+    if (o.target) {
+        for (PowerCurve c : kPowerCurves) {
+            const QString k = CurveKey(c);
+            h << k + QStringLiteral("_target");
+        }
+        for (PowerCurve c : kPowerCurves) {
+            const QString k = CurveKey(c);
+            h << k + QStringLiteral("_target_n") << k + QStringLiteral("_target_status");
+        }
+        for (int k : pairs)
+            for (const char* level : {"", "bonf_"}) {
+                const QString key = QLatin1String(level) + QStringLiteral("pair") + QLatin1String(kPairs[k].digits);
+                h << key + QStringLiteral("_exact_target_n") << key + QStringLiteral("_exact_target_status");
+            }
+        const auto& points = sweep.points();
+        findings = FindTarget(points, *o.target);
+        exact_targets = FindExactTargets(sweep.base(), pairs, points.front().n, points.back().n, *o.target);
+        for (const TargetFinding& f : findings)
+            target_cells << (f.point >= 0 ? IntText(points[f.point].n) : QString()) << TargetStatusKey(f.status);
+        for (int k : pairs)
+            for (bool bonferroni : {false, true}) {
+                // With one test the Bonferroni level is alpha itself.
+                const bool level = bonferroni && sweep.base().num_tests > 1;
+                const auto t = std::find_if(exact_targets.begin(), exact_targets.end(), [&](const ExactTarget& e) {
+                    return e.rho == sweep.base().pop_r[k] && e.bonferroni == level;
+                });
+                target_cells << (t->status == TargetStatus::NotReached ? QString() : IntText(t->n))
+                             << TargetStatusKey(t->status);
+            }
+    }
     ts << h.join(QLatin1Char(',')) << "\n";
     for (const SweepPoint* p : done) {
         const SimulationState& s = *p->run;
@@ -376,6 +434,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
                 v << (s.num_effects > 0
                           ? VerdictKey(Judge(EstimateProportion(CurveCount(s, c), s.sims_done), *o.target))
                           : QString());
+        v << target_cells;
         ts << v.join(QLatin1Char(',')) << "\n";
     }
     return out;
@@ -388,75 +447,43 @@ QString SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     const auto done = Completed(sweep);
     QString out;
     QTextStream ts(&out);
-    ts << "{\"seed\": " << b.seed << ", \"num_vars\": " << b.num_vars << ", \"num_tests\": " << b.num_tests
-       << ", \"sims\": " << b.num_sims << ", \"alpha\": " << Num(b.alpha)
-       << ", \"bonf_alpha\": " << Num(BonferroniAlpha(b.alpha, b.num_tests))
-       << ", \"two_tailed\": " << (b.two_tailed ? "true" : "false") << ", \"sizes\": [";
+    ts << "{" << JsonHeader(b, pairs, JsonStudy{o.scope, o.random_seed}, "sweep") << ", \"stopped\": "
+       << (done.size() < points.size() ? "true" : "false") << ", \"sizes\": [";
     for (size_t i = 0; i < points.size(); ++i) ts << (i ? ", " : "") << points[i].n;
-    ts << "], \"points_done\": " << done.size() << ", \"stopped\": " << (done.size() < points.size() ? "true" : "false")
-       << ", \"points\": [";
-    for (size_t pi = 0; pi < done.size(); ++pi) {
-        const SimulationState& s = *done[pi]->run;
-        const std::vector<Row> rows = RowsOf(s, pairs, &done[pi]->exact);
-        ts << (pi ? ", " : "") << "{\"n\": " << s.sample_size << ", \"sims_done\": " << s.sims_done
-           << ", \"num_effects\": " << s.num_effects << ", \"pairs\": [";
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const int k = pairs[i];
-            const Row& r = rows[i];
-            const ProportionEstimate a = EstimateProportion(*r.at_alpha.count, s.sims_done);
-            const ProportionEstimate bo = EstimateProportion(*r.at_bonf.count, s.sims_done);
-            ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"rho\": " << Num(s.pop_r[k])
-               << ", \"rejects\": " << *r.at_alpha.count << ", \"proportion\": " << Num(a.p)
-               << ", \"exact\": " << Num(*r.at_alpha.exact) << ", \"bonf_rejects\": " << *r.at_bonf.count
-               << ", \"bonf_proportion\": " << Num(bo.p) << ", \"bonf_exact\": " << Num(*r.at_bonf.exact);
-            if (o.details) ts << ", \"ci95\": " << JsonInterval(a) << ", \"bonf_ci95\": " << JsonInterval(bo);
-            ts << "}";
-        }
-        for (int level = 0; level < 2; ++level) {
-            ts << (level == 0 ? "], \"family_wise\": {" : "}, \"bonf_family_wise\": {");
-            for (size_t i = pairs.size(); i < rows.size(); ++i)
-                ts << (i > pairs.size() ? ", " : "") << "\"" << rows[i].key
-                   << "\": " << JsonFamily(level == 0 ? rows[i].at_alpha : rows[i].at_bonf, s.sims_done, o.details);
-        }
-        ts << "}";
-        if (done[pi]->procedures) {
-            ts << ", \"procedures\": [";
-            bool first = true;
-            for (const ProcedureRow& r : ProcedureRowsOf(*done[pi]->procedures, pairs)) {
-                ts << (first ? "" : ", ") << "{\"procedure\": \"" << r.key << "\", \"rejects\": [";
-                first = false;
-                for (int i = 0; i < r.pair_figures; ++i) ts << (i ? ", " : "") << *r.figures[i].count;
-                ts << "], \"family_wise\": {";
-                for (size_t i = r.pair_figures; i < r.figures.size(); ++i)
-                    ts << (static_cast<int>(i) > r.pair_figures ? ", " : "") << "\"" << FigureName(r, r.figures[i])
-                       << "\": " << JsonFamily(r.figures[i], s.sims_done, o.details);
-                ts << "}, \"fdr\": " << JsonMean(r.fdr, o.details)
-                   << ", \"power\": " << (r.power ? JsonMean(*r.power, o.details) : QStringLiteral("null")) << "}";
-            }
-            ts << "]";
-        }
-        ts << "}";
+    ts << "], \"points_done\": " << done.size() << ", \"points\": [";
+    for (size_t pi = 0; pi < done.size(); ++pi)
+        ts << (pi ? ", " : "") << "{"
+           << JsonPoint(*done[pi]->run, pairs, done[pi]->exact, done[pi]->procedures.get()) << "}";
+    ts << "], \"target\": ";
+    if (!o.target) {
+        ts << "null}\n";
+        return out;
     }
-    ts << "]";
-    if (o.target) {
-        ts << ", \"target\": {\"power\": " << Num(*o.target) << ", \"findings\": [";
-        bool first = true;
-        for (const TargetFinding& f : FindTarget(points, *o.target)) {
-            ts << (first ? "" : ", ") << "{\"figure\": \"" << FigureKey(f.curve) << "\", \"level\": \""
-               << LevelKey(f.curve) << "\", \"n\": ";
-            first = false;
-            if (f.point >= 0) ts << points[f.point].n;
-            else ts << "null";
-            if (f.point >= 0 || f.best >= 0) {
-                ts << ", \"proportion\": " << Num(f.rate.p) << ", \"ci95\": " << JsonInterval(f.rate)
-                   << ", \"verdict\": \"" << VerdictKey(f.verdict) << "\"";
-                if (f.point < 0) ts << ", \"highest_at\": " << points[f.best].n;
-            }
-            ts << "}";
-        }
-        ts << "]}";
+    ts << "{\"power\": " << Num(*o.target) << ", \"findings\": [";
+    bool first = true;
+    for (const TargetFinding& f : FindTarget(points, *o.target)) {
+        const bool rated = f.point >= 0 || f.best >= 0;
+        ts << (first ? "" : ", ") << "{\"figure\": \"" << FigureKey(f.curve) << "\", \"level\": \""
+           << LevelKey(f.curve) << "\", \"status\": \"" << TargetStatusKey(f.status) << "\", \"n\": "
+           << (f.point >= 0 ? IntText(points[f.point].n) : QStringLiteral("null"))
+           << ", \"proportion\": " << (rated ? JsonNumber(f.rate.p) : QStringLiteral("null"))
+           << ", \"ci95\": " << (rated ? JsonInterval(f.rate) : QStringLiteral("null"))
+           << ", \"verdict\": " << (rated ? QStringLiteral("\"%1\"").arg(VerdictKey(f.verdict)) : QStringLiteral("null"))
+           << ", \"highest_at\": " << (f.best >= 0 ? IntText(points[f.best].n) : QStringLiteral("null"))
+           << ", \"first_missing\": " << (f.missing >= 0 ? IntText(points[f.missing].n) : QStringLiteral("null"))
+           << "}";
+        first = false;
     }
-    ts << "}\n";
+    ts << "], \"exact\": [";
+    first = true;
+    for (const ExactTarget& t : FindExactTargets(b, pairs, points.front().n, points.back().n, *o.target)) {
+        ts << (first ? "" : ", ") << "{\"rho\": " << JsonNumber(t.rho) << ", \"level\": \""
+           << (t.bonferroni ? "bonferroni" : "alpha") << "\", \"status\": \"" << TargetStatusKey(t.status)
+           << "\", \"n\": " << (t.status == TargetStatus::NotReached ? QStringLiteral("null") : IntText(t.n))
+           << ", \"power\": " << JsonNumber(t.power) << "}";
+        first = false;
+    }
+    ts << "]}}\n";
     return out;
 }
 

@@ -15,6 +15,7 @@ struct SweepReportOptions {
     bool details = false;           // 95 % Wilson interval of every proportion
     std::optional<double> target;   // target power
     bool random_seed = false;       // the seed was drawn, not given
+    Scope scope = Scope::One;       // the correlation scope (for the JSON header)
 };
 
 QString SweepText(const Sweep& sweep, const SweepReportOptions& o);
@@ -31,5 +32,6 @@ QString CurveKey(PowerCurve curve);      // "effect_all", "bonf_effect_all", ...
 QString CurveText(PowerCurve curve);     // "All effects found, alpha", ...
 QString VerdictKey(Verdict v);           // "above", "reached", "short", "below"
 QString VerdictText(Verdict v);          // "interval above the target", ...
+QString TargetStatusKey(TargetStatus s); // "reached", "at_or_below", "not_reached", ...
 
 }  // namespace rhox

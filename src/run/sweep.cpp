@@ -37,14 +37,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
         nullptr, procedures.get(), threads);
     work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
     if (s->sims_done == s->num_sims) {
-        // The exact values take a numerical integration each: once per
-        // distinct population correlation.
-        std::vector<std::pair<double, PairExact>> known;
-        for (int k : pairs_) {
-            auto it = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.first == s->pop_r[k]; });
-            if (it == known.end()) it = known.insert(known.end(), {s->pop_r[k], ExactForPair(*s, k)});
-            point.exact.push_back(it->second);
-        }
+        point.exact = ExactForPairs(*s, pairs_);
         point.run = std::move(s);
         point.procedures = std::move(procedures);
         points_done_.fetch_add(1, std::memory_order_relaxed);
@@ -107,12 +100,25 @@ std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, dou
     for (PowerCurve curve : kPowerCurves) {
         TargetFinding f;
         f.curve = curve;
+        f.status = points.empty() ? TargetStatus::NotDetermined : TargetStatus::NotReached;
         double best_rate = -1.0;
         for (size_t i = 0; i < points.size(); ++i) {
             const SimulationState* run = points[i].run.get();
-            if (!run || run->num_effects == 0) continue;
+            if (!run) {
+                f = TargetFinding();
+                f.curve = curve;
+                f.missing = static_cast<int>(i);
+                break;
+            }
+            if (run->num_effects == 0) {
+                f = TargetFinding();
+                f.curve = curve;
+                f.status = TargetStatus::NoEffects;
+                break;
+            }
             const ProportionEstimate e = EstimateProportion(CurveCount(*run, curve), run->sims_done);
             if (e.p >= target) {
+                f.status = i == 0 ? TargetStatus::AtOrBelow : TargetStatus::Reached;
                 f.point = static_cast<int>(i);
                 f.rate = e;
                 f.verdict = Judge(e, target);
@@ -131,6 +137,47 @@ std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, dou
     return out;
 }
 
+std::vector<ExactTarget> FindExactTargets(const SimulationState& base, const std::vector<int>& pairs, int from,
+                                          int to, double target) {
+    std::vector<ExactTarget> out;
+    for (double rho : DistinctRhos(base, pairs)) {
+        for (int level = 0; level < (base.num_tests > 1 ? 2 : 1); ++level) {
+            ExactTarget t;
+            t.rho = rho;
+            t.bonferroni = level == 1;
+            const double a = t.bonferroni ? BonferroniAlpha(base.alpha, base.num_tests) : base.alpha;
+            // Each probability is a numerical integration: the search keeps
+            // those it has.
+            std::vector<std::pair<int, double>> known;
+            auto power = [&](int n) {
+                for (const auto& [m, v] : known)
+                    if (m == n) return v;
+                known.emplace_back(n, RejectionProbability(rho, n, a, base.two_tailed));
+                return known.back().second;
+            };
+            const std::optional<int> n = ExactReach(rho, a, base.two_tailed, from, to, target, power);
+            t.status = !n ? TargetStatus::NotReached : *n == from ? TargetStatus::AtOrBelow : TargetStatus::Reached;
+            t.n = n ? *n : to;
+            t.power = power(t.n);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+std::vector<PairExact> ExactForPairs(const SimulationState& run, const std::vector<int>& pairs) {
+    // The exact values take a numerical integration each: once per distinct
+    // population correlation.
+    std::vector<std::pair<double, PairExact>> known;
+    std::vector<PairExact> out;
+    for (int k : pairs) {
+        auto it = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.first == run.pop_r[k]; });
+        if (it == known.end()) it = known.insert(known.end(), {run.pop_r[k], ExactForPair(run, k)});
+        out.push_back(it->second);
+    }
+    return out;
+}
+
 std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int>& pairs) {
     std::vector<double> out;
     for (int k : pairs)
@@ -138,9 +185,12 @@ std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int
     return out;
 }
 
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target) {
+std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target,
+                              const std::function<double(int)>& power) {
     if (from > to) return std::nullopt;
-    auto reaches = [&](int n) { return RejectionProbability(rho, n, level, two_tailed) >= target; };
+    auto reaches = [&](int n) {
+        return (power ? power(n) : RejectionProbability(rho, n, level, two_tailed)) >= target;
+    };
     if (reaches(from)) return from;
     if (!reaches(to)) return std::nullopt;
     // reaches(lo) is false, reaches(hi) true.

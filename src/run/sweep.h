@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,18 +101,49 @@ enum class Verdict {
 };
 Verdict Judge(const ProportionEstimate& rate, double target);
 
+// Where a curve of a sweep stands against a target power. The smallest n
+// that reaches it is known only where every smaller n of the sweep has
+// completed (a stopped sweep, which runs the largest n first, may lack the
+// small ones); and when the first n of the sweep already reaches it, a
+// smaller n might too.
+enum class TargetStatus {
+    Reached,        // first reached at `point`, every smaller n below the target
+    AtOrBelow,      // the first n of the sweep (`point` 0) reaches it already
+    NotReached,     // every n completed and none reaches it
+    NotDetermined,  // `missing` has not completed and no smaller n reaches it
+    NoEffects       // every tested correlation is 0: no effect to find
+};
+
 // The smallest n of a sweep whose rate of one curve reaches a target.
 struct TargetFinding {
     PowerCurve curve = PowerCurve::AllEffects;
-    int point = -1;            // index into the points; -1: no completed point reaches it
-    ProportionEstimate rate;   // at that point, or at `best` when none reaches
+    TargetStatus status = TargetStatus::NotDetermined;
+    int point = -1;            // Reached, AtOrBelow: index into the points
+    ProportionEstimate rate;   // at `point`, or at `best`
     Verdict verdict = Verdict::Below;
-    int best = -1;             // when none reaches: the point with the highest rate
+    int best = -1;             // NotReached: the point with the highest rate
+    int missing = -1;          // NotDetermined: the first point not completed
 };
-// One finding per curve, in kPowerCurves order. Only completed points count;
-// a sweep without effects (every tested correlation 0) or without completed
-// points finds nothing.
+// One finding per curve, in kPowerCurves order, from the points in n order.
 std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, double target);
+
+// Where the exact power of one test reaches a target over every n from
+// `from` to `to`: per distinct population correlation of the tested pairs,
+// at alpha and (with several tests) at the Bonferroni level. Theory needs no
+// completed point: the status is Reached, AtOrBelow or NotReached.
+struct ExactTarget {
+    double rho = 0.0;
+    bool bonferroni = false;
+    TargetStatus status = TargetStatus::NotReached;
+    int n = 0;           // the n that reaches it, or `to` when none does
+    double power = 0.0;  // the exact power at n
+};
+std::vector<ExactTarget> FindExactTargets(const SimulationState& base, const std::vector<int>& pairs, int from,
+                                          int to, double target);
+
+// The exact rejection probabilities of the tested pairs of a run, by
+// tested-list position (one computation per distinct correlation).
+std::vector<PairExact> ExactForPairs(const SimulationState& run, const std::vector<int>& pairs);
 
 // The distinct population correlations of the tested pairs, in the order
 // they first occur.
@@ -119,7 +151,8 @@ std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int
 
 // Smallest n from `from` to `to` at which the exact rejection probability of
 // one test reaches `target`, or nullopt. The probability grows with n for
-// rho != 0.
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target);
+// rho != 0. `power`, when given, gives that probability for an n.
+std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target,
+                              const std::function<double(int)>& power = {});
 
 }  // namespace rhox

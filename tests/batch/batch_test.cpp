@@ -9,6 +9,15 @@
 #include <QThread>
 #include <csignal>
 #include <cmath>
+#include <string>
+#include <vector>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -38,6 +47,10 @@ TEST(Batch, SameSeedGivesByteIdenticalOutput) {
               RunBatch({"--sims", "300", "--seed", "2", "--format", "json"}).out);
 }
 
+// The keys of a figure: a count (or mean) with its Monte Carlo error and
+// what theory expects of it.
+const QStringList kFigureKeys{"ci95", "count", "expected", "expected_kind", "outside", "proportion", "se"};
+
 TEST(Batch, JsonHasTheDocumentedShape) {
     const auto r = RunBatch({"--vars", "3", "--scope", "one", "--sims", "2000", "--seed", "1", "--format", "json"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
@@ -45,33 +58,74 @@ TEST(Batch, JsonHasTheDocumentedShape) {
     const auto doc = QJsonDocument::fromJson(r.out, &err);
     ASSERT_EQ(err.error, QJsonParseError::NoError) << r.out.toStdString();
     const auto o = doc.object();
-    EXPECT_EQ(o.keys(), (QStringList{"alpha", "bonf_alpha", "bonf_family_wise", "family_wise", "last_sample",
-                                     "num_tests", "pairs", "seed", "sims_done"}));
+    EXPECT_EQ(o.keys(), (QStringList{"alpha", "bonf_alpha", "correlations", "family_wise", "kind", "last_sample",
+                                     "means", "n", "num_effects", "num_tests", "num_vars", "pairs", "procedures",
+                                     "random_seed", "schema", "scope", "sds", "seed", "sims", "sims_done", "stopped",
+                                     "tested_pairs", "two_tailed", "verdict_note"}));
+    EXPECT_EQ(o["schema"].toString(), "rhox-batch/2");
+    EXPECT_EQ(o["kind"].toString(), "run");
+    EXPECT_EQ(o["scope"].toString(), "one");
+    EXPECT_EQ(o["tested_pairs"].toArray(), (QJsonArray{"1-2", "1-3"}));
     EXPECT_EQ(o["seed"].toInt(), 1);
+    EXPECT_FALSE(o["random_seed"].toBool());
+    EXPECT_EQ(o["sims"].toInt(), 2000);
     EXPECT_EQ(o["sims_done"].toInt(), 2000);
+    EXPECT_FALSE(o["stopped"].toBool());
+    EXPECT_EQ(o["n"].toInt(), 28);
+    EXPECT_EQ(o["num_vars"].toInt(), 3);
     EXPECT_EQ(o["num_tests"].toInt(), 2);
+    EXPECT_EQ(o["num_effects"].toInt(), 0);
+    EXPECT_TRUE(o["two_tailed"].toBool());
     EXPECT_DOUBLE_EQ(o["alpha"].toDouble(), 0.05);
     EXPECT_DOUBLE_EQ(o["bonf_alpha"].toDouble(), 0.025);
+    EXPECT_EQ(o["means"].toArray(), (QJsonArray{0.0, 0.0, 0.0}));
+    EXPECT_EQ(o["sds"].toArray(), (QJsonArray{1.0, 1.0, 1.0}));
+    const auto corr = o["correlations"].toArray();
+    ASSERT_EQ(corr.size(), 3);  // every pair of the population, tested or not
+    EXPECT_EQ(corr[2].toObject()["pair"].toString(), "2-3");
+    EXPECT_TRUE(o["procedures"].isNull());
     const auto pairs = o["pairs"].toArray();
     ASSERT_EQ(pairs.size(), 2);
     EXPECT_EQ(pairs[0].toObject()["pair"].toString(), "1-2");
     EXPECT_EQ(pairs[1].toObject()["pair"].toString(), "1-3");
+    int verdicts = 0;
     for (const auto& v : pairs) {
         const auto p = v.toObject();
-        EXPECT_EQ(p.keys(), (QStringList{"bonf_proportion", "bonf_rejects", "pair", "proportion", "rejects"}));
-        EXPECT_DOUBLE_EQ(p["proportion"].toDouble(), p["rejects"].toInt() / 2000.0);
-        EXPECT_LE(p["bonf_rejects"].toInt(), p["rejects"].toInt());
+        EXPECT_EQ(p.keys(), (QStringList{"alpha", "bonferroni", "pair", "rho"}));
+        for (const char* level : {"alpha", "bonferroni"}) {
+            const auto f = p[level].toObject();
+            EXPECT_EQ(f.keys(), kFigureKeys);
+            EXPECT_DOUBLE_EQ(f["proportion"].toDouble(), f["count"].toInt() / 2000.0);
+            EXPECT_EQ(f["expected_kind"].toString(), "exact");
+            EXPECT_DOUBLE_EQ(f["expected"].toDouble(), level == std::string("alpha") ? 0.05 : 0.025);
+            const auto ci = f["ci95"].toArray();
+            EXPECT_EQ(f["outside"].toBool(), !(ci[0].toDouble() <= f["expected"].toDouble() &&
+                                               f["expected"].toDouble() <= ci[1].toDouble()));
+            ++verdicts;
+        }
+        EXPECT_LE(p["bonferroni"].toObject()["count"].toInt(), p["alpha"].toObject()["count"].toInt());
     }
     const auto fw = o["family_wise"].toObject();
-    EXPECT_LE(fw["one"].toInt(), fw["any"].toInt());
-    EXPECT_EQ(o["bonf_family_wise"].toObject().keys(), (QStringList{"all", "any", "one"}));
+    EXPECT_EQ(fw.keys(), (QStringList{"all", "any", "effect_all", "effect_any", "one"}));
+    EXPECT_TRUE(fw["effect_any"].isNull());  // no effect to find: every rho is 0
+    for (const char* key : {"any", "one", "all"}) {
+        EXPECT_EQ(fw[key].toObject().keys(), (QStringList{"alpha", "bonferroni"}));
+        EXPECT_EQ(fw[key].toObject()["bonferroni"].toObject().keys(), kFigureKeys);
+        verdicts += 2;  // independent tests of true nulls: every value exact
+    }
+    EXPECT_LE(fw["one"].toObject()["alpha"].toObject()["count"].toInt(),
+              fw["any"].toObject()["alpha"].toObject()["count"].toInt());
+    EXPECT_EQ(o["verdict_note"].toString(),
+              QStringLiteral("%1 rows checked, each at 95 %: about 1 in 20 falls outside by chance even when the "
+                             "theory is right.")
+                  .arg(verdicts));
     const auto last = o["last_sample"].toArray();
     ASSERT_EQ(last.size(), 2);
     EXPECT_TRUE(last[0].toObject()["r"].isDouble());
     EXPECT_TRUE(last[0].toObject()["p"].isDouble());
     // Zero proportions stay JSON reals.
     const auto zero = RunBatch({"--sims", "2", "--seed", "3", "--alpha", "0.0001", "--format", "json"});
-    EXPECT_TRUE(zero.out.contains("\"proportion\": 0.0")) << zero.out.toStdString();
+    EXPECT_TRUE(zero.out.contains("\"proportion\": 0.0,")) << zero.out.toStdString();
 }
 
 TEST(Batch, TwentyScopeForcesSevenVariables) {
@@ -281,10 +335,13 @@ TEST(Batch, StopSignalsStopAndStillReport) {
         if (c.sig == SIGINT) {
             const auto o = QJsonDocument::fromJson(out).object();
             done = o["sims_done"].toInt();
+            // A stopped run says so, in the shape of a finished one.
+            EXPECT_TRUE(o["stopped"].toBool());
+            EXPECT_EQ(o["sims"].toInt(), 1000000);
             const auto pairs = o["pairs"].toArray();
             ASSERT_EQ(pairs.size(), 21);
-            EXPECT_DOUBLE_EQ(pairs[0].toObject()["proportion"].toDouble(),
-                             pairs[0].toObject()["rejects"].toInt() / double(done));
+            const auto at_alpha = pairs[0].toObject()["alpha"].toObject();
+            EXPECT_DOUBLE_EQ(at_alpha["proportion"].toDouble(), at_alpha["count"].toInt() / double(done));
         } else if (c.sig == SIGTERM) {
             // The header tells how many were asked and how many completed.
             const QRegularExpression head("^RHOX: 7 variables, sample size 2000, 1000000 simulations asked, (\\d+) "
@@ -344,11 +401,11 @@ TEST(Batch, HeaderOfAFinishedRun) {
 namespace {
 
 TEST(BatchDetails, JsonCarriesIntervalsAndExactValues) {
-    const auto r = RunBatch({"--vars", "2", "--sims", "5000", "--seed", "21", "--rho", "0.5", "--format", "json",
-                             "--details"});
+    const QStringList args{"--vars", "2", "--sims", "5000", "--seed", "21", "--rho", "0.5", "--format", "json"};
+    const auto r = RunBatch(args + QStringList{"--details"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     const auto o = QJsonDocument::fromJson(r.out).object();
-    const auto pair = o["pairs"].toArray()[0].toObject();
+    const auto pair = o["pairs"].toArray()[0].toObject()["alpha"].toObject();
     const double prop = pair["proportion"].toDouble();
     const auto ci = pair["ci95"].toArray();
     ASSERT_EQ(ci.size(), 2);
@@ -358,13 +415,12 @@ TEST(BatchDetails, JsonCarriesIntervalsAndExactValues) {
     // n = 28, rho = .5, alpha = .05: the exact power.
     EXPECT_NEAR(pair["expected"].toDouble(), 0.799241, 5e-7);
     EXPECT_EQ(pair["expected_kind"].toString(), "exact");
-    EXPECT_TRUE(pair["bonf_expected"].isDouble());
-    const auto fam = o["family_wise_details"].toObject()["any"].toObject();
-    EXPECT_DOUBLE_EQ(fam["proportion"].toDouble(), o["family_wise"].toObject()["any"].toInt() / 5000.0);
+    EXPECT_TRUE(o["pairs"].toArray()[0].toObject()["bonferroni"].toObject()["expected"].isDouble());
+    const auto fam = o["family_wise"].toObject()["any"].toObject()["alpha"].toObject();
+    EXPECT_DOUBLE_EQ(fam["proportion"].toDouble(), fam["count"].toInt() / 5000.0);
     EXPECT_TRUE(fam["ci95"].isArray());
-    // Without --details the documented shape stays as it is.
-    const auto plain = RunBatch({"--vars", "2", "--sims", "50", "--seed", "21", "--format", "json"});
-    EXPECT_FALSE(plain.out.contains("ci95"));
+    // JSON always carries every figure: --details changes text and CSV only.
+    EXPECT_EQ(RunBatch(args).out, r.out);
 }
 
 TEST(BatchDetails, TextAndCsvToo) {
@@ -398,19 +454,23 @@ TEST(BatchDetails, FamilyValuesSayExactOrApproximation) {
         ASSERT_EQ(j.exit_code, 0) << j.err.toStdString();
         const auto o = QJsonDocument::fromJson(j.out).object();
         EXPECT_FALSE(o.contains("independent_rate"));
-        for (const char* level : {"family_wise_details", "bonf_family_wise_details"}) {
-            const auto fam = o[level].toObject();
-            EXPECT_EQ(fam["any"].toObject()["expected_kind"].toString(), c.any_kind);
-            EXPECT_TRUE(fam["any"].toObject()["expected"].isDouble());
+        const auto fw = o["family_wise"].toObject();
+        for (const char* level : {"alpha", "bonferroni"}) {
+            auto fam = [&](const char* w) { return fw[w].toObject()[level].toObject(); };
+            EXPECT_EQ(fam("any")["expected_kind"].toString(), c.any_kind);
+            EXPECT_TRUE(fam("any")["expected"].isDouble());
+            // No verdict on an approximation.
+            EXPECT_EQ(fam("any")["outside"].isBool(), c.one_known);
             for (const char* w : {"one", "all"}) {
-                EXPECT_EQ(fam[w].toObject()["expected"].isDouble(), c.one_known) << w;
-                EXPECT_EQ(fam[w].toObject()["expected_kind"].toString(), c.one_known ? "exact" : "") << w;
+                EXPECT_EQ(fam(w)["expected"].isDouble(), c.one_known) << w;
+                EXPECT_EQ(fam(w)["expected_kind"].toString(), c.one_known ? "exact" : "") << w;
+                EXPECT_EQ(fam(w)["outside"].isBool(), c.one_known) << w;
             }
         }
         if (c.one_known) {
-            const auto fam = o["family_wise_details"].toObject();
-            EXPECT_NEAR(fam["one"].toObject()["expected"].toDouble(), 3 * 0.05 * 0.95 * 0.95, 1e-15);
-            EXPECT_NEAR(fam["all"].toObject()["expected"].toDouble(), 0.05 * 0.05 * 0.05, 1e-17);
+            auto at_alpha = [&](const char* w) { return fw[w].toObject()["alpha"].toObject(); };
+            EXPECT_NEAR(at_alpha("one")["expected"].toDouble(), 3 * 0.05 * 0.95 * 0.95, 1e-15);
+            EXPECT_NEAR(at_alpha("all")["expected"].toDouble(), 0.05 * 0.05 * 0.05, 1e-17);
         }
 
         const auto csv = RunBatch(base + QStringList{"--format", "csv"});
@@ -436,6 +496,36 @@ TEST(BatchDetails, FamilyValuesSayExactOrApproximation) {
     }
 }
 
+// Beside the verdicts, the note says how many rows were checked: the rows of
+// the text that have an exact value (an approximation gets no verdict), as
+// many as the JSON's figures with a verdict.
+TEST(BatchDetails, TheNoteCountsTheRowsWithAVerdict) {
+    const QStringList studies[] = {
+        {"--vars", "3", "--scope", "one"},
+        {"--vars", "4", "--scope", "all"},
+        {"--vars", "2", "--rho", "0.5", "--procedures"},
+        {"--vars", "5", "--scope", "one", "--procedures"},
+        {"--vars", "4", "--scope", "all", "--corr", "1-2=0.4", "--procedures"},
+    };
+    const QRegularExpression verdict("\\d\\.\\d{6}( exact)?(  outside)?$");
+    for (const QStringList& study : studies) {
+        SCOPED_TRACE(study.join(' ').toStdString());
+        const QStringList run = study + QStringList{"--sims", "400", "--seed", "12", "--details"};
+        const auto text = QString::fromUtf8(RunBatch(run).out);
+        int rows = 0;
+        for (const QString& line : text.split('\n')) rows += verdict.match(line).hasMatch();
+        ASSERT_GT(rows, 1);
+        const QString note = QStringLiteral("%1 rows checked, each at 95 %: about 1 in 20 falls outside by chance even "
+                                            "when the theory is right.")
+                                 .arg(rows);
+        EXPECT_TRUE(text.endsWith("\n\n" + note + "\n")) << text.right(300).toStdString();
+        const auto json = QJsonDocument::fromJson(RunBatch(run + QStringList{"--format", "json"}).out).object();
+        EXPECT_EQ(json["verdict_note"].toString(), note);
+    }
+    // Without --details the text has no verdicts and no note.
+    EXPECT_FALSE(RunBatch({"--sims", "400", "--seed", "12"}).out.contains("rows checked"));
+}
+
 TEST(BatchHistogram, BinsCountEveryTestOfThePair) {
     const auto r = RunBatch({"--sims", "1500", "--seed", "9", "--histogram", "1-3", "--bins", "50"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
@@ -453,5 +543,81 @@ TEST(BatchHistogram, BinsCountEveryTestOfThePair) {
     EXPECT_TRUE(untested.out.isEmpty());
     EXPECT_EQ(RunBatch({"--sims", "10", "--histogram", "1-3", "--bins", "33"}).exit_code, 2);
 }
+
+// JSON gives the same bins as the CSV, under the header of every output.
+TEST(BatchHistogram, JsonHasTheBinsOfTheCsv) {
+    const QStringList args{"--sims", "1500", "--seed", "9", "--histogram", "1-3", "--bins", "20"};
+    const auto csv = RunBatch(args);
+    const auto json = RunBatch(args + QStringList{"--format", "json"});
+    ASSERT_EQ(json.exit_code, 0) << json.err.toStdString();
+    QJsonParseError err;
+    const auto o = QJsonDocument::fromJson(json.out, &err).object();
+    ASSERT_EQ(err.error, QJsonParseError::NoError) << json.out.toStdString();
+    EXPECT_EQ(o["schema"].toString(), "rhox-batch/2");
+    EXPECT_EQ(o["kind"].toString(), "histogram");
+    EXPECT_EQ(o["pair"].toString(), "1-3");
+    EXPECT_EQ(o["sims_done"].toInt(), 1500);
+    EXPECT_FALSE(o["stopped"].toBool());
+    EXPECT_EQ(o["seed"].toInt(), 9);
+    const auto bins = o["bins"].toArray();
+    const auto lines = csv.out.trimmed().split('\n');
+    ASSERT_EQ(bins.size(), 20);
+    ASSERT_EQ(lines.size(), 21);
+    for (int i = 0; i < 20; ++i) {
+        const auto cells = lines[i + 1].split(',');
+        const auto b = bins[i].toObject();
+        EXPECT_EQ(b["lo"].toDouble(), cells[0].toDouble()) << i;
+        EXPECT_EQ(b["hi"].toDouble(), cells[1].toDouble()) << i;
+        EXPECT_EQ(b["count"].toInt(), cells[2].toInt()) << i;
+    }
+}
+
+// The histogram is the whole output: options that would add to it, or that
+// it would silently drop, are refused.
+TEST(BatchHistogram, DetailsAndProceduresAreRefused) {
+    for (const char* other : {"--details", "--procedures"}) {
+        const auto r = RunBatch({"--sims", "10", "--histogram", "1-2", other});
+        EXPECT_EQ(r.exit_code, 2) << other;
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith(QByteArray("rhox-batch: --histogram prints the histogram alone; leave out ") +
+                                     other + "\n"))
+            << r.err.toStdString();
+    }
+}
+
+#if defined(__linux__)
+// The largest resident size of a child run of rhox-batch, in kilobytes.
+long MaxResidentKb(const QStringList& args) {
+    const QByteArray path = RHOX_BATCH_PATH;
+    std::vector<QByteArray> held{path};
+    for (const QString& a : args) held.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : held) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// A histogram of many simulations takes no more memory than the run itself
+// (it used to keep every r: 8 bytes per test and simulation).
+TEST(BatchHistogram, MemoryStaysFlat) {
+    const QStringList run{"--vars", "7", "--scope", "all", "--sims", "200000", "--seed", "1"};
+    const long plain = MaxResidentKb(run);
+    const long with_histogram = MaxResidentKb(run + QStringList{"--histogram", "3-5"});
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(with_histogram, 0);
+    // 21 tests x 200000 simulations of r would take 33600 kB.
+    EXPECT_LT(with_histogram, plain + 4000) << plain << " kB without the histogram";
+}
+#endif
 
 }  // namespace

@@ -60,7 +60,10 @@ TEST(Report, UndefinedValuesInEveryFormat) {
         EXPECT_TRUE(last[0].toObject()["p"].isNull());
         EXPECT_TRUE(last[1].toObject()["r"].isNull());
         EXPECT_TRUE(last[2].toObject()["r"].isDouble());
-        EXPECT_TRUE(doc.object()["pairs"].toArray()[0].toObject()["proportion"].isNull());
+        const auto at_alpha = doc.object()["pairs"].toArray()[0].toObject()["alpha"].toObject();
+        EXPECT_TRUE(at_alpha["proportion"].isNull());
+        EXPECT_TRUE(at_alpha["ci95"].toArray()[0].isNull());
+        EXPECT_TRUE(at_alpha["outside"].isNull());  // no verdict without an interval
 
         for (auto format : {batch::Format::Csv, batch::Format::Text}) {
             o.format = format;

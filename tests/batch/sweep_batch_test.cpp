@@ -9,6 +9,9 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <optional>
+
+#include "stats/exact_power.h"
 
 namespace {
 
@@ -36,29 +39,25 @@ QJsonObject Json(const QByteArray& text) {
 const QStringList kStudy{"--vars", "4",   "--scope", "all", "--corr", "1-2=0.4", "--corr", "1-3=0.4",
                          "--corr", "2-3=0.4", "--sims", "1500", "--seed", "21", "--one-tailed"};
 
-// A sweep point's counts against the single run's JSON.
+// The keys of a sweep point: those of a single run after its header.
+const QStringList kPointKeys{"family_wise", "last_sample", "n",        "num_effects",
+                             "pairs",       "procedures",  "sims_done", "verdict_note"};
+
+// A sweep point is the single run at its n: the same keys with the same
+// values, one schema for both.
 void ExpectPointIsSingleRun(const QJsonObject& point, const QJsonObject& single) {
-    EXPECT_EQ(point["sims_done"].toInt(), single["sims_done"].toInt());
-    const auto pp = point["pairs"].toArray(), sp = single["pairs"].toArray();
-    ASSERT_EQ(pp.size(), sp.size());
-    for (int i = 0; i < pp.size(); ++i) {
-        const auto a = pp[i].toObject(), b = sp[i].toObject();
-        EXPECT_EQ(a["pair"], b["pair"]);
-        EXPECT_EQ(a["rejects"], b["rejects"]) << i;
-        EXPECT_EQ(a["bonf_rejects"], b["bonf_rejects"]) << i;
-        EXPECT_EQ(a["proportion"], b["proportion"]) << i;
-    }
-    for (const char* level : {"family_wise", "bonf_family_wise"}) {
-        const auto pf = point[level].toObject(), sf = single[level].toObject();
-        for (const char* key : {"any", "one", "all"})
-            EXPECT_EQ(pf[key].toObject()["count"].toInt(), sf[key].toInt()) << level << " " << key;
-    }
+    EXPECT_EQ(point.keys(), kPointKeys);
+    for (const QString& key : kPointKeys) EXPECT_EQ(point[key], single[key]) << key.toStdString();
+    EXPECT_FALSE(single["stopped"].toBool());
 }
 
 TEST(BatchSweep, EachPointIsTheSingleRunWithThatN) {
     const auto r = RunBatch(kStudy + QStringList{"--sweep", "n=40,5,12", "--format", "json"});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     const auto o = Json(r.out);
+    EXPECT_EQ(o["schema"].toString(), "rhox-batch/2");
+    EXPECT_EQ(o["kind"].toString(), "sweep");
+    EXPECT_TRUE(o["target"].isNull());
     EXPECT_EQ(o["sizes"].toArray(), (QJsonArray{5, 12, 40}));
     EXPECT_EQ(o["points_done"].toInt(), 3);
     EXPECT_FALSE(o["stopped"].toBool());
@@ -74,9 +73,11 @@ TEST(BatchSweep, EachPointIsTheSingleRunWithThatN) {
         // The exact power of a null pair is its level (2 alpha one-tailed).
         const auto pair14 = point["pairs"].toArray()[3].toObject();
         EXPECT_EQ(pair14["pair"].toString(), "1-4");
-        EXPECT_DOUBLE_EQ(pair14["exact"].toDouble(), 0.1);
+        EXPECT_DOUBLE_EQ(pair14["alpha"].toObject()["expected"].toDouble(), 0.1);
         const auto fw = point["family_wise"].toObject();
-        EXPECT_LE(fw["effect_all"].toObject()["count"].toInt(), fw["effect_any"].toObject()["count"].toInt());
+        for (const char* level : {"alpha", "bonferroni"})
+            EXPECT_LE(fw["effect_all"].toObject()[level].toObject()["count"].toInt(),
+                      fw["effect_any"].toObject()[level].toObject()["count"].toInt());
     }
     // Twice the same: the same bytes, in every format.
     for (const char* fmt : {"text", "csv", "json"}) {
@@ -93,24 +94,12 @@ TEST(BatchSweep, ProceduresAreThoseOfTheSingleRun) {
         const auto single = Json(
             RunBatch(kStudy + QStringList{"--n", QString::number(point["n"].toInt()), "--procedures", "--format", "json"})
                 .out);
-        const auto pp = point["procedures"].toArray(), sp = single["procedures"].toArray();
-        ASSERT_EQ(pp.size(), 6);
-        ASSERT_EQ(sp.size(), 6);
-        for (int i = 0; i < 6; ++i) {
-            const auto a = pp[i].toObject(), b = sp[i].toObject();
-            EXPECT_EQ(a["procedure"], b["procedure"]);
-            EXPECT_EQ(a["rejects"], b["rejects"]) << i;
-            const auto fa = a["family_wise"].toObject(), fb = b["family_wise"].toObject();
-            for (const char* key : {"any", "one", "all"})
-                EXPECT_EQ(fa[key].toObject()["count"].toInt(), fb[key].toInt()) << i << key;
-            EXPECT_EQ(fa["effect_all"].toObject()["count"].toInt(), b["all_effects"].toInt()) << i;
-            EXPECT_EQ(fa["false_any"].toObject()["count"].toInt(), b["false_any"].toInt()) << i;
-            EXPECT_EQ(a["fdr"].toObject()["mean"].toDouble(), b["fdr"].toDouble()) << i;
-            EXPECT_EQ(a["power"].toObject()["mean"].toDouble(), b["power"].toDouble()) << i;
-        }
+        ExpectPointIsSingleRun(point, single);
+        ASSERT_EQ(point["procedures"].toArray().size(), 6);
         // The unadjusted procedure is the run's own alpha level.
-        const auto none = pp[0].toObject()["family_wise"].toObject();
-        EXPECT_EQ(none["effect_any"], point["family_wise"].toObject()["effect_any"]);
+        const auto none = point["procedures"].toArray()[0].toObject()["family_wise"].toObject();
+        EXPECT_EQ(none["effect_any"].toObject()["count"],
+                  point["family_wise"].toObject()["effect_any"].toObject()["alpha"].toObject()["count"]);
     }
     // Text and CSV carry them too; without --procedures none are printed.
     const auto text = RunBatch(kStudy + QStringList{"--sweep", "n=9,30", "--procedures"}).out;
@@ -138,13 +127,30 @@ TEST(BatchSweep, FormatsCarryTheSameFigures) {
         auto cell = [&](const char* name) { return row[header.indexOf(name)]; };
         const auto p = points[i].toObject();
         EXPECT_EQ(cell("n").toInt(), p["n"].toInt());
-        const auto pair12 = p["pairs"].toArray()[0].toObject();
-        EXPECT_EQ(cell("pair12_rejects").toInt(), pair12["rejects"].toInt());
-        EXPECT_EQ(cell("pair12_exact").toDouble(), pair12["exact"].toDouble());
+        const auto pair12 = p["pairs"].toArray()[0].toObject()["alpha"].toObject();
+        EXPECT_EQ(cell("pair12_rejects").toInt(), pair12["count"].toInt());
+        EXPECT_EQ(cell("pair12_exact").toDouble(), pair12["expected"].toDouble());
         EXPECT_EQ(cell("pair12_ci95_lo").toDouble(), pair12["ci95"].toArray()[0].toDouble());
         EXPECT_EQ(cell("bonf_effect_all").toInt(),
-                  p["bonf_family_wise"].toObject()["effect_all"].toObject()["count"].toInt());
+                  p["family_wise"].toObject()["effect_all"].toObject()["bonferroni"].toObject()["count"].toInt());
         EXPECT_FALSE(cell("effect_all_target").isEmpty());
+        // The sweep's findings on every row, as the JSON has them.
+        const auto findings = json["target"].toObject()["findings"].toArray();
+        const auto exact = json["target"].toObject()["exact"].toArray();
+        for (int c = 0; c < 4; ++c) {
+            const auto f = findings[c].toObject();
+            const QString key = (f["level"].toString() == "alpha" ? QString() : QStringLiteral("bonf_")) +
+                                f["figure"].toString() + QStringLiteral("_target");
+            EXPECT_EQ(row[header.indexOf((key + "_n").toUtf8())],
+                      f["n"].isNull() ? QByteArray() : QByteArray::number(f["n"].toInt()));
+            EXPECT_EQ(row[header.indexOf((key + "_status").toUtf8())], f["status"].toString().toUtf8());
+        }
+        ASSERT_EQ(exact.size(), 4);  // rho .4 and 0, at alpha and at Bonferroni
+        const auto e12 = exact[1].toObject();  // rho .4 at Bonferroni: pair 1-2's
+        EXPECT_EQ(e12["level"].toString(), "bonferroni");
+        EXPECT_EQ(cell("bonf_pair12_exact_target_status"), e12["status"].toString().toUtf8());
+        EXPECT_EQ(cell("bonf_pair12_exact_target_n"),
+                  e12["n"].isNull() ? QByteArray() : QByteArray::number(e12["n"].toInt()));
         // The text block of the point.
         EXPECT_TRUE(text.contains(QStringLiteral("\nn = %1\n").arg(p["n"].toInt()).toUtf8()));
     }
@@ -159,37 +165,67 @@ TEST(BatchSweep, FormatsCarryTheSameFigures) {
     EXPECT_FALSE(nrow[nh.indexOf("any")].isEmpty());
 }
 
+// The smallest n of the sweep that reaches a target, where every smaller n
+// has completed; "at or below" the first n when that reaches it already; the
+// exact power of one test over every n of the range. Text, JSON and CSV.
 TEST(BatchSweep, TargetNamesTheSmallestNThatReachesIt) {
     const QStringList args{"--rho", "0.5", "--sims", "2000", "--seed", "3", "--sweep", "n=10:60:10"};
-    const auto o = Json(RunBatch(args + QStringList{"--target", "0.8", "--format", "json"}).out);
-    const auto points = o["points"].toArray();
-    const auto findings = o["target"].toObject()["findings"].toArray();
-    ASSERT_EQ(findings.size(), 4);
-    for (const auto& v : findings) {
-        const auto f = v.toObject();
-        const QString level = f["level"].toString() == "alpha" ? "family_wise" : "bonf_family_wise";
-        // The first point whose rate reaches 0.8.
-        QJsonValue first = QJsonValue::Null;
-        for (const auto& pv : points) {
-            const auto p = pv.toObject();
-            if (p[level].toObject()[f["figure"].toString()].toObject()["proportion"].toDouble() >= 0.8) {
-                first = p["n"];
-                break;
-            }
+    for (double target : {0.8, 0.3, 0.9999}) {
+        SCOPED_TRACE(target);
+        const QString t = QString::number(target);
+        const auto o = Json(RunBatch(args + QStringList{"--target", t, "--format", "json"}).out);
+        const auto text = QString::fromUtf8(RunBatch(args + QStringList{"--target", t}).out);
+        const auto points = o["points"].toArray();
+        const auto findings = o["target"].toObject()["findings"].toArray();
+        ASSERT_EQ(findings.size(), 4);
+        const char* labels[] = {"All effects found, alpha", "All effects found, Bonferroni",
+                                "At least one effect found, alpha", "At least one effect found, Bonferroni"};
+        for (int c = 0; c < 4; ++c) {
+            const auto f = findings[c].toObject();
+            // The first point whose rate reaches the target.
+            int first = -1;
+            for (int i = 0; i < points.size() && first < 0; ++i)
+                if (points[i].toObject()["family_wise"].toObject()[f["figure"].toString()].toObject()
+                        [f["level"].toString()].toObject()["proportion"].toDouble() >= target)
+                    first = i;
+            const QString status = first < 0 ? "not_reached" : first == 0 ? "at_or_below" : "reached";
+            EXPECT_EQ(f["status"].toString(), status) << c;
+            EXPECT_EQ(f["n"], first < 0 ? QJsonValue() : points[first].toObject()["n"]) << c;
+            EXPECT_TRUE(f["first_missing"].isNull());
+            EXPECT_EQ(f["highest_at"].isNull(), first >= 0);
+            EXPECT_TRUE(QStringList({"above", "reached", "short", "below"}).contains(f["verdict"].toString()));
+            const QString line = QStringLiteral("\n%1").arg(QLatin1String(labels[c]), -40);
+            const QString said = first < 0   ? QStringLiteral("not reached in this sweep; highest ")
+                                 : first == 0 ? QStringLiteral("at or below n = 10: ")
+                                              : QStringLiteral("n = %1: ").arg(points[first].toObject()["n"].toInt());
+            EXPECT_TRUE(text.contains(line + said)) << text.toStdString();
         }
-        EXPECT_EQ(f["n"], first) << f["figure"].toString().toStdString() << " " << level.toStdString();
-        EXPECT_TRUE(QStringList({"above", "reached", "short", "below"}).contains(f["verdict"].toString()));
+        // The exact lines: rho .5 at alpha and at the Bonferroni level of two tests.
+        const auto exact = o["target"].toObject()["exact"].toArray();
+        ASSERT_EQ(exact.size(), 2);
+        for (int level = 0; level < 2; ++level) {
+            const auto e = exact[level].toObject();
+            const double a = level == 0 ? 0.05 : 0.025;
+            std::optional<int> scan;
+            for (int n = 10; n <= 60 && !scan; ++n)
+                if (rhox::RejectionProbability(0.5, n, a, true) >= target) scan = n;
+            EXPECT_EQ(e["level"].toString(), level == 0 ? "alpha" : "bonferroni");
+            EXPECT_EQ(e["rho"].toDouble(), 0.5);
+            EXPECT_EQ(e["status"].toString(), !scan ? "not_reached" : *scan == 10 ? "at_or_below" : "reached");
+            EXPECT_EQ(e["n"], scan ? QJsonValue(*scan) : QJsonValue());
+            const QString said = !scan        ? QStringLiteral("not reached by n = 60")
+                                 : *scan == 10 ? QStringLiteral("at or below n = 10")
+                                               : QStringLiteral("n = %1").arg(*scan);
+            const QString label = QStringLiteral("rho = 0.50, ") + (level == 0 ? "alpha" : "Bonferroni");
+            EXPECT_TRUE(text.contains(label.leftJustified(40) + said))
+                << text.toStdString();
+        }
     }
-    EXPECT_FALSE(findings[2].toObject()["n"].isNull());  // at least one of two effects, at alpha
-    // Out of reach: said so, with the highest rate.
-    const auto far = RunBatch(args + QStringList{"--target", "0.9999"});
-    EXPECT_EQ(far.exit_code, 0);
-    EXPECT_TRUE(far.out.contains("All effects found, Bonferroni")) << far.out.toStdString();
-    EXPECT_EQ(far.out.count("not reached in this sweep; highest"), 4) << far.out.toStdString();
-    const auto farJson = Json(RunBatch(args + QStringList{"--target", "0.9999", "--format", "json"}).out);
-    const auto f1 = farJson["target"].toObject()["findings"].toArray()[1].toObject();
-    EXPECT_TRUE(f1["n"].isNull());
-    EXPECT_EQ(f1["highest_at"].toInt(), 60);
+    // G*Power's n for rho = .5 at power .8, alpha .05 two-tailed.
+    const auto o = Json(RunBatch(args + QStringList{"--target", "0.8", "--format", "json"}).out);
+    EXPECT_EQ(o["target"].toObject()["exact"].toArray()[0].toObject()["n"].toInt(), 29);
+    const auto far = Json(RunBatch(args + QStringList{"--target", "0.9999", "--format", "json"}).out);
+    EXPECT_EQ(far["target"].toObject()["findings"].toArray()[1].toObject()["highest_at"].toInt(), 60);
 }
 
 TEST(BatchSweep, RefusalsExitTwoWithAClearMessage) {
@@ -228,7 +264,8 @@ TEST(BatchSweep, InterruptKeepsTheCompletedPoints) {
     // busy machine; the largest takes tens of seconds).
     const QStringList study{"--vars", "7", "--scope", "all", "--rho", "0.2", "--sims", "40000", "--seed", "6"};
     QProcess p;
-    p.start(QStringLiteral(RHOX_BATCH_PATH), study + QStringList{"--sweep", "n=8,9,10,2000", "--format", "json"});
+    p.start(QStringLiteral(RHOX_BATCH_PATH),
+            study + QStringList{"--sweep", "n=8,9,10,2000", "--format", "json", "--target", "0.999"});
     ASSERT_TRUE(p.waitForStarted());
     QThread::msleep(4000);
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
@@ -241,6 +278,23 @@ TEST(BatchSweep, InterruptKeepsTheCompletedPoints) {
     EXPECT_LT(points.size(), 4);
     if (QThread::idealThreadCount() > 1) {
         EXPECT_GE(points.size(), 1);
+    }
+    // No target is reached by the small sizes, and n = 2000 (or a smaller
+    // one) did not complete: the smallest n that reaches it is not known.
+    int first_missing = 2000;
+    for (int i = 0, n = 8; n <= 10; ++n) {
+        if (i < points.size() && points[i].toObject()["n"].toInt() == n) {
+            ++i;
+        } else {
+            first_missing = n;
+            break;
+        }
+    }
+    for (const auto& v : o["target"].toObject()["findings"].toArray()) {
+        const auto f = v.toObject();
+        EXPECT_EQ(f["status"].toString(), "not_determined") << f["figure"].toString().toStdString();
+        EXPECT_TRUE(f["n"].isNull());
+        EXPECT_EQ(f["first_missing"].toInt(), first_missing);
     }
     for (const auto& v : points) {
         const auto point = v.toObject();

@@ -247,28 +247,101 @@ TEST(Target, SmallestNThatReachesItWithTheIntervalsVerdict) {
     const auto f = FindTarget(points, 0.8);
     ASSERT_EQ(f.size(), 4u);
     EXPECT_EQ(f[0].curve, PowerCurve::AllEffects);
+    EXPECT_EQ(f[0].status, TargetStatus::Reached);
     EXPECT_EQ(f[0].point, 2);
     EXPECT_EQ(f[0].rate.count, 800);
     EXPECT_EQ(f[0].verdict, Verdict::Reached);
     // Bonferroni: 250, 395, 400, 475 -> never; the highest is the last.
     EXPECT_EQ(f[1].curve, PowerCurve::AllEffectsBonf);
+    EXPECT_EQ(f[1].status, TargetStatus::NotReached);
     EXPECT_EQ(f[1].point, -1);
     EXPECT_EQ(f[1].best, 3);
     EXPECT_EQ(f[1].verdict, Verdict::Below);
-    // At least one: 1000 (capped), ... -> the first point already.
+    // At least one: 1000 (capped), ... -> the first point already: a smaller
+    // n than the sweep's first might reach it too.
+    EXPECT_EQ(f[2].status, TargetStatus::AtOrBelow);
     EXPECT_EQ(f[2].point, 0);
     EXPECT_EQ(f[2].verdict, Verdict::Above);
     // At least one, Bonferroni: 500, 790, 800, 950 -> as "all" at alpha.
     EXPECT_EQ(f[3].point, 2);
+}
 
-    // Points that did not complete, and sweeps without effects, find nothing.
-    auto partial = Points({{10, 500}, {20, 900}}, 1000);
-    partial[1].run.reset();
-    EXPECT_EQ(FindTarget(partial, 0.8)[0].point, -1);
-    EXPECT_EQ(FindTarget(partial, 0.8)[0].best, 0);
-    auto none = Points({{10, 0}}, 1000);
-    none[0].run->num_effects = 0;
-    EXPECT_EQ(FindTarget(none, 0.8)[0].best, -1);
+// Which points completed decides what can be said: a target is placed only
+// where every smaller n of the sweep has completed.
+TEST(Target, OnlyWhereEverySmallerNHasCompleted) {
+    struct Case {
+        std::vector<int> rates;  // samples with all effects found, of 1000
+        std::vector<bool> done;
+        TargetStatus status;
+        int point, best, missing;
+    } cases[] = {
+        // A stopped sweep runs the largest n first: the small ones are missing.
+        {{850, 900, 950}, {false, true, true}, TargetStatus::NotDetermined, -1, -1, 0},
+        {{500, 850, 950}, {true, false, true}, TargetStatus::NotDetermined, -1, -1, 1},
+        {{500, 700, 950}, {true, true, false}, TargetStatus::NotDetermined, -1, -1, 2},
+        // Reached before the first gap: known.
+        {{500, 850, 950}, {true, true, false}, TargetStatus::Reached, 1, -1, -1},
+        {{850, 900, 950}, {true, false, false}, TargetStatus::AtOrBelow, 0, -1, -1},
+        {{850, 900, 950}, {true, true, true}, TargetStatus::AtOrBelow, 0, -1, -1},
+        {{500, 700, 790}, {true, true, true}, TargetStatus::NotReached, -1, 2, -1},
+        {{500, 790, 700}, {true, true, true}, TargetStatus::NotReached, -1, 1, -1},
+        {{500, 810, 950}, {true, true, true}, TargetStatus::Reached, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> spec;
+        for (size_t i = 0; i < c.rates.size(); ++i) spec.push_back({10 * static_cast<int>(i + 1), c.rates[i]});
+        auto points = Points(spec, 1000);
+        for (size_t i = 0; i < points.size(); ++i)
+            if (!c.done[i]) points[i].run.reset();
+        const TargetFinding f = FindTarget(points, 0.8)[0];
+        SCOPED_TRACE(::testing::PrintToString(c.rates) + " " + ::testing::PrintToString(c.done));
+        EXPECT_EQ(f.status, c.status);
+        EXPECT_EQ(f.point, c.point);
+        EXPECT_EQ(f.best, c.best);
+        EXPECT_EQ(f.missing, c.missing);
+    }
+    // A sweep without effects has nothing to find.
+    auto none = Points({{10, 0}, {20, 0}}, 1000);
+    for (auto& p : none) p.run->num_effects = 0;
+    for (const TargetFinding& f : FindTarget(none, 0.8)) {
+        EXPECT_EQ(f.status, TargetStatus::NoEffects);
+        EXPECT_EQ(f.point, -1);
+        EXPECT_EQ(f.best, -1);
+    }
+}
+
+// The exact lines' target: per distinct rho, at alpha and at Bonferroni.
+TEST(Target, ExactTargetsPerCorrelationAndLevel) {
+    auto s = test::Validated({.vars = 4, .scope = Scope::All, .seed = "1"}, MixedRho);
+    ASSERT_TRUE(s);
+    const auto pairs = TestedPairs(Scope::All, 4);
+    const auto t = FindExactTargets(*s, pairs, 20, 80, 0.8);
+    ASSERT_EQ(t.size(), 4u);
+    const double bonf = BonferroniAlpha(0.05, 6);
+    struct {
+        double rho;
+        bool bonferroni;
+        double level;
+    } want[] = {{0.4, false, 0.05}, {0.4, true, bonf}, {0.0, false, 0.05}, {0.0, true, bonf}};
+    for (size_t i = 0; i < t.size(); ++i) {
+        EXPECT_EQ(t[i].rho, want[i].rho);
+        EXPECT_EQ(t[i].bonferroni, want[i].bonferroni);
+        const auto reach = ExactReach(want[i].rho, want[i].level, true, 20, 80, 0.8);
+        EXPECT_EQ(t[i].status, !reach ? TargetStatus::NotReached
+                               : *reach == 20 ? TargetStatus::AtOrBelow
+                                              : TargetStatus::Reached);
+        EXPECT_EQ(t[i].n, reach ? *reach : 80);
+        EXPECT_EQ(t[i].power, RejectionProbability(want[i].rho, t[i].n, want[i].level, true));
+    }
+    EXPECT_EQ(t[0].status, TargetStatus::Reached);  // rho .4 needs about 47
+    EXPECT_EQ(t[2].status, TargetStatus::NotReached);
+    // A target the first n reaches already; one test: no Bonferroni line.
+    auto one = test::Validated({.vars = 2, .scope = Scope::All, .rho = "0.5", .seed = "1"});
+    ASSERT_TRUE(one);
+    const auto low = FindExactTargets(*one, TestedPairs(Scope::All, 2), 30, 60, 0.5);
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0].status, TargetStatus::AtOrBelow);
+    EXPECT_EQ(low[0].n, 30);
 }
 
 TEST(Target, VerdictsAgainstTheWilsonInterval) {

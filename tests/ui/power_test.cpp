@@ -221,6 +221,27 @@ private slots:
                  QStringLiteral("Stopped: %1 of 4 sample sizes completed").arg(sweep->pointsDone()));
         QVERIFY(w.pget<QPushButton>("btn_start")->isEnabled());
         QVERIFY(!w.pget<QPushButton>("btn_stop")->isEnabled());
+        // A target is placed only where every smaller n has completed.
+        const QString reach = w.pget<QLabel>("lbl_reach")->text();
+        auto at = QRegularExpression(QStringLiteral("reaches 0.80 (first at|at or below) n = (\\d+)")).globalMatch(reach);
+        while (at.hasNext()) {
+            const int n = at.next().captured(2).toInt();
+            for (const auto& p : sweep->points())
+                if (p.n < n) QVERIFY2(p.done(), qPrintable(reach));
+        }
+        if (!sweep->points().front().done()) QVERIFY2(reach.contains(QStringLiteral("not determined")), qPrintable(reach));
+    }
+
+    void tinyBonferroniLevelKeepsItsDigits() {
+        Window w;
+        w.select("rdo_7");
+        w.select("rdo_all");
+        w.set("txt_a", "0.0001");
+        w.set("txt_seed", "3");
+        w.range("10", "20", "10", "20", "0.8");
+        QVERIFY(w.sweep());
+        const QString study = w.pget<QLabel>("lbl_study")->text();
+        QVERIFY2(study.contains(QStringLiteral("Bonferroni \u03B1 = 4.76e-06;")), qPrintable(study));
     }
 
     void savesTheChartAsPngOrSvg() {

@@ -464,7 +464,10 @@ void TPowerForm::drawChart() {
                                                 : QString(),
                                 el.bonferroni ? QStringLiteral("Bonferroni") : QStringLiteral("\u03B1"));
         if (el.reach) {
-            name += QStringLiteral(" (%1 at n = %2)").arg(target_text, IntText(*el.reach));
+            // The first n of the range reaching it: a smaller n might too.
+            name += QStringLiteral(" (%1 at %2n = %3)")
+                        .arg(target_text, *el.reach == first ? QStringLiteral("or below ") : QString(),
+                             IntText(*el.reach));
             drops.push_back({line, static_cast<double>(*el.reach), target_, colour});
         } else {
             name += QStringLiteral(" (below %1)").arg(target_text);
@@ -500,10 +503,16 @@ void TPowerForm::drawChart() {
                                     CurveAtBonferroni(c) ? QStringLiteral("Bonferroni") : QStringLiteral("\u03B1"));
             const TargetFinding& f = findings[ci];
             if (f.point >= 0) {
-                name += QStringLiteral(" (%1 at n = %2)").arg(target_text, IntText(points[f.point].n));
+                name += QStringLiteral(" (%1 at %2n = %3)")
+                            .arg(target_text,
+                                 f.status == TargetStatus::AtOrBelow ? QStringLiteral("or below ") : QString(),
+                                 IntText(points[f.point].n));
                 drops.push_back({dots, points[f.point].n + dx, target_, st.colour});
-            } else if (f.best >= 0) {
+            } else if (f.status == TargetStatus::NotReached) {
                 name += QStringLiteral(" (below %1)").arg(target_text);
+            } else if (f.status == TargetStatus::NotDetermined && !running()) {
+                // Stopped before every smaller n completed.
+                name += QStringLiteral(" (%1: not determined)").arg(target_text);
             }
             dots->setName(name);
             add(dots);
@@ -547,12 +556,18 @@ void TPowerForm::showFindings() {
         const QString rate = QStringLiteral("%1 (95% interval %2 \u2013 %3)")
                                  .arg(FixedText(f.rate.p, 4, loc_), FixedText(f.rate.lo, 4, loc_),
                                       FixedText(f.rate.hi, 4, loc_));
-        if (f.point >= 0)
+        if (f.status == TargetStatus::Reached)
             lines << QStringLiteral("%1: reaches %2 first at n = %3 with %4: %5.")
                          .arg(what, target_text, IntText(points[f.point].n), rate, VerdictText(f.verdict));
-        else if (f.best >= 0)
+        else if (f.status == TargetStatus::AtOrBelow)
+            lines << QStringLiteral("%1: reaches %2 at or below n = %3, the first n of the range, with %4: %5.")
+                         .arg(what, target_text, IntText(points[f.point].n), rate, VerdictText(f.verdict));
+        else if (f.status == TargetStatus::NotReached)
             lines << QStringLiteral("%1: no n of this range reaches %2; the highest rate is %3 at n = %4.")
                          .arg(what, target_text, rate, IntText(points[f.best].n));
+        else if (f.status == TargetStatus::NotDetermined && f.missing >= 0)
+            lines << QStringLiteral("%1: not determined: no completed n reaches %2, and n = %3 has not completed.")
+                         .arg(what, target_text, IntText(points[f.missing].n));
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Every tested correlation is 0: there is no effect to find, and every rejection "
