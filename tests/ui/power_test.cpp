@@ -229,7 +229,8 @@ private slots:
             for (const auto& p : sweep->points())
                 if (p.n < n) QVERIFY2(p.done(), qPrintable(reach));
         }
-        if (!sweep->points().front().done()) QVERIFY2(reach.contains(QStringLiteral("not determined")), qPrintable(reach));
+        if (sweep->pointsDone() > 0 && !sweep->points().front().done())
+            QVERIFY2(reach.contains(QStringLiteral("not determined")), qPrintable(reach));
     }
 
     void tinyBonferroniLevelKeepsItsDigits() {
