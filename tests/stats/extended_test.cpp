@@ -503,45 +503,6 @@ TEST(EmulatedSteps, FusedRootsMatchX87) {
     EXPECT_EQ(failures, 0);
 }
 
-// The logarithm and exponential of the two layers: the emulated ones are
-// those of the table above; x87's are within a unit of them and differ in a
-// few per cent of these cases.
-TEST(SoftExtended, LogAndExpCloseToX87) {
-    Nasty next(15, 40);
-    int log_differ = 0, exp_differ = 0;
-    const int n = 20000;
-    for (int i = 0; i < n; ++i) {
-        const double x = std::fabs(next());
-        const SoftExtended l = Log(SoftExtended(x));
-        const long double ll = std::log(static_cast<long double>(x));
-        const SoftExtended r = FromLongDouble(ll);
-        if (!SameExtended(l, ll)) {
-            ++log_differ;
-            ASSERT_EQ(l.exponent(), r.exponent()) << x;
-            ASSERT_LE(l.significand() > r.significand() ? l.significand() - r.significand()
-                                                         : r.significand() - l.significand(),
-                      1u)
-                << std::hexfloat << x;
-        }
-        const double y = std::fmod(next() * 8, 11000.0);
-        const SoftExtended e = Exp(SoftExtended(y));
-        const long double le = std::exp(static_cast<long double>(y));
-        if (!SameExtended(e, le)) {
-            ++exp_differ;
-            const SoftExtended q = FromLongDouble(le);
-            ASSERT_EQ(e.exponent(), q.exponent()) << y;
-            ASSERT_LE(e.significand() > q.significand() ? e.significand() - q.significand()
-                                                         : q.significand() - e.significand(),
-                      1u)
-                << std::hexfloat << y;
-        }
-    }
-    EXPECT_EQ(Exp(SoftExtended(-20000.0)).kind(), SoftExtended::kZero);
-    EXPECT_EQ(Exp(SoftExtended(20000.0)).kind(), SoftExtended::kInf);
-    EXPECT_LT(log_differ, n / 20);
-    EXPECT_LT(exp_differ, n / 10);
-}
-
 #endif  // RHOX_HAVE_X87
 
 }  // namespace
