@@ -1,9 +1,8 @@
 // Writes, as raw doubles on standard output, the polar factors of the first
 // COUNT accepted pairs of seed 1 ("factors COUNT"), or the p values of COUNT
 // sample correlations ("pvalues COUNT": r drawn uniformly, n from 3 to 2000,
-// both tails). Run by two builds (x87 and emulated arithmetic), the outputs
-// show how often the two layers' logarithm and exponential change a result:
-// tools/compare_layers.sh.
+// both tails). Run by two builds, the outputs show how often their results
+// differ: tools/compare_layers.sh.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
