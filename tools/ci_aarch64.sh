@@ -24,7 +24,7 @@ reference_results
 # The exact-theory suites (Boost.Math quadrature and series, no simulation)
 # run natively only: under qemu they would take most of CI's time.
 exclude='Batch*:ExactCoverage.*:RejectionProbability.*:CorrelationDensity.*:CriticalR.*:IndependentAnyRate.*'
-exclude+=':ExactForPair.*:ExactForFamily.*:NoStepRejectionProbability.*:ProcedureExact.*'
+exclude+=':ExactForPair.*:ExactForFamily.*:NoStepRejectionProbability.*:ProcedureExact.*:DirectionalPower.*'
 
 rm -f build/ci/dump.tmp
 pids=()
