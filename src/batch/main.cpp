@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     rhox::ResetToStartup(s);
     s.num_vars = o.vars;
     s.num_tests = rhox::NumTests(o.scope, o.vars);
-    s.two_tailed = o.two_tailed;
+    rhox::SetTail(s, o.tail);
     s.run_ok = true;
     const auto result = rhox::ValidateParameters(s, o.texts, QLocale::c());
     if (!result.ok) {

@@ -319,8 +319,7 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
         ts << s.num_sims << " simulations asked, " << s.sims_done << " completed";
     else
         ts << s.num_sims << (s.num_sims == 1 ? " simulation" : " simulations");
-    ts << ", " << (s.two_tailed ? "two" : "one")
-       << "-tailed, seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
+    ts << ", " << TailText(TailOf(s)) << ", seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Adjusted Alpha: " << AdjustedAlphaLine(s) << " (Bonferroni adjustment)\n\n";
     if (s.num_sims == 1) {
         ts << "Single Sample Analysis (H0:Rho=0)\n";
@@ -365,6 +364,7 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
     ts << "run,num_tests," << s.num_tests << ",,,,," << noDetails << "\n";
+    ts << "run,alternative," << TailName(TailOf(s)) << ",,,,," << noDetails << "\n";
     ts << "run,alpha,,," << CsvNumber(s.alpha) << "," << CsvNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","
@@ -395,7 +395,7 @@ QString Json(const SimulationState& s, const std::vector<int>& pairs, const Opti
     QTextStream ts(&out);
     ts << "{\"seed\": " << s.seed << ", \"sims_done\": " << s.sims_done << ", \"num_tests\": " << s.num_tests
        << ", \"alpha\": " << JsonNumber(s.alpha) << ", \"bonf_alpha\": " << JsonNumber(s.bonf_alpha)
-       << ", \"pairs\": [";
+       << ", \"alternative\": \"" << TailName(TailOf(s)) << "\", \"pairs\": [";
     for (size_t i = 0; i < pairs.size(); ++i) {
         const int k = pairs[i];
         ts << (i ? ", " : "") << "{\"pair\": \"" << kPairs[k].label << "\", \"rejects\": " << s.rejects[k]

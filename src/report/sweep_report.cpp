@@ -292,7 +292,7 @@ QString SweepText(const Sweep& sweep, const SweepReportOptions& o) {
     ts << "RHOX sweep: " << b.num_vars << " variables, " << b.num_tests << (b.num_tests == 1 ? " test" : " tests")
        << ", " << b.num_sims << (b.num_sims == 1 ? " simulation" : " simulations") << " at each of "
        << points.size() << (points.size() == 1 ? " sample size" : " sample sizes") << ", "
-       << (b.two_tailed ? "two" : "one") << "-tailed, seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
+       << TailText(TailOf(b)) << ", seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Sample sizes: " << SizesText(points) << "\n";
     ts << "Adjusted Alpha: (" << Fixed(b.alpha, 3) << " / " << b.num_tests << ") = "
        << Fixed(BonferroniAlpha(b.alpha, b.num_tests), 5) << " (Bonferroni adjustment)\n";
@@ -331,7 +331,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     QString out;
     QTextStream ts(&out);
     // The header from the rows every point has.
-    QStringList h{QStringLiteral("n"), QStringLiteral("sims_done")};
+    QStringList h{QStringLiteral("n"), QStringLiteral("sims_done"), QStringLiteral("alternative")};
     const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
@@ -353,7 +353,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     ts << h.join(QLatin1Char(',')) << "\n";
     for (const SweepPoint* p : done) {
         const SimulationState& s = *p->run;
-        QStringList v{IntText(p->n), IntText(s.sims_done)};
+        QStringList v{IntText(p->n), IntText(s.sims_done), QLatin1String(TailName(TailOf(s)))};
         const std::vector<Row> rows = RowsOf(s, pairs, &p->exact);
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool is_pair = i < pairs.size();
@@ -386,7 +386,8 @@ QString SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     ts << "{\"seed\": " << b.seed << ", \"num_vars\": " << b.num_vars << ", \"num_tests\": " << b.num_tests
        << ", \"sims\": " << b.num_sims << ", \"alpha\": " << Num(b.alpha)
        << ", \"bonf_alpha\": " << Num(BonferroniAlpha(b.alpha, b.num_tests))
-       << ", \"two_tailed\": " << (b.two_tailed ? "true" : "false") << ", \"sizes\": [";
+       << ", \"two_tailed\": " << (b.two_tailed ? "true" : "false") << ", \"alternative\": \""
+       << TailName(TailOf(b)) << "\", \"sizes\": [";
     for (size_t i = 0; i < points.size(); ++i) ts << (i ? ", " : "") << points[i].n;
     ts << "], \"points_done\": " << done.size() << ", \"stopped\": " << (done.size() < points.size() ? "true" : "false")
        << ", \"points\": [";

@@ -138,9 +138,9 @@ std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int
     return out;
 }
 
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target) {
+std::optional<int> ExactReach(double rho, double level, Tail tail, int from, int to, double target) {
     if (from > to) return std::nullopt;
-    auto reaches = [&](int n) { return RejectionProbability(rho, n, level, two_tailed) >= target; };
+    auto reaches = [&](int n) { return RejectionProbability(rho, n, level, tail) >= target; };
     if (reaches(from)) return from;
     if (!reaches(to)) return std::nullopt;
     // reaches(lo) is false, reaches(hi) true.

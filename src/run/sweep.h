@@ -118,8 +118,9 @@ std::vector<TargetFinding> FindTarget(const std::vector<SweepPoint>& points, dou
 std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int>& pairs);
 
 // Smallest n from `from` to `to` at which the exact rejection probability of
-// one test reaches `target`, or nullopt. The probability grows with n for
-// rho != 0.
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target);
+// one test reaches `target`, or nullopt. The probability grows with n when
+// rho points the way of the alternative (any rho != 0 two-sided) and falls
+// with n when it points against it: then only `from` can reach the target.
+std::optional<int> ExactReach(double rho, double level, Tail tail, int from, int to, double target);
 
 }  // namespace rhox

@@ -45,8 +45,9 @@ TEST(Batch, JsonHasTheDocumentedShape) {
     const auto doc = QJsonDocument::fromJson(r.out, &err);
     ASSERT_EQ(err.error, QJsonParseError::NoError) << r.out.toStdString();
     const auto o = doc.object();
-    EXPECT_EQ(o.keys(), (QStringList{"alpha", "bonf_alpha", "bonf_family_wise", "family_wise", "last_sample",
-                                     "num_tests", "pairs", "seed", "sims_done"}));
+    EXPECT_EQ(o.keys(), (QStringList{"alpha", "alternative", "bonf_alpha", "bonf_family_wise", "family_wise",
+                                     "last_sample", "num_tests", "pairs", "seed", "sims_done"}));
+    EXPECT_EQ(o["alternative"].toString(), "two-sided");
     EXPECT_EQ(o["seed"].toInt(), 1);
     EXPECT_EQ(o["sims_done"].toInt(), 2000);
     EXPECT_EQ(o["num_tests"].toInt(), 2);
@@ -161,7 +162,7 @@ TEST(Batch, HelpDocumentsEveryOption) {
     EXPECT_TRUE(r.out.contains("-n <N>"));
     EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
     for (const char* opt : {"--vars", "--scope", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
-                            "--sd", "--one-tailed", "--format", "--procedures"})
+                            "--sd", "--alternative", "--one-tailed", "--format", "--procedures"})
         EXPECT_TRUE(r.out.contains(opt)) << opt;
 }
 

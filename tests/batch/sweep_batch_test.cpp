@@ -71,10 +71,10 @@ TEST(BatchSweep, EachPointIsTheSingleRunWithThatN) {
         ASSERT_EQ(single.exit_code, 0);
         ExpectPointIsSingleRun(point, Json(single.out));
         EXPECT_EQ(point["num_effects"].toInt(), 3);
-        // The exact power of a null pair is its level (2 alpha one-tailed).
+        // The exact power of a null pair is its level, alpha, one-tailed too.
         const auto pair14 = point["pairs"].toArray()[3].toObject();
         EXPECT_EQ(pair14["pair"].toString(), "1-4");
-        EXPECT_DOUBLE_EQ(pair14["exact"].toDouble(), 0.1);
+        EXPECT_DOUBLE_EQ(pair14["exact"].toDouble(), 0.05);
         const auto fw = point["family_wise"].toObject();
         EXPECT_LE(fw["effect_all"].toObject()["count"].toInt(), fw["effect_any"].toObject()["count"].toInt());
     }

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {4, 20, 57, 100},
                                 2,
                                 false},
-                      SweepCase{{.vars = 7, .scope = Scope::All, .sims = "400", .seed = "-9", .two_tailed = false},
+                      SweepCase{{.vars = 7, .scope = Scope::All, .sims = "400", .seed = "-9", .tail = Tail::Greater},
                                 {8, 30, 2000},
                                 3,
                                 true},
@@ -289,16 +289,28 @@ TEST(Target, VerdictsAgainstTheWilsonInterval) {
 
 TEST(Target, ExactReachIsTheFirstNWhosePowerReachesIt) {
     // Each probability is a numerical integration: a short scan.
-    for (auto [rho, level] : {std::pair{0.5, 0.05}, std::pair{-0.5, 0.05 / 6}}) {
+    const struct {
+        double rho, level;
+        Tail tail;
+    } cases[] = {{0.5, 0.05, Tail::TwoSided}, {-0.5, 0.05 / 6, Tail::TwoSided}, {0.5, 0.05, Tail::Greater},
+                 {-0.4, 0.01, Tail::Less}};
+    for (const auto& [rho, level, tail] : cases) {
         std::optional<int> scan;
         for (int n = 10; n <= 80 && !scan; ++n)
-            if (RejectionProbability(rho, n, level, true) >= 0.8) scan = n;
+            if (RejectionProbability(rho, n, level, tail) >= 0.8) scan = n;
         ASSERT_TRUE(scan);
-        EXPECT_EQ(ExactReach(rho, level, true, 10, 80, 0.8), scan) << rho << " " << level;
-        EXPECT_EQ(ExactReach(rho, level, true, 10, *scan - 1, 0.8), std::nullopt);
+        EXPECT_EQ(ExactReach(rho, level, tail, 10, 80, 0.8), scan) << rho << " " << level;
+        EXPECT_EQ(ExactReach(rho, level, tail, 10, *scan - 1, 0.8), std::nullopt);
     }
-    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.8), std::nullopt);
-    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.05), 4);
+    EXPECT_EQ(ExactReach(0.0, 0.05, Tail::TwoSided, 4, 400, 0.8), std::nullopt);
+    EXPECT_EQ(ExactReach(0.0, 0.05, Tail::TwoSided, 4, 400, 0.05), 4);
+    // Against the alternative the power falls with n: only the first n can
+    // reach a target, and it stays below alpha at every n.
+    EXPECT_EQ(ExactReach(-0.5, 0.05, Tail::Greater, 4, 400, 0.05), std::nullopt);
+    const double first = RejectionProbability(0.1, 5, 0.6, Tail::Less);
+    EXPECT_GT(first, RejectionProbability(0.1, 50, 0.6, Tail::Less));
+    EXPECT_EQ(ExactReach(0.1, 0.6, Tail::Less, 5, 50, first), 5);
+    EXPECT_EQ(ExactReach(0.1, 0.6, Tail::Less, 5, 50, first + 1e-9), std::nullopt);
 }
 
 TEST(SweepSizes, RangesListsAndRefusals) {

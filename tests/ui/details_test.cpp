@@ -2,6 +2,8 @@
 #include <QtTest/QtTest>
 
 #include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QLineSeries>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -53,6 +55,8 @@ private slots:
     void dependentTestsGetTheApproximationWithoutVerdict();
     void familyRowsVisibleWithTwentyOneTests();
     void axisNeverShowsMinusZero();
+    void oneTailedRegionsLieOnOneSide_data();
+    void oneTailedRegionsLieOnOneSide();
 };
 
 void DetailsTest::defaultsShowRowsChartAndNoMarks() {
@@ -272,6 +276,57 @@ void DetailsTest::axisNeverShowsMinusZero() {
             }
         }
     }
+}
+
+
+// A one-tailed run: null pairs keep alpha as their exact rate, and the
+// histogram shades one rejection region per level, on the alternative's
+// side, from the one-tailed critical r (n = 28: .317 at .05, .374 at .025).
+void DetailsTest::oneTailedRegionsLieOnOneSide_data() {
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("greater") << static_cast<int>(Tail::Greater)
+                             << QStringList{"r > 0.317 (alpha)", "r > 0.374 (Bonferroni)"}
+                             << QStringLiteral("one-tailed (\u03C1 > 0)");
+    QTest::newRow("less") << static_cast<int>(Tail::Less)
+                          << QStringList{"r < -0.317 (alpha)", "r < -0.374 (Bonferroni)"}
+                          << QStringLiteral("one-tailed (\u03C1 < 0)");
+}
+
+void DetailsTest::oneTailedRegionsLieOnOneSide() {
+    QFETCH(int, tail);
+    QFETCH(QStringList, names);
+    QFETCH(QString, caption);
+    RRecord record;
+    auto s = rhox::test::Validated({.vars = 3, .scope = Scope::One, .sims = "2000", .tail = static_cast<Tail>(tail)});
+    QVERIFY(s);
+    RunSimulations(*s, TestedPairs(Scope::One, 3), {}, &record);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("lbl_params"))->text().contains(caption));
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColExact), QStringLiteral("0.0500"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColBonfExact), QStringLiteral("0.0250"));
+    QCOMPARE(Cell(form.familyTable(), form.familyRow(0), TDetailsForm::ColExact), QStringLiteral("0.0975"));
+
+    auto* view = form.findChild<QChartView*>(QStringLiteral("chart_r"));
+    QVERIFY(view && view->chart());
+    QStringList seen;
+    for (QAbstractSeries* series : view->chart()->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        if (!area || !area->name().startsWith(QLatin1Char('r'))) continue;
+        seen << area->name();
+        const double x0 = area->upperSeries()->at(0).x(), x1 = area->upperSeries()->at(1).x();
+        // Greater: from the critical r upwards; Less: up to it.
+        if (static_cast<Tail>(tail) == Tail::Greater)
+            QVERIFY2(x0 > 0.3 && x1 > x0, qPrintable(area->name()));
+        else
+            QVERIFY2(x1 < -0.3 && x0 < x1, qPrintable(area->name()));
+    }
+    QCOMPARE(seen, names);
+    // One region per level, the histogram, the exact curve and the rho line.
+    QCOMPARE(view->chart()->series().size(), 5);
 }
 
 QTEST_MAIN(DetailsTest)

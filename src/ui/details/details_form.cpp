@@ -27,6 +27,7 @@
 #include "state/pair_index.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
+#include "ui/common/tail_text.h"
 
 namespace rhox::ui {
 
@@ -215,7 +216,7 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
     sims_done_ = s.sims_done;
     alpha_ = s.alpha;
     bonf_alpha_ = s.bonf_alpha;
-    two_tailed_ = s.two_tailed;
+    tail_ = TailOf(s);
 
     pairs_.clear();
     for (int pos = 0; pos < static_cast<int>(pair_index_.size()); ++pos) {
@@ -226,8 +227,9 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
         d.min_r = record.minR(pos);
         d.max_r = record.maxR(pos);
         // Bins of about a fiftieth of the range the picture shows.
-        const double crit = CriticalR(sample_size_, TwoTailedLevel(bonf_alpha_, two_tailed_));
-        double lo = std::min({d.min_r, -crit, d.rho}), hi = std::max({d.max_r, crit, d.rho});
+        const double crit = CriticalR(sample_size_, bonf_alpha_, tail_);
+        const double edge = tail_ == Tail::TwoSided ? -crit : crit;
+        double lo = std::min({d.min_r, edge, crit, d.rho}), hi = std::max({d.max_r, edge, crit, d.rho});
         if (!(hi > lo)) lo = -1.0, hi = 1.0;
         d.hist = record.histogram(pos, record.fittingBins(RoundBinCount(2.0 / ((hi - lo) / 50.0))));
         pairs_.push_back(std::move(d));
@@ -239,7 +241,7 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
                        "value theory expects from the distribution of r under bivariate normality (exact, or an approximation "
                        "where marked).")
             .arg(IntText(sims_done_), IntText(sample_size_), IntText(static_cast<long long>(pair_index_.size())),
-                 two_tailed_ ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
+                 TailCaption(tail_),
                  GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
 
     fillTable();
@@ -478,11 +480,14 @@ void TDetailsForm::drawChart(int list_pos) {
     const PairData& d = pairs_[list_pos];
     const RHistogram& h = d.hist;
     const int n = sample_size_;
-    const double crit = CriticalR(n, TwoTailedLevel(alpha_, two_tailed_));
-    const double bonf_crit = CriticalR(n, TwoTailedLevel(bonf_alpha_, two_tailed_));
+    const double crit = CriticalR(n, alpha_, tail_);
+    const double bonf_crit = CriticalR(n, bonf_alpha_, tail_);
 
-    // Shown range: the r seen, both critical r on both sides and rho.
-    double lo = std::min({d.min_r, -bonf_crit, d.rho}), hi = std::max({d.max_r, bonf_crit, d.rho});
+    // Shown range: the r seen, the Bonferroni critical r (on both sides for
+    // a two-sided test) and rho.
+    const double bonf_edge = tail_ == Tail::TwoSided ? -bonf_crit : bonf_crit;
+    double lo = std::min({d.min_r, bonf_edge, bonf_crit, d.rho}),
+           hi = std::max({d.max_r, bonf_edge, bonf_crit, d.rho});
     if (!(hi > lo)) lo = -1.0, hi = 1.0;
     // Ends on round multiples of a tick step that gives at most 12 steps.
     double step = 0.25;
@@ -533,10 +538,12 @@ void TDetailsForm::drawChart(int list_pos) {
         series->attachAxis(axis_x);
         series->attachAxis(axis_y);
     };
-    // Rejection regions, the one at alpha under the narrower Bonferroni one.
+    // Rejection regions, the one at alpha under the narrower Bonferroni one:
+    // both tails two-sided, r > c for Greater, r < c for Less.
     auto regions = [&](double c, const QColor& colour, const QString& name) {
         bool first = true;
-        const double spans[2][2] = {{-1.0, -c}, {c, 1.0}};
+        const double spans[2][2] = {{-1.0, tail_ == Tail::TwoSided ? -c : (tail_ == Tail::Less ? c : -1.0)},
+                                    {tail_ == Tail::Less ? 1.0 : c, 1.0}};
         for (const auto& sp : spans) {
             const double x0 = std::max(sp[0], lo), x1 = std::min(sp[1], hi);
             if (!(x1 > x0)) continue;
@@ -547,10 +554,12 @@ void TDetailsForm::drawChart(int list_pos) {
             first = false;
         }
     };
-    regions(crit, QColor(255, 200, 120, 110),
-            QStringLiteral("|r| > %1 (alpha)").arg(FixedText(crit, 3, loc_)));
+    const QString region = tail_ == Tail::TwoSided ? QStringLiteral("|r| > %1 (%2)")
+                           : tail_ == Tail::Greater ? QStringLiteral("r > %1 (%2)")
+                                                    : QStringLiteral("r < %1 (%2)");
+    regions(crit, QColor(255, 200, 120, 110), region.arg(FixedText(crit, 3, loc_), QStringLiteral("alpha")));
     regions(bonf_crit, QColor(235, 120, 60, 110),
-            QStringLiteral("|r| > %1 (Bonferroni)").arg(FixedText(bonf_crit, 3, loc_)));
+            region.arg(FixedText(bonf_crit, 3, loc_), QStringLiteral("Bonferroni")));
 
     // The histogram as a filled step outline.
     auto* steps = new QLineSeries;

@@ -108,7 +108,7 @@ private:
     int sample_size_ = 0;
     int sims_done_ = 0;
     double alpha_ = 0.0, bonf_alpha_ = 0.0;
-    bool two_tailed_ = true;
+    Tail tail_ = Tail::TwoSided;
     int outside_ = 0;
     bool has_procedures_ = false;
     ProcedureTallies procedures_;

@@ -59,7 +59,7 @@ FieldTexts TForm1::fieldTexts() const {
 SweepStudy TForm1::sweepStudy() {
     supplyDefaults();
     if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
-    return {fieldTexts(), state_.num_vars, scope(), state_.two_tailed};
+    return {fieldTexts(), state_.num_vars, scope(), TailOf(state_)};
 }
 
 void TForm1::btn_runClick() {

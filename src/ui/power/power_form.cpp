@@ -30,6 +30,7 @@
 #include "stats/exact_power.h"
 #include "ui/common/file_dialog.h"
 #include "ui/common/message_box.h"
+#include "ui/common/tail_text.h"
 #include "ui/power/power_chart.h"
 
 namespace rhox::ui {
@@ -217,9 +218,9 @@ std::vector<TPowerForm::ExactLine> TPowerForm::ExactLines(const SimulationState&
                 const int n = steps == 0 ? first
                                          : first + static_cast<int>(std::lround(static_cast<double>(i) *
                                                                                 (last - first) / steps));
-                line.points.emplace_back(n, RejectionProbability(rho, n, a, base.two_tailed));
+                line.points.emplace_back(n, RejectionProbability(rho, n, a, TailOf(base)));
             }
-            line.reach = ExactReach(rho, a, base.two_tailed, first, last, target);
+            line.reach = ExactReach(rho, a, TailOf(base), first, last, target);
             lines.push_back(std::move(line));
         }
     }
@@ -297,7 +298,7 @@ void TPowerForm::btn_startClick() {
     ResetToStartup(*base);
     base->num_vars = study.num_vars;
     base->num_tests = NumTests(study.scope, study.num_vars);
-    base->two_tailed = study.two_tailed;
+    SetTail(*base, study.tail);
     base->run_ok = true;
     const ValidationResult checked = ValidateParameters(*base, study.texts, loc_);
     for (const QString& m : checked.messages) ShowMessage(this, m);
@@ -324,7 +325,7 @@ void TPowerForm::btn_startClick() {
         QStringLiteral("From the main window: %1 variables; tested: %2; \u03B1 = %3 %4, Bonferroni \u03B1 = %5; "
                        "seed %6. %7 simulations at each of %8 sample sizes.")
             .arg(IntText(base->num_vars), tested.join(QStringLiteral(", ")), GeneralText(base->alpha, loc_),
-                 base->two_tailed ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
+                 TailCaption(TailOf(*base)),
                  FixedText(BonferroniAlpha(base->alpha, base->num_tests), 5, loc_), IntText(base->seed),
                  IntText(base->num_sims), IntText(static_cast<long long>(sizes.sizes.size()))));
     lbl_reach_->clear();

@@ -37,7 +37,7 @@ struct SweepStudy {
     FieldTexts texts;
     int num_vars = 3;
     Scope scope = Scope::One;
-    bool two_tailed = true;
+    Tail tail = Tail::TwoSided;
 };
 
 class TPowerForm : public QDialog {
