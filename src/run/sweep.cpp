@@ -8,7 +8,10 @@
 namespace rhox {
 
 Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes, bool procedures)
-    : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)), procedures_(procedures) {
+    : base_(std::make_unique<SimulationState>(base)),
+      pairs_(std::move(pairs)),
+      procedures_(procedures),
+      done_(std::make_unique<std::atomic<bool>[]>(sizes.size())) {
     for (int n : sizes) {
         points_.push_back(SweepPoint{n, nullptr, {}, nullptr});
         work_total_ += static_cast<long long>(n) * base.num_sims;
@@ -47,6 +50,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
         }
         point.run = std::move(s);
         point.procedures = std::move(procedures);
+        done_[static_cast<size_t>(&point - points_.data())].store(true, std::memory_order_release);
         points_done_.fetch_add(1, std::memory_order_relaxed);
     }
 }

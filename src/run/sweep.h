@@ -58,6 +58,9 @@ public:
     long long workDone() const { return work_done_.load(std::memory_order_relaxed); }
     long long workTotal() const { return work_total_; }
     int pointsDone() const { return points_done_.load(std::memory_order_relaxed); }
+    // From any thread: whether point i (n order) has completed. Once true the
+    // point is final and may be read while the other points still run.
+    bool pointDone(size_t i) const { return done_[i].load(std::memory_order_acquire); }
 
     // After run(): the points in n order.
     const std::vector<SweepPoint>& points() const { return points_; }
@@ -76,6 +79,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<long long> work_done_{0};
     std::atomic<int> points_done_{0};
+    std::unique_ptr<std::atomic<bool>[]> done_;  // per point, set once it is final
 };
 
 // The rates a sample-size plan looks at: the share of samples in which every

@@ -223,6 +223,46 @@ TEST(SweepStop, KeepsTheCompletedPointsAndDropsTheOthers) {
     EXPECT_EQ(early.workDone(), 0);
 }
 
+// While a sweep runs, a point reported done can be read from another thread
+// and holds its whole run; the flags end as the points do.
+TEST(SweepStop, PointsCanBeReadAsTheyComplete) {
+    const SweepCase c{{.vars = 4, .scope = Scope::All, .sims = "2000", .rho = "0.3", .seed = "12"},
+                      {10, 20, 30, 40, 50, 60}, 2, false};
+    const auto pairs = TestedPairs(c.study.scope, c.study.vars);
+    const auto base = Base(c, 10);
+    Sweep sweep(*base, pairs, c.sizes);
+    for (size_t i = 0; i < c.sizes.size(); ++i) EXPECT_FALSE(sweep.pointDone(i));
+    std::thread runner([&] { sweep.run(2); });
+    std::vector<bool> seen(c.sizes.size(), false);
+    std::vector<int32_t> effect_all(c.sizes.size(), -1);
+    for (size_t found = 0; found < c.sizes.size();) {
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            if (seen[i] || !sweep.pointDone(i)) continue;
+            seen[i] = true;
+            ++found;
+            const SweepPoint& p = sweep.points()[i];
+            ASSERT_TRUE(p.run);
+            EXPECT_EQ(p.run->sims_done, 2000);
+            EXPECT_EQ(p.exact.size(), pairs.size());
+            effect_all[i] = p.run->effect_all;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    runner.join();
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+        EXPECT_TRUE(sweep.pointDone(i));
+        EXPECT_EQ(effect_all[i], sweep.points()[i].run->effect_all);  // what was read was final
+    }
+
+    // Stopped: exactly the completed points are flagged.
+    Sweep stopped(*base, pairs, {10, 2000});
+    std::thread stopper([&] { stopped.run(2); });
+    while (!stopped.pointDone(0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped.requestStop();
+    stopper.join();
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(stopped.pointDone(i), stopped.points()[i].done());
+}
+
 // Points with given counts of samples in which all effects were found.
 std::vector<SweepPoint> Points(const std::vector<std::pair<int, int>>& n_and_all, int sims) {
     std::vector<SweepPoint> points;

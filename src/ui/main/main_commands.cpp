@@ -256,7 +256,7 @@ void TForm1::EditPopulationCorrelations1Click(bool on) {
 
 void TForm1::SimulationDetails1Click() {
     if (detailsStale_) {
-        details_->refresh(record_, &lastProcedures_);
+        details_->refresh(lastRecord_, &lastProcedures_);
         detailsStale_ = false;
     }
     details_->showDetails();
