@@ -113,7 +113,11 @@ public:
     friend SoftExtended Sqrt(const SoftExtended& a);
     friend SoftExtended Log(const SoftExtended& a);
     friend SoftExtended LogSlow(const SoftExtended& a);
+// The exponential the step-by-step way (double-double to about 2^-100,
+// rounded once to 64 bits): Exp's fallback, and its reference in the tests.
+SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Exp(const SoftExtended& a);
+    friend SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Abs(SoftExtended a) {
         a.neg_ = false;
         return a;
@@ -150,6 +154,9 @@ double RootOfQuotientSlow(const SoftExtended& x, double s);
 // The logarithm the step-by-step way (a double-double Newton step, rounded
 // once to 64 bits): Log's fallback, and its reference in the tests.
 SoftExtended LogSlow(const SoftExtended& a);
+// The exponential the step-by-step way (double-double to about 2^-100,
+// rounded once to 64 bits): Exp's fallback, and its reference in the tests.
+SoftExtended ExpSlow(const SoftExtended& a);
 
 namespace detail {
 

@@ -72,14 +72,29 @@ double BetaContinuedFraction(double a, double b, double x) {
     return n;
 }
 
+namespace {
+// ln G(a + b) - ln G(a) - ln G(b), each rounded to double, the differences
+// in extended precision: it depends on a and b alone, and a run's tests
+// share them (a = (n - 2) / 2, b = 1/2), so the last pair's value is kept.
+X LogBetaTerms(double a, double b) {
+    thread_local double last_a = -1.0, last_b = -1.0;
+    thread_local X last;
+    if (!(a == last_a && b == last_b)) {
+        last = X(LogGamma(a + b)) - X(LogGamma(a)) - X(LogGamma(b));
+        last_a = a;
+        last_b = b;
+    }
+    return last;
+}
+}  // namespace
+
 double IncompleteBeta(double a, double b, double x) {
     if (x < 0.0 || x > 1.0) SayOnce(g_betai_said, "pause in routine BETAI\n");
     double bt;
     if (x == 0.0 || x == 1.0) {
         bt = 0.0;
     } else {
-        bt = ToDouble(Exp(X(LogGamma(a + b)) - X(LogGamma(a)) - X(LogGamma(b)) + X(a) * Log(X(x)) +
-                          X(b) * Log(X(1.0) - X(x))));
+        bt = ToDouble(Exp(LogBetaTerms(a, b) + X(a) * Log(X(x)) + X(b) * Log(X(1.0) - X(x))));
     }
     if (X(x) < (X(a) + X(1.0)) / (X(a) + X(b) + X(2.0)))
         return ToDouble(X(bt) * X(BetaContinuedFraction(a, b, x)) / X(a));

@@ -320,6 +320,25 @@ TEST(EmulatedSteps, FastRoutesMatchStepByStep) {
         check_log(SoftExtended::Make(false, ~uint64_t{0} - (k >> 1), -64));
     }
     for (int e = -16000; e <= 16000; e += 7) check_log(SoftExtended::Make(false, uint64_t{1} << 63, e));
+    auto check_exp = [&](const SoftExtended& a) {
+        if (SameSoft(Exp(a), emulated::ExpSlow(a))) return;
+        ++failures;
+        ADD_FAILURE() << (a.negative() ? "-" : "") << std::hex << a.significand() << " 2^" << std::dec
+                      << a.exponent() << ": " << SameSoft(Exp(a), emulated::ExpSlow(a)).message();
+    };
+    for (int i = 0; i < 300000 && failures < 10; ++i) {
+        // Any 64-bit significand from tiny arguments to beyond the fast route
+        // (|a| >= 2^13), doubles, and values next to multiples of ln 2 / 128.
+        const int e = static_cast<int>(rng() % 80) - 130;
+        check_exp(SoftExtended::Make((rng() & 1) != 0, rng() | (uint64_t{1} << 63), e));
+        check_exp(SoftExtended(next()));
+        const double near = std::ldexp(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000), -7) *
+                            0x1.62e42fefa39efp-1;
+        check_exp(SoftExtended::Make(false, rng() | (uint64_t{1} << 63), -63 - static_cast<int>(rng() % 40)) +
+                  SoftExtended(near));
+    }
+    for (double x : {0.0, -0.0, 1.0, -1.0, 8191.9, -8191.9, 8192.0, -11355.0, 11357.0, std::nan("")})
+        check_exp(SoftExtended(x));
     for (double x : {0.0, -1.0, 1.0, std::numeric_limits<double>::infinity(), std::nan("")}) check_log(SoftExtended(x));
 
     auto check = [&](double sxy, double sxx, double syy, const SoftExtended& x, double s) {

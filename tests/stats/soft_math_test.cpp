@@ -77,6 +77,7 @@ TEST(SoftLogExp, ExtendedExponentialTable) {
         const SoftExtended a = SoftExtended::Make(r.neg, r.am, r.ae);
         SCOPED_TRACE(::testing::Message() << (r.neg ? "-" : "") << std::hex << r.am << " 2^" << std::dec << r.ae);
         EXPECT_TRUE(Is(Exp(a), false, r.m, r.e));
+        EXPECT_TRUE(Is(emulated::ExpSlow(a), false, r.m, r.e));
     }
 }
 
