@@ -10,11 +10,16 @@ cd "$(dirname "$0")/.."
 . tools/ci_common.sh
 install_packages qemu-user
 reference_results
+# Besides qemu_test_exclude, the suites that check the run's logic at length
+# (many simulations, the same arithmetic as the rest): under emulation they
+# would double this step's time and add no processor to what is checked.
+heavy='DecideFromP.*:Equivalence.StoppedRunsAgree:Equivalence.ProceduresWithMixedCorrelations:Sweep*:Target.*'
+heavy+=':EffectTallies.*:Run.TypeOneErrorRateMatchesAlpha:MeanBySdBound.*:Cases/SweepPoints.*:*/NullRates.*:*/DirectionalRates.*'
 cpus=(max Nehalem)
 rm -f build/ci/dump-*.tmp
 pids=()
 for cpu in "${cpus[@]}"; do
-  GTEST_FILTER="-$qemu_test_exclude" RHOX_RESULTS_DUMP="build/ci/dump-$cpu.tmp" \
+  GTEST_FILTER="-$qemu_test_exclude:$heavy" RHOX_RESULTS_DUMP="build/ci/dump-$cpu.tmp" \
     qemu-x86_64 -cpu "$cpu" build/tests/rhox_engine_tests >"build/ci/qemu-$cpu-tests.log" 2>&1 &
   pids+=($!)
 done
