@@ -43,7 +43,7 @@ case "${1:-}" in
     package
     tools/package-check.sh build
     # Other builds whose results must be the same to the bit.
-    for step in tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
+    for step in tools/ci_qemu_x86.sh tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
       echo "== $step"
       "$step"
     done

@@ -136,7 +136,7 @@ void BM_PearsonTest_28(benchmark::State& state) {
     for (int i = 0; i < 28; ++i) s->col_x[i] = s->sample[i][0], s->col_y[i] = s->sample[i][1];
     double r, p;
     for (auto _ : state) {
-        PearsonTest(s->col_x, s->col_y, 28, true, r, p);
+        PearsonTest(s->col_x, s->col_y, 28, Tail::TwoSided, r, p);
         benchmark::DoNotOptimize(p);
     }
 }

@@ -1,9 +1,8 @@
 // Writes, as raw doubles on standard output, the polar factors of the first
 // COUNT accepted pairs of seed 1 ("factors COUNT"), or the p values of COUNT
 // sample correlations ("pvalues COUNT": r drawn uniformly, n from 3 to 2000,
-// both tails). Run by two builds (x87 and emulated arithmetic), the outputs
-// show how often the two layers' logarithm and exponential change a result:
-// tools/compare_layers.sh.
+// both tails). Run by two builds, the outputs show how often their results
+// differ: tools/compare_layers.sh.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +40,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "pvalues") == 0) {
         for (long long i = 0; i < count; ++i) {
             const double u = UniformDeviate(*s, state), w = UniformDeviate(*s, state);
-            const double p = PValueFromR(2.0 * u - 1.0, 3 + static_cast<int>(w * 1998.0), (i & 1) == 0);
+            // Every other p one-tailed in the direction of r: half the two-tailed p.
+            const double r = 2.0 * u - 1.0;
+            const Tail tail = (i & 1) == 0 ? Tail::TwoSided : (r < 0.0 ? Tail::Less : Tail::Greater);
+            const double p = PValueFromR(r, 3 + static_cast<int>(w * 1998.0), tail);
             std::fwrite(&p, sizeof p, 1, stdout);
         }
         return 0;

@@ -18,6 +18,13 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# Engine tests left out under qemu-user: the Batch suites start rhox-batch as
+# a child process, which QProcess cannot do from inside qemu-user (the batch
+# tool itself runs under qemu on the batch table); the exact-theory suites
+# (no simulation) would take most of CI's time under emulation.
+qemu_test_exclude='Batch*:ExactCoverage.*:RejectionProbability.*:CorrelationDensity.*:CriticalR.*:IndependentAnyRate.*'
+qemu_test_exclude+=':ExactForPair.*:ExactForFamily.*:NoStepRejectionProbability.*:ProcedureExact.*:DirectionalPower.*'
+
 # The x86-64 build's results (build/, made by build.sh), once per CI run.
 reference_results() {
   mkdir -p build/ci

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# How often the emulated arithmetic's logarithm and exponential change a
-# polar factor or a p value against x87's (not part of CI: it takes a while).
-# Usage: tools/compare_layers.sh X87_BUILD EMULATED_BUILD [FACTORS [PVALUES]]
+# How often two builds' polar factors and p values differ: a measurement
+# build whose x87 layer takes the logarithm and the exponential from this
+# processor's own instructions (-DRHOX_X87_INSTRUCTIONS=ON) against the
+# default build shows what the software definitions change against this
+# processor's x87; two default builds (x87 and emulated layer, or two
+# processors) must not differ at all. Not part of CI: it takes a while.
+# Usage: tools/compare_layers.sh BUILD_A BUILD_B [FACTORS [PVALUES]]
 #   (both built with the layer_check target)
 set -euo pipefail
-a=${1:?x87 build dir}; b=${2:?emulated build dir}
+a=${1:?first build dir}; b=${2:?second build dir}
 factors=${3:-100000000}; pvalues=${4:-1000000}
 differ() {  # differing 8-byte records of two streams
   cmp -l <("$a/bench/layer_check" "$1" "$2") <("$b/bench/layer_check" "$1" "$2") |

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     rhox::ResetToStartup(s);
     s.num_vars = o.vars;
     s.num_tests = rhox::NumTests(o.scope, o.vars);
-    s.two_tailed = o.two_tailed;
+    rhox::SetTail(s, o.tail);
     s.run_ok = true;
     // A seed the window would rewrite (1.9 to 1, 2147483648 to -2147483648)
     // is refused here, where nothing would show the seed actually used.

@@ -85,8 +85,15 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     const QCommandLineOption sd(QStringLiteral("sd"),
                                 QStringLiteral("Population SD of variable K, e.g. --sd 2=15 (repeatable; default 1)."),
                                 QStringLiteral("K=VALUE"));
+    const QCommandLineOption alternative(
+        QStringLiteral("alternative"),
+        QStringLiteral("The alternative hypothesis, as R's cor.test names it: two-sided (rho != 0, the default), "
+                       "greater (rho > 0) or less (rho < 0). A one-tailed p is half the two-tailed p when r lies "
+                       "on the side of the alternative and 1 minus that half otherwise (0.5 at r = 0), so that "
+                       "a test of a null pair rejects in alpha of the samples whatever the tail."),
+        QStringLiteral("ALTERNATIVE"), QStringLiteral("two-sided"));
     const QCommandLineOption oneTailed(QStringLiteral("one-tailed"),
-                                       QStringLiteral("One-tailed p values (half the two-tailed p)."));
+                                       QStringLiteral("The same as --alternative greater."));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("Output format: text, csv or json (default text)."),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
@@ -120,7 +127,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         QStringLiteral("With --sweep: report the smallest n whose rate of samples with all effects found (and "
                        "with at least one found) reaches this power, at alpha and at Bonferroni, e.g. 0.8."),
         QStringLiteral("POWER"));
-    parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, oneTailed, format, details,
+    parser.addOptions({vars, scope, n, alpha, sims, seed, rho, corr, mean, sd, alternative, oneTailed, format, details,
                        procedures, histogram, bins, sweep, target});
     // An unknown option or a missing value is a usage error like any other.
     if (!parser.parse(args)) {
@@ -169,7 +176,20 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         error = QStringLiteral("--format must be text, csv or json");
         return std::nullopt;
     }
-    o.two_tailed = !parser.isSet(oneTailed);
+    const auto tail = TailFromName(parser.value(alternative).toStdString());
+    if (!tail) {
+        error =
+            QStringLiteral("--alternative must be two-sided, greater or less: %1").arg(parser.value(alternative));
+        return std::nullopt;
+    }
+    o.tail = *tail;
+    if (parser.isSet(oneTailed)) {
+        if (parser.isSet(alternative) && o.tail != Tail::Greater) {
+            error = QStringLiteral("--one-tailed means --alternative greater, not %1").arg(parser.value(alternative));
+            return std::nullopt;
+        }
+        o.tail = Tail::Greater;
+    }
     o.details = parser.isSet(details);
     o.procedures = parser.isSet(procedures);
     if (parser.isSet(histogram)) {

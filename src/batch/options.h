@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/run.h"
+#include "stats/significance.h"
 #include "state/validation.h"
 
 namespace rhox::batch {
@@ -16,7 +17,7 @@ enum class Format { Text, Csv, Json };
 struct Options {
     int vars = 3;
     Scope scope = Scope::One;
-    bool two_tailed = true;
+    Tail tail = Tail::TwoSided;  // --alternative (--one-tailed: Greater)
     Format format = Format::Text;
     bool random_seed = false;  // the seed was drawn because none was given
     bool details = false;

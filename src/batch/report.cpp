@@ -274,8 +274,7 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
         ts << s.num_sims << " simulations asked, " << s.sims_done << " completed";
     else
         ts << s.num_sims << (s.num_sims == 1 ? " simulation" : " simulations");
-    ts << ", " << (s.two_tailed ? "two" : "one")
-       << "-tailed, seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
+    ts << ", " << TailText(TailOf(s)) << ", seed " << s.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Adjusted Alpha: " << AdjustedAlphaText(s.alpha, s.num_tests) << " (Bonferroni adjustment)\n\n";
     if (s.num_sims == 1) {
         ts << "Single Sample Analysis (H0:Rho=0)\n";
@@ -323,6 +322,7 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
     ts << "run,num_tests," << s.num_tests << ",,,,," << noDetails << "\n";
+    ts << "run,alternative," << TailName(TailOf(s)) << ",,,,," << noDetails << "\n";
     ts << "run,alpha,,," << CsvNumber(s.alpha) << "," << CsvNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","

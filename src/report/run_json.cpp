@@ -136,10 +136,10 @@ QString JsonHeader(const SimulationState& s, const std::vector<int>& pairs, cons
                .arg(QLatin1String(kJsonSchema), QLatin1String(kind), IntText(s.num_vars),
                     QLatin1String(ScopeKey(study.scope)), tested.join(comma), IntText(s.num_tests),
                     JsonNumber(s.alpha), JsonNumber(BonferroniAlpha(s.alpha, s.num_tests))) +
-           QStringLiteral("\"two_tailed\": %1, \"seed\": %2, \"random_seed\": %3, \"means\": [%4], \"sds\": [%5], "
-                          "\"correlations\": [%6], \"sims\": %7")
-               .arg(Bool(s.two_tailed), IntText(s.seed), Bool(study.random_seed), means.join(comma),
-                    sds.join(comma), corr.join(comma), IntText(s.num_sims));
+           QStringLiteral("\"two_tailed\": %1, \"alternative\": \"%2\", \"seed\": %3, \"random_seed\": %4, "
+                          "\"means\": [%5], \"sds\": [%6], \"correlations\": [%7], \"sims\": %8")
+               .arg(Bool(s.two_tailed), QLatin1String(TailName(TailOf(s))), IntText(s.seed), Bool(study.random_seed),
+                    means.join(comma), sds.join(comma), corr.join(comma), IntText(s.num_sims));
 }
 
 QString JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,

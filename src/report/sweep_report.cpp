@@ -322,7 +322,7 @@ QString SweepText(const Sweep& sweep, const SweepReportOptions& o) {
     ts << "RHOX sweep: " << b.num_vars << " variables, " << b.num_tests << (b.num_tests == 1 ? " test" : " tests")
        << ", " << b.num_sims << (b.num_sims == 1 ? " simulation" : " simulations") << " at each of "
        << points.size() << (points.size() == 1 ? " sample size" : " sample sizes") << ", "
-       << (b.two_tailed ? "two" : "one") << "-tailed, seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
+       << TailText(TailOf(b)) << ", seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Sample sizes: " << SizesText(points) << "\n";
     ts << "Adjusted Alpha: " << AdjustedAlphaText(b.alpha, b.num_tests) << " (Bonferroni adjustment)\n";
     QStringList rhos;
@@ -360,7 +360,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     QString out;
     QTextStream ts(&out);
     // The header from the rows every point has.
-    QStringList h{QStringLiteral("n"), QStringLiteral("sims_done")};
+    QStringList h{QStringLiteral("n"), QStringLiteral("sims_done"), QStringLiteral("alternative")};
     const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
@@ -416,7 +416,7 @@ QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     ts << h.join(QLatin1Char(',')) << "\n";
     for (const SweepPoint* p : done) {
         const SimulationState& s = *p->run;
-        QStringList v{IntText(p->n), IntText(s.sims_done)};
+        QStringList v{IntText(p->n), IntText(s.sims_done), QLatin1String(TailName(TailOf(s)))};
         const std::vector<Row> rows = RowsOf(s, pairs, &p->exact);
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool is_pair = i < pairs.size();

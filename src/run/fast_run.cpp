@@ -12,9 +12,10 @@
 // - Each column's mean, centred values and sum of squares are formed once
 //   and shared by every pair that uses the column, each exactly as the test
 //   forms them; independent accumulations advance side by side.
-// - Whether p falls below a level is decided from |r| outside a narrow band
-//   around the critical value (RejectionRule); inside it, and for the sample
-//   that stays on show, p is computed in full.
+// - Whether p falls below a level is decided from |r| (from r itself for a
+//   one-tailed test) outside a narrow band around the critical value
+//   (RejectionRule); inside it, and for the sample that stays on show, p is
+//   computed in full.
 // The per-sample outcomes are committed in order on the calling thread, which
 // also calls `before` for each simulation and honours a stop exactly as the
 // literal loop does.
@@ -39,10 +40,14 @@
 
 namespace rhox {
 
-RejectionRule::RejectionRule(double level, int n, bool two_tailed) {
-    auto p = [&](double r) { return PValueFromR(r, n, two_tailed); };
-    if (!(p(0.0) >= level)) {  // every p is below the level
-        lo_ = hi_ = -1.0;
+RejectionRule::RejectionRule(double level, int n, Tail tail) {
+    // p as a function of the statistic x, falling as x grows: x is |r| from
+    // 0 to 1 two-sided, r (or -r for Less) from -1 to 1 one-tailed.
+    auto p = [&](double x) { return PValueFromR(tail == Tail::Less ? -x : x, n, tail); };
+    const double least = tail == Tail::TwoSided ? 0.0 : -1.0;
+    if (!(p(least) >= level)) {  // every p is below the level
+        // (below every statistic and the -2 a NaN r sorts as)
+        lo_ = hi_ = -2.0;
         return;
     }
     if (p(1.0) >= level) {  // none is
@@ -50,17 +55,19 @@ RejectionRule::RejectionRule(double level, int n, bool two_tailed) {
         return;
     }
     // p(a) >= level > p(b): bisect to the crossing.
-    double a = 0.0, b = 1.0;
+    double a = least, b = 1.0;
     for (int i = 0; i < 200 && b - a > 1e-15; ++i) {
         const double m = 0.5 * (a + b);
         (p(m) >= level ? a : b) = m;
     }
     // Widen until p is clearly beyond the level on both sides: the p value's
-    // own wobble (its continued fraction stops at a relative 3e-7) stays far
-    // inside 1e-5 of the level.
+    // own wobble (its continued fraction stops at a relative 3e-7, of p or,
+    // where p is near 1, of 1 - p) stays far inside 1e-5 of the smaller of
+    // the level and 1 - level.
+    const double margin = 1e-5 * std::min(level, 1.0 - level);
     double lo = a, hi = b;
-    for (double d = 1e-9; lo > 0.0 && !(p(lo) > level * (1 + 1e-5)); d *= 2) lo = std::max(0.0, a - d);
-    for (double d = 1e-9; hi < 1.0 && !(p(hi) < level * (1 - 1e-5)); d *= 2) hi = std::min(1.0, b + d);
+    for (double d = 1e-9; lo > least && !(p(lo) > level + margin); d *= 2) lo = std::max(least, a - d);
+    for (double d = 1e-9; hi < 1.0 && !(p(hi) < level - margin); d *= 2) hi = std::min(1.0, b + d);
     lo_ = lo;
     hi_ = hi;
 }
@@ -80,27 +87,27 @@ struct Plan : SumsPlan {
           normals(n * p),
           pairs_per_sample((normals + 1) / 2),
           pairs(tested),
-          at_alpha(s.alpha, n, s.two_tailed),
-          at_bonf(s.bonf_alpha, n, s.two_tailed),
+          tail(TailOf(s)),
+          at_alpha(s.alpha, n, tail),
+          at_bonf(s.bonf_alpha, n, tail),
           alpha(s.alpha),
           bonf_alpha(s.bonf_alpha),
-          two_tailed(s.two_tailed),
           procedures(with_procedures),
           levels(MakeProcedureLevels(s.alpha, static_cast<int>(tested.size()))),
           // (a level of 2 is decided at once: every p is below it)
-          at_sidak(with_procedures ? levels.sidak : 2.0, n, s.two_tailed) {
+          at_sidak(with_procedures ? levels.sidak : 2.0, n, tail) {
         if (procedures) {
             for (int j = 0; j < levels.k; ++j) {
-                at_step.emplace_back(levels.step[j], n, s.two_tailed);
-                at_bh.emplace_back(levels.bh[j], n, s.two_tailed);
+                at_step.emplace_back(levels.step[j], n, tail);
+                at_bh.emplace_back(levels.bh[j], n, tail);
             }
         }
     }
     int normals, pairs_per_sample;
     std::vector<int> pairs;
+    Tail tail;
     RejectionRule at_alpha, at_bonf;
     double alpha, bonf_alpha;
-    bool two_tailed;
     // Multiple-testing procedures: their levels and a rule for each.
     bool procedures;
     ProcedureLevels levels;
@@ -110,29 +117,29 @@ struct Plan : SumsPlan {
 
 // The p value of a test, computed once when a decision needs it.
 struct LazyP {
-    LazyP(const double* r_in, int n_in, bool two_tailed_in) : r(r_in), n(n_in), two_tailed(two_tailed_in) {}
+    LazyP(const double* r_in, int n_in, Tail tail_in) : r(r_in), n(n_in), tail(tail_in) {}
     const double* r;
     int n;
-    bool two_tailed;
+    Tail tail;
     uint32_t have = 0;
     double p[kNumPairs];
     double operator()(int pos) {
         if (!(have >> pos & 1u)) {
-            p[pos] = PValueFromR(r[pos], n, two_tailed);
+            p[pos] = PValueFromR(r[pos], n, tail);
             have |= 1u << pos;
         }
         return p[pos];
     }
 };
 
-// The tests whose p is below `level`: from |r| where the rule decides, from
-// p inside its band (seldom: the band is narrow).
-inline uint32_t Below(const RejectionRule& rule, double level, const double* abs_r, int k, LazyP& p) {
+// The tests whose p is below `level`: from the tail statistic x where the
+// rule decides, from p inside its band (seldom: the band is narrow).
+inline uint32_t Below(const RejectionRule& rule, double level, const double* x, int k, LazyP& p) {
     uint32_t above = 0, band = 0;
     const double lo = rule.lo(), hi = rule.hi();
     for (int pos = 0; pos < k; ++pos) {
-        above |= static_cast<uint32_t>(abs_r[pos] > hi) << pos;
-        band |= static_cast<uint32_t>(!(abs_r[pos] < lo) && !(abs_r[pos] > hi)) << pos;
+        above |= static_cast<uint32_t>(x[pos] > hi) << pos;
+        band |= static_cast<uint32_t>(!(x[pos] < lo) && !(x[pos] > hi)) << pos;
     }
     for (; band; band &= band - 1) {
         const int pos = std::countr_zero(band);
@@ -143,18 +150,18 @@ inline uint32_t Below(const RejectionRule& rule, double level, const double* abs
 
 // The procedures' decisions for one sample. A step procedure compares the
 // j-th smallest p with a level c; p(j) < c exactly when at least j of the
-// p are below c. Within a sample all tests share n, so p falls as |r| grows:
-// with the j-th largest |r| beyond the rule's band for c at least j p are
-// below c, and with it short of the band fewer are; only inside the band
-// are the p below c counted. The R tests a procedure rejects are then
-// exactly those whose p is below its R-th level.
+// p are below c. Within a sample all tests share n and the tail, so p falls
+// as the tail statistic x grows: with the j-th largest x beyond the rule's
+// band for c at least j p are below c, and with it short of the band fewer
+// are; only inside the band are the p below c counted. The R tests a
+// procedure rejects are then exactly those whose p is below its R-th level.
 void DecideProcedures(const Plan& plan, const SampleResult& out, uint32_t* m) {
     const int k = static_cast<int>(plan.pairs.size());
-    double abs_r[kNumPairs], key[kNumPairs], sorted[kNumPairs];
+    double x[kNumPairs], key[kNumPairs], sorted[kNumPairs];
     for (int pos = 0; pos < k; ++pos) {
-        abs_r[pos] = std::fabs(out.r[pos]);
-        // A NaN r (never rejected) sorts last, as -1.
-        key[pos] = std::isnan(abs_r[pos]) ? -1.0 : abs_r[pos];
+        x[pos] = TailStatistic(out.r[pos], plan.tail);
+        // A NaN r (never rejected) sorts last, as -2.
+        key[pos] = std::isnan(x[pos]) ? -2.0 : x[pos];
     }
     // Largest first, each placed by counting (no data-dependent branches):
     // before it go the larger keys and the equal keys earlier in the list.
@@ -164,24 +171,24 @@ void DecideProcedures(const Plan& plan, const SampleResult& out, uint32_t* m) {
         for (int q = 0; q < k; ++q) rank += (key[q] > kp) | ((key[q] == kp) & (q < pos));
         sorted[rank] = kp;
     }
-    LazyP p(out.r, plan.n, plan.two_tailed);
+    LazyP p(out.r, plan.n, plan.tail);
     const ProcedureLevels& L = plan.levels;
     // At least j of the p below the level of `rule`.
     auto at_least = [&](int j, const RejectionRule& rule, double level) {
         const int d = rule.decide(sorted[j - 1]);
         if (d != 0) return d > 0;
-        return CountBits(Below(rule, level, abs_r, k, p)) >= j;
+        return CountBits(Below(rule, level, x, k, p)) >= j;
     };
     m[static_cast<int>(Procedure::None)] = out.reject_mask;
     m[static_cast<int>(Procedure::Bonferroni)] = out.bonf_mask;
-    m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, abs_r, k, p);
+    m[static_cast<int>(Procedure::Sidak)] = Below(plan.at_sidak, L.sidak, x, k, p);
     // The tests below the R-th of a family of levels; the first of each
     // family is the Bonferroni level and the last alpha, whose tests are known.
     auto below_level = [&](int r, const std::vector<RejectionRule>& rules, const double* levels) {
         if (r == 0) return 0u;
         if (r == 1) return out.bonf_mask;
         if (r == k) return out.reject_mask;
-        return Below(rules[r - 1], levels[r - 1], abs_r, k, p);
+        return Below(rules[r - 1], levels[r - 1], x, k, p);
     };
     int holm = 0;
     while (holm < k && at_least(holm + 1, plan.at_step[holm], L.step[holm])) ++holm;
@@ -230,10 +237,11 @@ void ProcessSample(const Plan& plan, const RawPair* raw, Scratch& w, SampleResul
         const double r =
             CorrelationFromSums(sxy_of[pos], sums[plan.square_chain[ca]], sums[plan.square_chain[cb]]);
         out.r[pos] = r;
-        int at_a = plan.at_alpha.decide(std::fabs(r));
-        int at_b = plan.at_bonf.decide(std::fabs(r));
+        const double x = TailStatistic(r, plan.tail);
+        int at_a = plan.at_alpha.decide(x);
+        int at_b = plan.at_bonf.decide(x);
         if (at_a == 0 || at_b == 0) {
-            const double pv = PValueFromR(r, n, plan.two_tailed);
+            const double pv = PValueFromR(r, n, plan.tail);
             at_a = pv < plan.alpha ? 1 : -1;
             at_b = pv < plan.bonf_alpha ? 1 : -1;
         }
@@ -432,7 +440,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
             const int k = pairs[pos];
             s.sample_r[k] = last.r[pos];
-            s.sample_p[k] = s.test_p = PValueFromR(last.r[pos], plan.n, plan.two_tailed);
+            s.sample_p[k] = s.test_p = PValueFromR(last.r[pos], plan.n, plan.tail);
         }
     }
     // The generator's cache as the sample-by-sample draw leaves it: the

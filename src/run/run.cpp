@@ -45,7 +45,7 @@ void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, 
         for (int pos = 0; pos < static_cast<int>(pairs.size()); ++pos) {
             const int k = pairs[pos];
             detail::CopyColumns(s, k);
-            PearsonTest(s.col_x, s.col_y, n, s.two_tailed, s.sample_r[k], s.test_p);
+            PearsonTest(s.col_x, s.col_y, n, TailOf(s), s.sample_r[k], s.test_p);
             s.sample_p[k] = s.test_p;
             p[pos] = s.test_p;
             if (observer) observer->add(pos, s.sample_r[k]);

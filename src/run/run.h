@@ -2,12 +2,14 @@
 // Standard C++ only; the front ends (window, batch tool) drive it.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "run/procedure_tallies.h"
 #include "state/simulation_state.h"
 #include "stats/extended.h"
+#include "stats/significance.h"
 
 namespace rhox {
 
@@ -71,15 +73,24 @@ void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs,
                              const BeforeSimulation& before = {}, RObserver* observer = nullptr,
                              ProcedureTallies* procedures = nullptr);
 
-// Decides "p < level" from |r| alone where that is certain. The p value of
-// the test falls as |r| grows; away from a narrow band around the crossing
-// the decision follows from comparing |r| with the band, and inside it the p
-// value is computed exactly.
+// The statistic a test's decision is read from: |r| for a two-sided test,
+// r for the alternative Greater and -r for Less. Its p value falls as the
+// statistic grows, and one statistic gives one p value.
+inline double TailStatistic(double r, Tail tail) {
+    return tail == Tail::TwoSided ? std::fabs(r) : (tail == Tail::Greater ? r : -r);
+}
+
+// Decides "p < level" from the tail statistic alone where that is certain.
+// Away from a narrow band around the crossing the decision follows from
+// comparing the statistic with the band, and inside it the p value is
+// computed exactly. A one-tailed level above 0.5 puts the crossing at a
+// negative statistic: such a test also rejects some r against its direction.
 class RejectionRule {
 public:
-    RejectionRule(double level, int n, bool two_tailed);
+    RejectionRule(double level, int n, Tail tail);
     // -1: certainly not rejected; 1: certainly rejected; 0: compute p.
-    int decide(double abs_r) const { return abs_r < lo_ ? -1 : (abs_r > hi_ ? 1 : 0); }
+    // `x` is TailStatistic(r, tail).
+    int decide(double x) const { return x < lo_ ? -1 : (x > hi_ ? 1 : 0); }
     double lo() const { return lo_; }
     double hi() const { return hi_; }
 

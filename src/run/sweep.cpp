@@ -8,7 +8,10 @@
 namespace rhox {
 
 Sweep::Sweep(const SimulationState& base, std::vector<int> pairs, std::vector<int> sizes, bool procedures)
-    : base_(std::make_unique<SimulationState>(base)), pairs_(std::move(pairs)), procedures_(procedures) {
+    : base_(std::make_unique<SimulationState>(base)),
+      pairs_(std::move(pairs)),
+      procedures_(procedures),
+      done_(std::make_unique<std::atomic<bool>[]>(sizes.size())) {
     for (int n : sizes) {
         points_.push_back(SweepPoint{n, nullptr, {}, nullptr});
         work_total_ += static_cast<long long>(n) * base.num_sims;
@@ -40,6 +43,7 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
         point.exact = ExactForPairs(*s, pairs_);
         point.run = std::move(s);
         point.procedures = std::move(procedures);
+        done_[static_cast<size_t>(&point - points_.data())].store(true, std::memory_order_release);
         points_done_.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -152,10 +156,10 @@ std::vector<ExactTarget> FindExactTargets(const SimulationState& base, const std
             auto power = [&](int n) {
                 for (const auto& [m, v] : known)
                     if (m == n) return v;
-                known.emplace_back(n, RejectionProbability(rho, n, a, base.two_tailed));
+                known.emplace_back(n, RejectionProbability(rho, n, a, TailOf(base)));
                 return known.back().second;
             };
-            const std::optional<int> n = ExactReach(rho, a, base.two_tailed, from, to, target, power);
+            const std::optional<int> n = ExactReach(rho, a, TailOf(base), from, to, target, power);
             t.status = !n ? TargetStatus::NotReached : *n == from ? TargetStatus::AtOrBelow : TargetStatus::Reached;
             t.n = n ? *n : to;
             t.power = power(t.n);
@@ -185,12 +189,10 @@ std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int
     return out;
 }
 
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target,
+std::optional<int> ExactReach(double rho, double level, Tail tail, int from, int to, double target,
                               const std::function<double(int)>& power) {
     if (from > to) return std::nullopt;
-    auto reaches = [&](int n) {
-        return (power ? power(n) : RejectionProbability(rho, n, level, two_tailed)) >= target;
-    };
+    auto reaches = [&](int n) { return (power ? power(n) : RejectionProbability(rho, n, level, tail)) >= target; };
     if (reaches(from)) return from;
     if (!reaches(to)) return std::nullopt;
     // reaches(lo) is false, reaches(hi) true.

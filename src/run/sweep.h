@@ -59,6 +59,9 @@ public:
     long long workDone() const { return work_done_.load(std::memory_order_relaxed); }
     long long workTotal() const { return work_total_; }
     int pointsDone() const { return points_done_.load(std::memory_order_relaxed); }
+    // From any thread: whether point i (n order) has completed. Once true the
+    // point is final and may be read while the other points still run.
+    bool pointDone(size_t i) const { return done_[i].load(std::memory_order_acquire); }
 
     // After run(): the points in n order.
     const std::vector<SweepPoint>& points() const { return points_; }
@@ -77,6 +80,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<long long> work_done_{0};
     std::atomic<int> points_done_{0};
+    std::unique_ptr<std::atomic<bool>[]> done_;  // per point, set once it is final
 };
 
 // The rates a sample-size plan looks at: the share of samples in which every
@@ -150,9 +154,11 @@ std::vector<PairExact> ExactForPairs(const SimulationState& run, const std::vect
 std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int>& pairs);
 
 // Smallest n from `from` to `to` at which the exact rejection probability of
-// one test reaches `target`, or nullopt. The probability grows with n for
-// rho != 0. `power`, when given, gives that probability for an n.
-std::optional<int> ExactReach(double rho, double level, bool two_tailed, int from, int to, double target,
+// one test reaches `target`, or nullopt. The probability grows with n when
+// rho points the way of the alternative (any rho != 0 two-sided) and falls
+// with n when it points against it: then only `from` can reach the target.
+// `power`, when given, gives that probability for an n.
+std::optional<int> ExactReach(double rho, double level, Tail tail, int from, int to, double target,
                               const std::function<double(int)>& power = {});
 
 }  // namespace rhox

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "stats/significance.h"
+
 namespace rhox {
 
 inline constexpr int kMaxVars = 7;
@@ -26,7 +28,12 @@ struct SimulationState {
     double alpha = 0.0;
     double bonf_alpha = 0.0;
     int32_t num_tests = 0;
+    // The tests' alternative: two-tailed when two_tailed is true; otherwise
+    // one-tailed in the direction `direction` (Greater or Less), which is
+    // kept while two_tailed is true. Read both through TailOf, write them
+    // through SetTail.
     bool two_tailed = false;
+    Tail direction = Tail::Greater;
     double pop_mean[kMaxVars] = {};
     double pop_sd[kMaxVars] = {};
     double pop_corr[kMaxVars][kMaxVars] = {};
@@ -87,6 +94,18 @@ struct SimulationState {
     double normal_spare = 0.0;
     int32_t chol_status = 0;
 };
+
+// The alternative of the state's tests: TwoSided, Greater or Less.
+inline Tail TailOf(const SimulationState& s) {
+    if (s.two_tailed) return Tail::TwoSided;
+    return s.direction == Tail::Less ? Tail::Less : Tail::Greater;
+}
+
+// Sets the alternative: two_tailed, and for a one-tailed test its direction.
+inline void SetTail(SimulationState& s, Tail tail) {
+    s.two_tailed = tail == Tail::TwoSided;
+    if (tail != Tail::TwoSided) s.direction = tail;
+}
 
 // Gives a state its start-up values: everything zero or false, then the
 // defaults that match the main window's initial layout (three variables,

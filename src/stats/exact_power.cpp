@@ -106,24 +106,43 @@ double CorrelationProbability(double lo, double hi, double rho, int n) {
     return std::clamp(sum, 0.0, 1.0);
 }
 
-double CriticalR(int n, double two_tailed_level) {
-    if (two_tailed_level >= 1.0) return 0.0;
+namespace {
+
+// The |r| whose two-tailed p value equals `level` (0 when level >= 1).
+double TwoSidedCriticalR(int n, double level) {
+    if (level >= 1.0) return 0.0;
     const double df = n - 2;
     const boost::math::students_t t(df);
-    const double tc = boost::math::quantile(boost::math::complement(t, two_tailed_level / 2.0));
+    const double tc = boost::math::quantile(boost::math::complement(t, level / 2.0));
     return tc / std::sqrt(df + tc * tc);
 }
 
-double TwoTailedLevel(double alpha, bool two_tailed) { return two_tailed ? alpha : 2.0 * alpha; }
+}  // namespace
 
-double RejectionProbability(double rho, int n, double alpha, bool two_tailed) {
-    const double level = TwoTailedLevel(alpha, two_tailed);
-    if (level >= 1.0) return 1.0;
-    if (rho == 0.0) return level;
+double CriticalR(int n, double alpha, Tail tail) {
+    if (tail == Tail::TwoSided) return TwoSidedCriticalR(n, alpha);
+    // Greater: p = p2 / 2 for r > 0, 1 - p2 / 2 for r <= 0.
+    double c;
+    if (alpha >= 1.0) c = -1.0;
+    else if (alpha > 0.5) c = -TwoSidedCriticalR(n, 2.0 * (1.0 - alpha));
+    else if (alpha == 0.5) c = 0.0;
+    else c = TwoSidedCriticalR(n, 2.0 * alpha);
+    return tail == Tail::Greater ? c : -c;
+}
+
+double RejectionProbability(double rho, int n, double alpha, Tail tail) {
+    if (alpha >= 1.0) return 1.0;
+    if (rho == 0.0) return alpha;
+    if (tail == Tail::Less) return RejectionProbability(-rho, n, alpha, Tail::Greater);
+    if (tail == Tail::Greater) {
+        if (rho >= 1.0) return 1.0;
+        if (rho <= -1.0) return 0.0;
+        return std::clamp(CorrelationProbability(CriticalR(n, alpha, Tail::Greater), 1.0, rho, n), 0.0, 1.0);
+    }
     if (std::abs(rho) >= 1.0) return 1.0;
     // The distribution of r under -rho is that under rho mirrored.
     const double a = std::abs(rho);
-    const double c = CriticalR(n, level);
+    const double c = TwoSidedCriticalR(n, alpha);
     return std::clamp(CorrelationProbability(c, 1.0, a, n) + CorrelationProbability(-1.0, -c, a, n), 0.0, 1.0);
 }
 
@@ -136,8 +155,8 @@ double IndependentExactlyOneRate(double p, int k) {
 
 PairExact ExactForPair(const SimulationState& s, int pair_index) {
     const double rho = s.pop_r[pair_index];
-    return {RejectionProbability(rho, s.sample_size, s.alpha, s.two_tailed),
-            RejectionProbability(rho, s.sample_size, s.bonf_alpha, s.two_tailed)};
+    return {RejectionProbability(rho, s.sample_size, s.alpha, TailOf(s)),
+            RejectionProbability(rho, s.sample_size, s.bonf_alpha, TailOf(s))};
 }
 
 bool AllTestedRhoZero(const SimulationState& s, const std::vector<int>& pairs) {
@@ -172,8 +191,8 @@ FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pai
     }
     if (!AllTestedRhoZero(s, pairs)) return f;
     const int k = static_cast<int>(pairs.size());
-    const double a = RejectionProbability(0.0, s.sample_size, s.alpha, s.two_tailed);
-    const double b = RejectionProbability(0.0, s.sample_size, s.bonf_alpha, s.two_tailed);
+    const double a = RejectionProbability(0.0, s.sample_size, s.alpha, TailOf(s));
+    const double b = RejectionProbability(0.0, s.sample_size, s.bonf_alpha, TailOf(s));
     f.any = IndependentAnyRate(a, k);
     f.bonf_any = IndependentAnyRate(b, k);
     if (!PairsFormForest(pairs)) {
@@ -203,13 +222,13 @@ std::array<ProcedureExact, kNumProcedures> ExactForProcedures(const SimulationSt
     const int k = static_cast<int>(pairs.size());
     const int n = s.sample_size;
     if (k == 1 && s.pop_r[pairs.front()] != 0.0) {
-        const double power = RejectionProbability(s.pop_r[pairs.front()], n, s.alpha, s.two_tailed);
+        const double power = RejectionProbability(s.pop_r[pairs.front()], n, s.alpha, TailOf(s));
         for (ProcedureExact& e : out) e = {0.0, 0.0, power, power};
         return out;
     }
     if (!IndependentNullTests(s, pairs)) return out;
     // Probability that one test's p falls below a level c.
-    auto below = [&](double c) { return RejectionProbability(0.0, n, c, s.two_tailed); };
+    auto below = [&](double c) { return RejectionProbability(0.0, n, c, TailOf(s)); };
     const ProcedureLevels L = MakeProcedureLevels(s.alpha, k);
     double step[kNumPairs], bh[kNumPairs];
     for (int j = 0; j < k; ++j) {

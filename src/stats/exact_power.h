@@ -19,19 +19,17 @@ double CorrelationDensity(double r, double rho, int n);
 // P(lo < r < hi) for the same distribution; -1 <= lo <= hi <= 1.
 double CorrelationProbability(double lo, double hi, double rho, int n);
 
-// The |r| beyond which the test rejects at a two-tailed level: the r whose
-// two-tailed p value equals `level` (0 when level >= 1).
-double CriticalR(int n, double two_tailed_level);
-
-// The two-tailed level at which a run's test works: alpha for two-tailed
-// runs, 2 alpha for one-tailed runs, whose p is half the two-tailed p
-// whatever the sign of r.
-double TwoTailedLevel(double alpha, bool two_tailed);
+// The r at which the p value of the test for the alternative `tail` equals
+// alpha. TwoSided: the test rejects when |r| > c (c = 0 when alpha >= 1).
+// Greater: it rejects when r > c; c < 0 when alpha > 0.5. Less: it rejects
+// when r < c, c being the negative of Greater's.
+double CriticalR(int n, double alpha, Tail tail);
 
 // Probability that the test of a pair with population correlation rho
-// rejects (p < alpha) with samples of n. With rho = 0 this is the two-tailed
-// level itself (alpha, or 2 alpha one-tailed, at most 1).
-double RejectionProbability(double rho, int n, double alpha, bool two_tailed);
+// rejects (p < alpha) with samples of n, for the alternative `tail`. With
+// rho = 0 this is alpha itself (1 when alpha >= 1). Less at rho equals
+// Greater at -rho.
+double RejectionProbability(double rho, int n, double alpha, Tail tail);
 
 // 1 - (1 - p)^k: the chance that at least one of k independent tests, each
 // rejecting with probability p, rejects.
@@ -42,7 +40,7 @@ double IndependentAnyRate(double p, int k);
 double IndependentExactlyOneRate(double p, int k);
 
 // The exact rejection probabilities of one pair of a finished run, at alpha
-// and at bonf_alpha, from pop_r, sample_size and two_tailed.
+// and at bonf_alpha, from pop_r, sample_size and the tail (TailOf).
 struct PairExact {
     double at_alpha = 0.0;
     double at_bonf = 0.0;

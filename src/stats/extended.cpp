@@ -1,6 +1,10 @@
 #include "stats/extended.h"
 
+#include "stats/soft_math.h"
+
 #include <bit>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace rhox {
@@ -352,71 +356,15 @@ SoftExtended Sqrt(const SoftExtended& a) {
 }
 
 // Logarithm and exponential: evaluated in double-double arithmetic (about
-// 2^-104 relative), then rounded to 64 bits.
+// 2^-100 relative, see soft_math.h), then rounded to 64 bits.
 namespace {
 
-struct DD {
-    double hi, lo;
-};
-
-inline DD TwoSum(double a, double b) {
-    const double s = a + b;
-    return DD{s, detail::SumError(a, b, s)};
-}
-inline DD FastTwoSum(double a, double b) {
-    const double s = a + b;
-    return DD{s, b - (s - a)};
-}
-inline DD TwoProduct(double a, double b) {
-    const double p = a * b;
-    return DD{p, detail::ProductError(a, b, p)};
-}
-inline DD AddDD(DD a, DD b) {
-    DD s = TwoSum(a.hi, b.hi);
-    const DD t = TwoSum(a.lo, b.lo);
-    s.lo += t.hi;
-    s = FastTwoSum(s.hi, s.lo);
-    s.lo += t.lo;
-    return FastTwoSum(s.hi, s.lo);
-}
-inline DD MulDD(DD a, DD b) {
-    DD p = TwoProduct(a.hi, b.hi);
-    p.lo += a.hi * b.lo + a.lo * b.hi;
-    return FastTwoSum(p.hi, p.lo);
-}
-inline DD MulDD(DD a, double b) {
-    DD p = TwoProduct(a.hi, b);
-    p.lo += a.lo * b;
-    return FastTwoSum(p.hi, p.lo);
-}
-inline DD DivDD(DD a, double b) {
-    const double q = a.hi / b;
-    const DD p = TwoProduct(q, b);
-    const double r = ((a.hi - p.hi) - p.lo + a.lo) / b;
-    return FastTwoSum(q, r);
-}
-
-// ln 2 in three parts.
-constexpr double kLn2[3] = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56, 0x1.7b57a079a1934p-111};
-
-// k ln 2 for an integer k, |k| < 2^20.
-DD MulLn2(double k) {
-    DD r = TwoProduct(k, kLn2[0]);
-    r = AddDD(r, TwoProduct(k, kLn2[1]));
-    return AddDD(r, DD{k * kLn2[2], 0.0});
-}
-
-// e^x - 1 for |x| <= 0.36: Taylor series of x / 256 to the 14th power, then
-// the argument doubled back eight times with e(2y) = e(y) (2 + e(y)).
-DD ExpMinusOneDD(DD x) {
-    constexpr int kHalvings = 8;
-    const DD y{x.hi * 0x1p-8, x.lo * 0x1p-8};  // 2^-kHalvings
-    DD e{1.0, 0.0};
-    for (int n = 14; n >= 2; --n) e = AddDD(DD{1.0, 0.0}, DivDD(MulDD(e, y), n));
-    e = MulDD(e, y);
-    for (int i = 0; i < kHalvings; ++i) e = MulDD(e, AddDD(DD{2.0, 0.0}, e));
-    return e;
-}
+using soft::AddDD;
+using soft::DD;
+using soft::FastTwoSum;
+using soft::MulDD;
+using soft::TwoProduct;
+using soft::TwoSum;
 
 // A double-double value times 2^k, rounded to 64 bits.
 SoftExtended FromDD(DD x, int32_t k) {
@@ -442,16 +390,8 @@ SoftExtended LogSlow(const SoftExtended& a) {
         unit = 0x1p-64;
     }
     const DD f{static_cast<double>(a.m_ & ~uint64_t{0x7FF}) * unit, static_cast<double>(a.m_ & 0x7FF) * unit};
-    // y = ln f by one Newton step from the double logarithm:
-    // y = y0 + (f e^-y0 - 1) = y0 + (f - 1) + f (e^-y0 - 1).
-    // y0 = log1p(f - 1) rather than the logarithm of f rounded to double: near
-    // 1 the step leaves an error of about 2^-107 (absolute) either way, which
-    // must stay small beside ln f itself.
-    const DD t = TwoSum(f.hi - 1.0, f.lo);  // f - 1, exactly
-    const double y0 = std::log1p(t.hi);
-    const DD corr = AddDD(t, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), f));
-    const DD y = AddDD(DD{y0, 0.0}, corr);
-    const DD r = k == 0 ? y : AddDD(MulLn2(static_cast<double>(k)), y);
+    const DD y = soft::Log1pDD(TwoSum(f.hi - 1.0, f.lo));  // f - 1 exactly
+    const DD r = k == 0 ? y : AddDD(soft::MulLn2(static_cast<double>(k)), y);
     // x87 forms ln a as (ln 2 rounded to 64 bits) log2(a), rounded once; so
     // does this: ln a times that constant over ln 2, 1 + 2^-66 1.22.
     constexpr double kLn2RoundedOverLn2 = 0x1.384291b5ee917p-66;  // minus 1
@@ -459,14 +399,6 @@ SoftExtended LogSlow(const SoftExtended& a) {
 }
 
 namespace {
-
-// ln c for c in [0.7, 1.42) in double-double, within about 2^-100 of it: the
-// Newton step of LogSlow.
-DD LogNearOne(double c) {
-    const double y0 = std::log(c);
-    const DD corr = AddDD(DD{c - 1.0, 0.0}, MulDD(ExpMinusOneDD(DD{-y0, 0.0}), c));
-    return AddDD(DD{y0, 0.0}, corr);
-}
 
 // The table of the fast logarithm: f in [sqrt(1/2), sqrt(2)) goes with
 // j = 1024 f rounded, c = C 2^-32 with C = 2^42 / j rounded (33 bits) and
@@ -480,7 +412,7 @@ struct LogTable {
         for (int j = kLo; j <= kHi; ++j) {
             const uint64_t c = ((uint64_t{1} << 43) / static_cast<uint64_t>(j) + 1) / 2;
             big_c[j - kLo] = c;
-            const DD l = LogNearOne(std::ldexp(static_cast<double>(c), -32));
+            const DD l = soft::Log1pDD(DD{std::ldexp(static_cast<double>(c), -32) - 1.0, 0.0});
             minus_log_c[j - kLo] = DD{-l.hi, -l.lo};
         }
     }
@@ -573,7 +505,7 @@ SoftExtended Log(const SoftExtended& a) {
     return SoftExtended::Make(neg, m, static_cast<int32_t>(field >> 52) - 1023 - 63);
 }
 
-SoftExtended Exp(const SoftExtended& a) {
+SoftExtended ExpSlow(const SoftExtended& a) {
     using K = SoftExtended::Kind;
     if (a.kind_ == K::kNaN) return a;
     if (a.kind_ == K::kZero) return SoftExtended(1);
@@ -586,16 +518,84 @@ SoftExtended Exp(const SoftExtended& a) {
     const double sgn = a.neg_ ? -1.0 : 1.0;
     const DD x = FastTwoSum(sgn * std::ldexp(static_cast<double>(top), a.e_),
                             sgn * std::ldexp(static_cast<double>(low), a.e_));
-    const double j = std::nearbyint(x.hi / kLn2[0]);
-    const DD rest = AddDD(x, MulLn2(-j));
-    const DD e = ExpMinusOneDD(rest);
-    const DD one_plus = AddDD(DD{1.0, 0.0}, e);
-    const SoftExtended r = FromDD(one_plus, static_cast<int32_t>(j));
+    const soft::ScaledDD e = soft::ExpScaledDD(x);
+    const SoftExtended r = FromDD(e.m, e.k);
     // Beyond the x87 range: infinity, or zero (x87 would keep a few bits
     // as a denormal just above that; nothing here comes near).
     if (r.exponent() + 63 > 16383) return Special(K::kInf, false);
     if (r.exponent() + 63 < -16382) return SoftExtended(0.0);
     return r;
+}
+
+namespace {
+
+// The table of the fast exponential: 2^(j/128), j = 0 .. 127, in
+// double-double (within about 2^-100).
+struct ExpTable {
+    DD two_to[128];
+    ExpTable() {
+        const DD ln2 = soft::MulLn2(1.0);
+        for (int j = 0; j < 128; ++j) two_to[j] = soft::ExpDD(soft::MulDD(ln2, j / 128.0));
+    }
+};
+
+const ExpTable& TheExpTable() {
+    static const ExpTable table;
+    return table;
+}
+
+}  // namespace
+
+// The exponential by a table: a = (k + j/128) ln 2 + r with |r| <= ln 2 /
+// 256, e^a = 2^k 2^(j/128) (1 + (e^r - 1)), the series for e^r - 1 in
+// double-double for r and r^2 / 2, in double beyond (error below 2^-78).
+// Where the estimate lies more than 2^-9 units of the last place from a
+// rounding midpoint of 64 bits, ExpSlow rounds to the same value; nearer
+// than that (about one case in 250), ExpSlow.
+SoftExtended Exp(const SoftExtended& a) {
+    if (a.kind_ != SoftExtended::kFinite || a.e_ + 63 > 12 || a.e_ + 63 < -60) return ExpSlow(a);
+    // a = xh + xl exactly (53 and 11 bits).
+    const double scale = std::ldexp(1.0, a.e_);
+    const double sgn = a.neg_ ? -1.0 : 1.0;
+    const double xh = sgn * static_cast<double>(a.m_ & ~uint64_t{0x7FF}) * scale;
+    const double xl = sgn * static_cast<double>(a.m_ & 0x7FF) * scale;
+    // ln 2 / 128 in three parts, the first of 29 bits: t kC0 is exact for
+    // |t| < 2^24 (here |t| < 2^21), and so is xh - t kC0, the two being close.
+    constexpr double kC0 = 0x1.62e42ffp-8, kC1 = -0x1.718432a1b0e26p-42, kC2 = -0x1.9ff0342542fc3p-97;
+    const double t = std::nearbyint(xh * 0x1.71547652b82fep+7);  // 128 / ln 2
+    const DD p1 = TwoProduct(t, kC1);
+    const DD r0 = soft::TwoSum(xh - t * kC0, -p1.hi);
+    const DD r = FastTwoSum(r0.hi, ((r0.lo + xl) - p1.lo) - t * kC2);
+    const double r_lo = r.lo;
+    // e^r - 1 = r + r^2/2 + r^3 (1/6 + r/24 + r^2/120 + r^3/720).
+    const double x = r.hi;
+    DD sq = TwoProduct(x, x);
+    sq.lo += 2.0 * x * r_lo;
+    const double cube = sq.hi * x;
+    const double tail = cube * (1.0 / 6 + x * (1.0 / 24 + x * (1.0 / 120 + x * (1.0 / 720 + x * (1.0 / 5040)))));
+    const DD s1 = soft::TwoSum(x, 0.5 * sq.hi);
+    const double s_lo = ((s1.lo + r_lo) + 0.5 * sq.lo) + tail;
+    const DD em1 = FastTwoSum(s1.hi, s_lo);  // e^r - 1
+    // 2^(j/128) (1 + em1), j = t mod 128.
+    const int64_t ti = static_cast<int64_t>(t);
+    const int64_t k = ti >= 0 ? ti / 128 : -((-ti + 127) / 128);
+    const int j = static_cast<int>(ti - k * 128);
+    const DD tj = TheExpTable().two_to[j];
+    const DD p = TwoProduct(tj.hi, em1.hi);
+    const DD top = soft::TwoSum(tj.hi, p.hi);
+    const DD v = FastTwoSum(top.hi, (((top.lo + p.lo) + tj.lo) + tj.hi * em1.lo) + tj.lo * em1.hi);
+    // v.hi + v.lo rounded to a multiple of the extended unit of v.hi; what is
+    // left must stay clear of one half (as in Log).
+    const uint64_t hb = detail::Bits(v.hi);
+    const uint64_t field = hb & detail::kExpMask;
+    if ((hb & detail::kMantMask) == 0) return ExpSlow(a);
+    const double c = detail::FromBits((field - (11ull << 52)) | 0x0008000000000000ull);  // 1.5 2^52 units
+    const double lo_rounded = (v.lo + c) - c;
+    const double unit = detail::FromBits(field - (63ull << 52));
+    if (std::fabs(v.lo - lo_rounded) >= (0.5 - 0x1p-9) * unit) return ExpSlow(a);
+    const int64_t step = static_cast<int64_t>(lo_rounded / unit);
+    const uint64_t m = (((hb & detail::kMantMask) | (uint64_t{1} << 52)) << 11) + static_cast<uint64_t>(step);
+    return SoftExtended::Make(false, m, static_cast<int32_t>(field >> 52) - 1023 - 63 + static_cast<int32_t>(k));
 }
 
 double ProductSlow(double a, double b) { return (SoftExtended(a) * SoftExtended(b)).ToDouble(); }
@@ -613,4 +613,74 @@ double CorrelationSlow(double sxy, double sxx, double syy) {
 double RootOfQuotientSlow(const SoftExtended& x, double s) { return Sqrt(x / SoftExtended(s)).ToDouble(); }
 
 }  // namespace emulated
+
+#if RHOX_HAVE_X87
+namespace x87 {
+
+// The x87 format: a 64-bit significand with its leading bit, then the sign
+// and a 15-bit exponent biased by 16383 (little-endian on x86). Elsewhere
+// frexp and ldexp take the value apart and put it together, exactly.
+#if (defined(__x86_64__) || defined(__i386__) || defined(_M_X64)) && !defined(__BIG_ENDIAN__)
+#define RHOX_X87_BYTES 1
+#else
+#define RHOX_X87_BYTES 0
+#endif
+
+emulated::SoftExtended ToSoft(X87Extended x) {
+    const long double v = x.value();
+#if RHOX_X87_BYTES
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    uint64_t sig;
+    uint16_t top;
+    std::memcpy(&sig, bytes, 8);
+    std::memcpy(&top, bytes + 8, 2);
+    const int field = top & 0x7FFF;
+    if (field != 0 && field != 0x7FFF && (sig >> 63) != 0)
+        return emulated::SoftExtended::Make((top >> 15) != 0, sig, field - 16383 - 63);
+#endif
+    if (std::isnan(v)) return emulated::SoftExtended(std::numeric_limits<double>::quiet_NaN());
+    if (std::isinf(v)) return emulated::SoftExtended(v < 0 ? -std::numeric_limits<double>::infinity()
+                                                           : std::numeric_limits<double>::infinity());
+    if (v == 0) return emulated::SoftExtended(std::signbit(v) ? -0.0 : 0.0);
+    // v = m 2^e with |m| in [1/2, 1): m 2^64 is the 64-bit significand.
+    int e = 0;
+    const long double m = std::frexp(v, &e);
+    const auto sig64 = static_cast<uint64_t>(std::ldexp(std::fabs(m), 64));
+    return emulated::SoftExtended::Make(v < 0, sig64, e - 64);
+}
+
+X87Extended FromSoft(const emulated::SoftExtended& x) {
+    using K = emulated::SoftExtended::Kind;
+    switch (x.kind()) {
+        case K::kZero:
+        case K::kInf:
+        case K::kNaN: return X87Extended(x.ToDouble());
+        case K::kFinite: break;
+    }
+#if RHOX_X87_BYTES
+    const int64_t field = int64_t{x.exponent()} + 63 + 16383;
+    if (field > 0 && field < 0x7FFF) {
+        unsigned char bytes[sizeof(long double)] = {};
+        const uint64_t sig = x.significand();
+        const auto top = static_cast<uint16_t>(field | (x.negative() ? 0x8000 : 0));
+        std::memcpy(bytes, &sig, 8);
+        std::memcpy(bytes + 8, &top, 2);
+        long double v;
+        std::memcpy(&v, bytes, sizeof v);
+        return X87Extended::Raw(v);
+    }
+#endif
+    const long double v = std::ldexp(static_cast<long double>(x.significand()), x.exponent());
+    return X87Extended::Raw(x.negative() ? -v : v);
+}
+
+#if !defined(RHOX_X87_INSTRUCTIONS)
+X87Extended Log(X87Extended a) { return FromSoft(Log(ToSoft(a))); }
+X87Extended Exp(X87Extended a) { return FromSoft(Exp(ToSoft(a))); }
+#endif
+
+}  // namespace x87
+#endif
+
 }  // namespace rhox

@@ -8,13 +8,16 @@
 //   result rounded to 64 bits, then to 53), everywhere else, or everywhere when
 //   built with RHOX_PORTABLE_ARITHMETIC.
 //
-// +, -, *, / and square root round exactly as x87 does, so the generator, the
-// samples and r agree to the bit across layers. The x87 logarithm and
-// exponential cannot be reproduced exactly. The emulated exponential is
-// correctly rounded to 64 bits; the emulated logarithm is the exact
-// log2(a) times ln 2 rounded to 64 bits, rounded once, which is what x87's
-// own instruction approximates (each bar a case closer than about 2^-100 to a
-// midpoint). Either is within a unit of x87's, and equal nearly always.
+// +, -, *, / and square root round exactly as x87 does, the same on every
+// x87 by IEEE rules. The logarithm and the exponential are one software
+// definition, used by both layers (x87's own instructions differ from one
+// processor to another in the last bit): Exp(a) is e^a correctly rounded to
+// 64 bits; Log(a) is log2(a) times ln 2 rounded to 64 bits (the form of the
+// x87 instructions), correctly rounded to 64 bits. Both are evaluated to
+// about 2^-100 and rounded once (soft_math.h), so "correctly rounded" holds
+// except for arguments closer than that to a rounding midpoint. So the
+// generator, the samples, r and p agree to the bit across layers and
+// processors.
 //
 // Kernel code names `Extended` and the Rounded* functions below; both layers
 // stay compiled where x87 exists, so tests can set one against the other.
@@ -24,6 +27,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "stats/soft_math.h"
 
 #if LDBL_MANT_DIG == 64 && FLT_EVAL_METHOD == 0 && !defined(_WIN32)
 #define RHOX_HAVE_X87 1
@@ -108,7 +113,11 @@ public:
     friend SoftExtended Sqrt(const SoftExtended& a);
     friend SoftExtended Log(const SoftExtended& a);
     friend SoftExtended LogSlow(const SoftExtended& a);
+// The exponential the step-by-step way (double-double to about 2^-100,
+// rounded once to 64 bits): Exp's fallback, and its reference in the tests.
+SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Exp(const SoftExtended& a);
+    friend SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Abs(SoftExtended a) {
         a.neg_ = false;
         return a;
@@ -145,6 +154,9 @@ double RootOfQuotientSlow(const SoftExtended& x, double s);
 // The logarithm the step-by-step way (a double-double Newton step, rounded
 // once to 64 bits): Log's fallback, and its reference in the tests.
 SoftExtended LogSlow(const SoftExtended& a);
+// The exponential the step-by-step way (double-double to about 2^-100,
+// rounded once to 64 bits): Exp's fallback, and its reference in the tests.
+SoftExtended ExpSlow(const SoftExtended& a);
 
 namespace detail {
 
@@ -174,24 +186,9 @@ inline bool InRange(double x) {
     return e - 63u <= 1950u;
 }
 
-// The exact error of a product: a b - p (representable for moderate a, b).
-inline double ProductError(double a, double b, double p) {
-#if defined(__FMA__) || defined(__ARM_FEATURE_FMA) || defined(FP_FAST_FMA)
-    return std::fma(a, b, -p);
-#else
-    constexpr double kSplit = 134217729.0;  // 2^27 + 1
-    const double ga = kSplit * a, gb = kSplit * b;
-    const double ah = ga - (ga - a), al = a - ah;
-    const double bh = gb - (gb - b), bl = b - bh;
-    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-#endif
-}
-
-// The exact error of a sum: a + b - s.
-inline double SumError(double a, double b, double s) {
-    const double bb = s - a;
-    return (a - (s - bb)) + (b - bb);
-}
+// The exact errors of a product and of a sum.
+using soft::ProductError;
+using soft::SumError;
 
 // The exact value h + e (h = the double nearest to it, h moderate and not
 // zero) rounded to 64 significant bits, then to double. e is rounded to a
@@ -388,8 +385,17 @@ public:
     friend bool operator>=(X87Extended a, X87Extended b) { return a.v_ >= b.v_; }
     friend bool operator==(X87Extended a, X87Extended b) { return a.v_ == b.v_; }
     friend X87Extended Sqrt(X87Extended a) { return Raw(std::sqrt(a.v_)); }
+    // The logarithm and the exponential are the emulated layer's, exactly:
+    // the processor's own instructions differ from one x87 to another.
+    // Measurement builds (RHOX_X87_INSTRUCTIONS, never the default) use those
+    // instructions, to count what the software definitions change.
+#if defined(RHOX_X87_INSTRUCTIONS)
     friend X87Extended Log(X87Extended a) { return Raw(std::log(a.v_)); }
     friend X87Extended Exp(X87Extended a) { return Raw(std::exp(a.v_)); }
+#else
+    friend X87Extended Log(X87Extended a);
+    friend X87Extended Exp(X87Extended a);
+#endif
     friend X87Extended Abs(X87Extended a) { return Raw(std::fabs(a.v_)); }
     X87Extended& operator+=(X87Extended b) { return *this = *this + b; }
     X87Extended& operator-=(X87Extended b) { return *this = *this - b; }
@@ -399,6 +405,9 @@ private:
 };
 
 inline double ToDouble(X87Extended x) { return x.ToDouble(); }
+// Exact conversions between the two forms of an extended value.
+emulated::SoftExtended ToSoft(X87Extended x);
+X87Extended FromSoft(const emulated::SoftExtended& x);
 inline double Product(double a, double b) { return static_cast<double>(static_cast<long double>(a) * b); }
 inline double Sum(double a, double b) { return static_cast<double>(static_cast<long double>(a) + b); }
 inline double Difference(double a, double b) { return static_cast<double>(static_cast<long double>(a) - b); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "stats/extended.h"
+#include "stats/soft_math.h"
 
 namespace rhox {
 
@@ -56,7 +57,7 @@ ProcedureLevels MakeProcedureLevels(double alpha, int k) {
     L.k = k;
     L.alpha = alpha;
     L.bonf = RoundedQuotient(alpha, k);
-    L.sidak = k == 1 ? alpha : -std::expm1(std::log1p(-alpha) / k);
+    L.sidak = k == 1 ? alpha : -soft::Expm1(soft::Log1p(-alpha) / k);
     for (int j = 1; j <= k; ++j) {
         L.step[j - 1] = RoundedQuotient(alpha, k - j + 1);
         L.bh[j - 1] = Fraction(alpha, j, k);
@@ -112,7 +113,7 @@ double NoStepRejectionProbability(const double* below, int k) {
             if (prob[c] == 0.0) continue;
             const int rest = k - c;
             // Binomial(rest, q) more below the new level.
-            double term = std::pow(1.0 - q, rest);  // none more
+            double term = soft::Pow(1.0 - q, rest);  // none more
             for (int more = 0; more <= rest; ++more) {
                 if (more > 0) {
                     term = q == 1.0 ? (more == rest ? 1.0 : 0.0)

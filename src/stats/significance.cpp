@@ -72,14 +72,29 @@ double BetaContinuedFraction(double a, double b, double x) {
     return n;
 }
 
+namespace {
+// ln G(a + b) - ln G(a) - ln G(b), each rounded to double, the differences
+// in extended precision: it depends on a and b alone, and a run's tests
+// share them (a = (n - 2) / 2, b = 1/2), so the last pair's value is kept.
+X LogBetaTerms(double a, double b) {
+    thread_local double last_a = -1.0, last_b = -1.0;
+    thread_local X last;
+    if (!(a == last_a && b == last_b)) {
+        last = X(LogGamma(a + b)) - X(LogGamma(a)) - X(LogGamma(b));
+        last_a = a;
+        last_b = b;
+    }
+    return last;
+}
+}  // namespace
+
 double IncompleteBeta(double a, double b, double x) {
     if (x < 0.0 || x > 1.0) SayOnce(g_betai_said, "pause in routine BETAI\n");
     double bt;
     if (x == 0.0 || x == 1.0) {
         bt = 0.0;
     } else {
-        bt = ToDouble(Exp(X(LogGamma(a + b)) - X(LogGamma(a)) - X(LogGamma(b)) + X(a) * Log(X(x)) +
-                          X(b) * Log(X(1.0) - X(x))));
+        bt = ToDouble(Exp(LogBetaTerms(a, b) + X(a) * Log(X(x)) + X(b) * Log(X(1.0) - X(x))));
     }
     if (X(x) < (X(a) + X(1.0)) / (X(a) + X(b) + X(2.0)))
         return ToDouble(X(bt) * X(BetaContinuedFraction(a, b, x)) / X(a));
@@ -90,7 +105,31 @@ double CorrelationFromSums(double sxy, double sxx, double syy) {
     return ClampCorrelation(RoundedCorrelation(sxy, sxx, syy));
 }
 
-void PearsonTest(const double* x, const double* y, int n, bool two_tailed, double& r, double& p) {
+const char* TailName(Tail tail) {
+    switch (tail) {
+        case Tail::TwoSided: return "two-sided";
+        case Tail::Greater: return "greater";
+        case Tail::Less: return "less";
+    }
+    return "two-sided";
+}
+
+const char* TailText(Tail tail) {
+    switch (tail) {
+        case Tail::TwoSided: return "two-tailed";
+        case Tail::Greater: return "one-tailed (alternative greater: rho > 0)";
+        case Tail::Less: return "one-tailed (alternative less: rho < 0)";
+    }
+    return "two-tailed";
+}
+
+std::optional<Tail> TailFromName(std::string_view name) {
+    for (Tail t : {Tail::TwoSided, Tail::Greater, Tail::Less})
+        if (name == TailName(t)) return t;
+    return std::nullopt;
+}
+
+void PearsonTest(const double* x, const double* y, int n, Tail tail, double& r, double& p) {
     double sx = 0.0, sy = 0.0;
     for (int i = 0; i < n; ++i) {
         sx = RoundedSum(sx, x[i]);
@@ -107,16 +146,20 @@ void PearsonTest(const double* x, const double* y, int n, bool two_tailed, doubl
         sxy = RoundedMulAdd(sxy, dx, dy);
     }
     r = CorrelationFromSums(sxy, sxx, syy);
-    p = PValueFromR(r, n, two_tailed);
+    p = PValueFromR(r, n, tail);
 }
 
-double PValueFromR(double r, int n, bool two_tailed) {
+double PValueFromR(double r, int n, Tail tail) {
     r = ClampCorrelation(r);
     const double df = n - 2;
     const double t = ToDouble(X(r) * Sqrt(X(df) / (((X(1.0) - X(r)) + kTiny) * ((X(1.0) + X(r)) + kTiny))));
     double p = IncompleteBeta(0.5 * df, 0.5, ToDouble(X(df) / (X(df) + X(t) * X(t))));
-    if (!two_tailed) p = RoundedQuotient(p, 2.0);
-    return p;
+    if (tail == Tail::TwoSided) return p;
+    // One tail: half the two-tailed p on the side of the alternative, the
+    // rest of the distribution on the other side (and at r = 0).
+    const double half = RoundedQuotient(p, 2.0);
+    const bool along = tail == Tail::Greater ? r > 0.0 : r < 0.0;
+    return along ? half : RoundedDifference(1.0, half);
 }
 
 }  // namespace rhox

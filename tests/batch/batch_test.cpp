@@ -58,12 +58,13 @@ TEST(Batch, JsonHasTheDocumentedShape) {
     const auto doc = QJsonDocument::fromJson(r.out, &err);
     ASSERT_EQ(err.error, QJsonParseError::NoError) << r.out.toStdString();
     const auto o = doc.object();
-    EXPECT_EQ(o.keys(), (QStringList{"alpha", "bonf_alpha", "correlations", "family_wise", "kind", "last_sample",
-                                     "means", "n", "num_effects", "num_tests", "num_vars", "pairs", "procedures",
-                                     "random_seed", "schema", "scope", "sds", "seed", "sims", "sims_done", "stopped",
-                                     "tested_pairs", "two_tailed", "verdict_note"}));
+    EXPECT_EQ(o.keys(), (QStringList{"alpha", "alternative", "bonf_alpha", "correlations", "family_wise", "kind",
+                                     "last_sample", "means", "n", "num_effects", "num_tests", "num_vars", "pairs",
+                                     "procedures", "random_seed", "schema", "scope", "sds", "seed", "sims",
+                                     "sims_done", "stopped", "tested_pairs", "two_tailed", "verdict_note"}));
     EXPECT_EQ(o["schema"].toString(), "rhox-batch/2");
     EXPECT_EQ(o["kind"].toString(), "run");
+    EXPECT_EQ(o["alternative"].toString(), "two-sided");
     EXPECT_EQ(o["scope"].toString(), "one");
     EXPECT_EQ(o["tested_pairs"].toArray(), (QJsonArray{"1-2", "1-3"}));
     EXPECT_EQ(o["seed"].toInt(), 1);
@@ -259,6 +260,7 @@ TEST(Batch, MessagesQuoteTheUsersTextVerbatim) {
         {{"%1%2"}, "rhox-batch: unexpected argument: %1%2\n"},
         {{"--histogram", "%1-2"}, "rhox-batch: --histogram takes a pair I-J with 1 <= I < J <= 7: %1-2\n"},
         {{"--%1"}, "rhox-batch: Unknown option '%1'.\n"},
+        {{"--alternative", "%1%2"}, "rhox-batch: --alternative must be two-sided, greater or less: %1%2\n"},
         {{"--corr", "1-2=%1"},
          "You must enter an appropriate numeric value for the Correlation between Variables 1 and 2\n"},
         {{"--mean", "3=%1"}, "You must enter an appropriate numeric value for the Variable 3 mean\n"},
@@ -279,7 +281,7 @@ TEST(Batch, HelpDocumentsEveryOption) {
     EXPECT_TRUE(r.out.contains("-n <N>"));
     EXPECT_EQ(RunBatch({"--n", "3", "--vars", "3"}).exit_code, 2);
     for (const char* opt : {"--vars", "--scope", "--alpha", "--sims", "--seed", "--rho", "--corr", "--mean",
-                            "--sd", "--one-tailed", "--format", "--procedures"})
+                            "--sd", "--alternative", "--one-tailed", "--format", "--procedures"})
         EXPECT_TRUE(r.out.contains(opt)) << opt;
 }
 

@@ -70,10 +70,10 @@ TEST(BatchSweep, EachPointIsTheSingleRunWithThatN) {
         ASSERT_EQ(single.exit_code, 0);
         ExpectPointIsSingleRun(point, Json(single.out));
         EXPECT_EQ(point["num_effects"].toInt(), 3);
-        // The exact power of a null pair is its level (2 alpha one-tailed).
+        // The exact power of a null pair is its level, alpha, one-tailed too.
         const auto pair14 = point["pairs"].toArray()[3].toObject();
         EXPECT_EQ(pair14["pair"].toString(), "1-4");
-        EXPECT_DOUBLE_EQ(pair14["alpha"].toObject()["expected"].toDouble(), 0.1);
+        EXPECT_DOUBLE_EQ(pair14["alpha"].toObject()["expected"].toDouble(), 0.05);
         const auto fw = point["family_wise"].toObject();
         for (const char* level : {"alpha", "bonferroni"})
             EXPECT_LE(fw["effect_all"].toObject()[level].toObject()["count"].toInt(),
@@ -208,7 +208,7 @@ TEST(BatchSweep, TargetNamesTheSmallestNThatReachesIt) {
             const double a = level == 0 ? 0.05 : 0.025;
             std::optional<int> scan;
             for (int n = 10; n <= 60 && !scan; ++n)
-                if (rhox::RejectionProbability(0.5, n, a, true) >= target) scan = n;
+                if (rhox::RejectionProbability(0.5, n, a, rhox::Tail::TwoSided) >= target) scan = n;
             EXPECT_EQ(e["level"].toString(), level == 0 ? "alpha" : "bonferroni");
             EXPECT_EQ(e["rho"].toDouble(), 0.5);
             EXPECT_EQ(e["status"].toString(), !scan ? "not_reached" : *scan == 10 ? "at_or_below" : "reached");

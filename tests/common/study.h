@@ -20,7 +20,7 @@ struct Study {
     const char* sims = "10000";
     const char* rho = "0.00";  // every pair's population correlation
     const char* seed = "1";
-    bool two_tailed = true;
+    Tail tail = Tail::TwoSided;
 };
 
 // The validated state of a study, or null when the validation refuses it.
@@ -31,7 +31,7 @@ inline std::unique_ptr<SimulationState> Validated(const Study& study,
     ResetToStartup(*s);
     s->num_vars = study.vars;
     s->num_tests = NumTests(study.scope, study.vars);
-    s->two_tailed = study.two_tailed;
+    SetTail(*s, study.tail);
     FieldTexts t;
     for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0.0", t.sd[k] = "1.0";
     for (auto& c : t.corr) c = study.rho;

@@ -25,14 +25,14 @@ struct Setting {
     const char* sims;
     const char* rho;
     const char* alpha;
-    bool two_tailed;
+    Tail tail;
     const char* seed;
 };
 
 // Means and SDs other than 0 and 1 for two of the variables.
 std::unique_ptr<SimulationState> Prepared(const Setting& c) {
     auto s = rhox::test::Validated({.vars = c.vars, .scope = c.scope, .n = c.n, .alpha = c.alpha, .sims = c.sims,
-                                    .rho = c.rho, .seed = c.seed, .two_tailed = c.two_tailed},
+                                    .rho = c.rho, .seed = c.seed, .tail = c.tail},
                                    [](FieldTexts& t) {
                                        t.mean[1] = "50";
                                        t.sd[2] = "15";
@@ -169,43 +169,59 @@ TEST_P(Equivalence, FastRunMatchesTheLiteralEvaluation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Equivalence,
-    ::testing::Values(Setting{2, Scope::All, "3", "3000", "0.00", "0.05", true, "1"},
-                      Setting{2, Scope::One, "28", "3000", "0.5", "0.05", false, "77"},
-                      Setting{7, Scope::All, "28", "1500", "0.2", "0.05", true, "12345"},
-                      Setting{3, Scope::All, "4", "3000", "0.5", "0.10", false, "9"},
-                      Setting{7, Scope::Twenty, "28", "1000", "0.5", "0.01", true, "-42"},
-                      Setting{7, Scope::All, "2000", "12", "0.5", "0.05", true, "3"},
-                      Setting{2, Scope::All, "2000", "40", "0.2", "0.0001", false, "5"},
-                      Setting{3, Scope::One, "10", "4000", "0.00", "0.9999", false, "6"},
-                      Setting{4, Scope::All, "8", "2000", "0.5", "0.5", true, "2026"},
+    ::testing::Values(Setting{2, Scope::All, "3", "3000", "0.00", "0.05", Tail::TwoSided, "1"},
+                      Setting{2, Scope::One, "28", "3000", "0.5", "0.05", Tail::Greater, "77"},
+                      Setting{7, Scope::All, "28", "1500", "0.2", "0.05", Tail::TwoSided, "12345"},
+                      Setting{3, Scope::All, "4", "3000", "0.5", "0.10", Tail::Greater, "9"},
+                      Setting{7, Scope::Twenty, "28", "1000", "0.5", "0.01", Tail::TwoSided, "-42"},
+                      Setting{7, Scope::All, "2000", "12", "0.5", "0.05", Tail::TwoSided, "3"},
+                      Setting{2, Scope::All, "2000", "40", "0.2", "0.0001", Tail::Greater, "5"},
+                      Setting{3, Scope::One, "10", "4000", "0.00", "0.9999", Tail::Greater, "6"},
+                      Setting{4, Scope::All, "8", "2000", "0.5", "0.5", Tail::TwoSided, "2026"},
                       // Every scope with 7 variables at their smallest n (8), one- and
                       // two-tailed; 2 variables at n = 3 one-tailed.
-                      Setting{7, Scope::None, "8", "3000", "0.2", "0.05", true, "11"},
-                      Setting{7, Scope::One, "8", "3000", "0.5", "0.05", false, "12"},
-                      Setting{7, Scope::Twenty, "8", "2000", "0.2", "0.10", false, "13"},
-                      Setting{7, Scope::All, "8", "2000", "0.00", "0.05", false, "14"},
-                      Setting{2, Scope::One, "3", "4000", "0.5", "0.05", false, "10"},
+                      Setting{7, Scope::None, "8", "3000", "0.2", "0.05", Tail::TwoSided, "11"},
+                      Setting{7, Scope::One, "8", "3000", "0.5", "0.05", Tail::Greater, "12"},
+                      Setting{7, Scope::Twenty, "8", "2000", "0.2", "0.10", Tail::Greater, "13"},
+                      Setting{7, Scope::All, "8", "2000", "0.00", "0.05", Tail::Greater, "14"},
+                      Setting{2, Scope::One, "3", "4000", "0.5", "0.05", Tail::Greater, "10"},
                       // The largest n, every scope, one-tailed too.
-                      Setting{7, Scope::One, "2000", "9", "0.2", "0.05", false, "15"},
-                      Setting{7, Scope::Twenty, "2000", "9", "0.5", "0.01", false, "16"},
-                      Setting{7, Scope::None, "2000", "9", "0.5", "0.05", true, "17"},
-                      Setting{2, Scope::One, "2000", "30", "0.5", "0.05", true, "18"},
+                      Setting{7, Scope::One, "2000", "9", "0.2", "0.05", Tail::Greater, "15"},
+                      Setting{7, Scope::Twenty, "2000", "9", "0.5", "0.01", Tail::Greater, "16"},
+                      Setting{7, Scope::None, "2000", "9", "0.5", "0.05", Tail::TwoSided, "17"},
+                      Setting{2, Scope::One, "2000", "30", "0.5", "0.05", Tail::TwoSided, "18"},
                       // An odd number of deviates per sample (the cached partner is
                       // dropped), strong and negative correlations.
-                      Setting{5, Scope::All, "29", "2000", "0.9", "0.05", true, "19"},
-                      Setting{3, Scope::All, "31", "2000", "-0.45", "0.05", false, "20"},
-                      Setting{4, Scope::All, "12", "2000", "-0.3", "0.05", true, "21"},
+                      Setting{5, Scope::All, "29", "2000", "0.9", "0.05", Tail::TwoSided, "19"},
+                      Setting{3, Scope::All, "31", "2000", "-0.45", "0.05", Tail::Greater, "20"},
+                      Setting{4, Scope::All, "12", "2000", "-0.3", "0.05", Tail::TwoSided, "21"},
                       // A single simulation, and runs just around a chunk's size.
-                      Setting{7, Scope::All, "28", "1", "0.2", "0.05", true, "22"},
-                      Setting{7, Scope::All, "2000", "1", "0.5", "0.05", false, "23"},
-                      Setting{7, Scope::All, "28", "167", "0.2", "0.05", true, "24"},
-                      Setting{7, Scope::All, "28", "168", "0.2", "0.05", true, "25"},
-                      Setting{2, Scope::All, "2000", "17", "0.2", "0.05", true, "26"},
+                      Setting{7, Scope::All, "28", "1", "0.2", "0.05", Tail::TwoSided, "22"},
+                      Setting{7, Scope::All, "2000", "1", "0.5", "0.05", Tail::Greater, "23"},
+                      Setting{7, Scope::All, "28", "167", "0.2", "0.05", Tail::TwoSided, "24"},
+                      Setting{7, Scope::All, "28", "168", "0.2", "0.05", Tail::TwoSided, "25"},
+                      Setting{2, Scope::All, "2000", "17", "0.2", "0.05", Tail::TwoSided, "26"},
                       // More seeds on the two benchmark shapes.
-                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", true, "1"},
-                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", true, "987654"},
-                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", true, "1"},
-                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", true, "4242"}));
+                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", Tail::TwoSided, "1"},
+                      Setting{7, Scope::All, "28", "3000", "0.2", "0.05", Tail::TwoSided, "987654"},
+                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", Tail::TwoSided, "1"},
+                      Setting{7, Scope::All, "2000", "10", "0.5", "0.05", Tail::TwoSided, "4242"},
+                      // Directional tests both ways, with and against the sign of rho,
+                      // and one-tailed levels of 0.5 and more, where r against the
+                      // alternative is rejected too (the decision is read from r's sign).
+                      Setting{7, Scope::All, "28", "2000", "0.2", "0.05", Tail::Less, "31"},
+                      Setting{7, Scope::All, "28", "2000", "-0.15", "0.05", Tail::Less, "32"},
+                      Setting{4, Scope::All, "12", "3000", "-0.3", "0.05", Tail::Greater, "33"},
+                      Setting{2, Scope::All, "3", "4000", "0.5", "0.05", Tail::Less, "34"},
+                      Setting{7, Scope::One, "8", "3000", "0.00", "0.5", Tail::Greater, "35"},
+                      Setting{7, Scope::One, "8", "3000", "0.00", "0.5", Tail::Less, "36"},
+                      Setting{3, Scope::All, "10", "3000", "0.00", "0.6", Tail::Greater, "37"},
+                      Setting{3, Scope::All, "10", "3000", "0.2", "0.6", Tail::Less, "38"},
+                      Setting{3, Scope::All, "29", "2000", "-0.45", "0.75", Tail::Greater, "39"},
+                      Setting{2, Scope::All, "3", "4000", "0.00", "0.9999", Tail::Greater, "40"},
+                      Setting{2, Scope::All, "3", "4000", "0.5", "0.9999", Tail::Less, "41"},
+                      Setting{7, Scope::Twenty, "2000", "9", "0.2", "0.6", Tail::Less, "42"},
+                      Setting{7, Scope::All, "2000", "10", "-0.15", "0.0001", Tail::Less, "43"}));
 
 }  // namespace
 
@@ -266,22 +282,28 @@ TEST(Equivalence, ProceduresWithMixedCorrelations) {
         Scope scope;
         const char* n;
         const char* alpha;
-        bool two_tailed;
+        Tail tail;
         const char* seed;
+        bool negative = false;  // the correlations among variables 1 to 3 below 0
     };
-    for (const Mixed m : {Mixed{7, Scope::All, "28", "0.05", true, "3"}, Mixed{7, Scope::All, "10", "0.2", false, "4"},
-                          Mixed{5, Scope::One, "20", "0.05", true, "5"}, Mixed{7, Scope::Twenty, "40", "0.1", true, "6"},
-                          Mixed{3, Scope::All, "8", "0.5", true, "7"}}) {
+    const Mixed cases[] = {
+        {7, Scope::All, "28", "0.05", Tail::TwoSided, "3"},  {7, Scope::All, "10", "0.2", Tail::Greater, "4"},
+        {5, Scope::One, "20", "0.05", Tail::TwoSided, "5"},  {7, Scope::Twenty, "40", "0.1", Tail::TwoSided, "6"},
+        {3, Scope::All, "8", "0.5", Tail::TwoSided, "7"},    {7, Scope::All, "28", "0.05", Tail::Less, "8", true},
+        {7, Scope::All, "10", "0.6", Tail::Greater, "9"},    {4, Scope::All, "12", "0.6", Tail::Less, "10"},
+        {5, Scope::All, "16", "0.1", Tail::Less, "11", true},
+    };
+    for (const Mixed& m : cases) {
         SCOPED_TRACE(m.seed);
-        auto edit = [](FieldTexts& t) {
+        auto edit = [&m](FieldTexts& t) {
             // Variables 1 to 3 correlated, the rest independent of them and
             // of each other.
-            t.corr[0] = "0.4";
-            t.corr[1] = "0.3";
-            t.corr[2] = "0.35";
+            t.corr[0] = m.negative ? "-0.4" : "0.4";
+            t.corr[1] = m.negative ? "-0.3" : "0.3";
+            t.corr[2] = m.negative ? "-0.35" : "0.35";
         };
         const rhox::test::Study study{.vars = m.vars, .scope = m.scope, .n = m.n, .alpha = m.alpha, .sims = "3000",
-                                      .rho = "0.0", .seed = m.seed, .two_tailed = m.two_tailed};
+                                      .rho = "0.0", .seed = m.seed, .tail = m.tail};
         auto fast = rhox::test::Validated(study, edit);
         auto ref = rhox::test::Validated(study, edit);
         ASSERT_TRUE(fast && ref);
@@ -300,11 +322,14 @@ TEST(Equivalence, ProceduresWithMixedCorrelations) {
 
 // Stops at and around chunk boundaries, of large and of small samples.
 TEST(Equivalence, StoppedRunsAgree) {
-    for (int stop_at : {1, 3, 4, 5, 9}) ExpectSameStoppedRun({7, Scope::All, "2000", "12", "0.5", "0.05", false, "31"}, stop_at);
+    for (int stop_at : {1, 3, 4, 5, 9})
+        ExpectSameStoppedRun({7, Scope::All, "2000", "12", "0.5", "0.05", Tail::Greater, "31"}, stop_at);
     for (int stop_at : {1, 2, 255, 256, 257, 1000, 2999})
-        ExpectSameStoppedRun({7, Scope::All, "28", "3000", "0.2", "0.05", true, "8"}, stop_at);
+        ExpectSameStoppedRun({7, Scope::All, "28", "3000", "0.2", "0.05", Tail::TwoSided, "8"}, stop_at);
     for (int stop_at : {1, 700})  // an odd number of deviates per sample
-        ExpectSameStoppedRun({5, Scope::All, "29", "2000", "0.5", "0.05", true, "19"}, stop_at);
+        ExpectSameStoppedRun({5, Scope::All, "29", "2000", "0.5", "0.05", Tail::TwoSided, "19"}, stop_at);
+    for (int stop_at : {1, 257})
+        ExpectSameStoppedRun({7, Scope::All, "28", "3000", "0.2", "0.6", Tail::Less, "44"}, stop_at);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct InvariantCase {
     int vars;
     Scope scope;
     const char* rho;
-    bool two_tailed;
+    Tail tail;
 };
 
 class RunInvariants : public ::testing::TestWithParam<InvariantCase> {};
@@ -57,7 +57,7 @@ class RunInvariants : public ::testing::TestWithParam<InvariantCase> {};
 TEST_P(RunInvariants, Hold) {
     const auto c = GetParam();
     auto s = Validated(c.vars, c.scope, "400", c.rho);
-    s->two_tailed = c.two_tailed;
+    SetTail(*s, c.tail);
     const auto pairs = TestedPairs(c.scope, c.vars);
     RunSimulations(*s, pairs);
     EXPECT_EQ(s->sims_done, 400);
@@ -85,11 +85,11 @@ TEST_P(RunInvariants, Hold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, RunInvariants,
-                         ::testing::Values(InvariantCase{2, Scope::All, "0.5", true},
-                                           InvariantCase{3, Scope::One, "0.00", true},
-                                           InvariantCase{4, Scope::All, "0.2", false},
-                                           InvariantCase{7, Scope::Twenty, "0.5", true},
-                                           InvariantCase{7, Scope::One, "0.2", false}));
+                         ::testing::Values(InvariantCase{2, Scope::All, "0.5", Tail::TwoSided},
+                                           InvariantCase{3, Scope::One, "0.00", Tail::TwoSided},
+                                           InvariantCase{4, Scope::All, "0.2", Tail::Greater},
+                                           InvariantCase{7, Scope::Twenty, "0.5", Tail::TwoSided},
+                                           InvariantCase{7, Scope::One, "0.2", Tail::Less}));
 
 TEST(Run, SameSeedSameTallies) {
     auto a = Validated(5, Scope::All, "300", "0.2", "99");
@@ -162,13 +162,21 @@ TEST(Run, TypeOneErrorRateMatchesAlpha) {
     RunSimulations(*s, TestedPairs(Scope::All, 2));
     const double se = std::sqrt(0.05 * 0.95 / 20000);
     EXPECT_NEAR(s->reject_prop[0], 0.05, 4 * se);
-    // The one-tailed p is half the two-tailed one: the same samples reject at
-    // twice the rate.
-    auto one = Validated(2, Scope::All, "20000", "0.00", "20261215");
-    one->two_tailed = false;
-    RunSimulations(*one, TestedPairs(Scope::All, 2));
-    EXPECT_GE(one->rejects[0], s->rejects[0]);
-    EXPECT_NEAR(one->reject_prop[0], 0.10, 4 * std::sqrt(0.1 * 0.9 / 20000));
+    // One-tailed tests reject at alpha too, and the same samples split: those
+    // the two-tailed test rejects at 2 alpha are Greater's (r > 0) and Less's
+    // (r < 0).
+    auto twice = Validated(2, Scope::All, "20000", "0.00", "20261215");
+    twice->alpha = 0.1;
+    RunSimulations(*twice, TestedPairs(Scope::All, 2));
+    int one_tailed = 0;
+    for (Tail tail : {Tail::Greater, Tail::Less}) {
+        auto one = Validated(2, Scope::All, "20000", "0.00", "20261215");
+        SetTail(*one, tail);
+        RunSimulations(*one, TestedPairs(Scope::All, 2));
+        EXPECT_NEAR(one->reject_prop[0], 0.05, 4 * se) << TailName(tail);
+        one_tailed += one->rejects[0];
+    }
+    EXPECT_EQ(one_tailed, twice->rejects[0]);
 }
 
 TEST(RecordRunSeed, SingleSampleChainBookkeeping) {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {4, 20, 57, 100},
                                 2,
                                 false},
-                      SweepCase{{.vars = 7, .scope = Scope::All, .sims = "400", .seed = "-9", .two_tailed = false},
+                      SweepCase{{.vars = 7, .scope = Scope::All, .sims = "400", .seed = "-9", .tail = Tail::Greater},
                                 {8, 30, 2000},
                                 3,
                                 true},
@@ -223,6 +223,46 @@ TEST(SweepStop, KeepsTheCompletedPointsAndDropsTheOthers) {
     EXPECT_EQ(early.workDone(), 0);
 }
 
+// While a sweep runs, a point reported done can be read from another thread
+// and holds its whole run; the flags end as the points do.
+TEST(SweepStop, PointsCanBeReadAsTheyComplete) {
+    const SweepCase c{{.vars = 4, .scope = Scope::All, .sims = "2000", .rho = "0.3", .seed = "12"},
+                      {10, 20, 30, 40, 50, 60}, 2, false};
+    const auto pairs = TestedPairs(c.study.scope, c.study.vars);
+    const auto base = Base(c, 10);
+    Sweep sweep(*base, pairs, c.sizes);
+    for (size_t i = 0; i < c.sizes.size(); ++i) EXPECT_FALSE(sweep.pointDone(i));
+    std::thread runner([&] { sweep.run(2); });
+    std::vector<bool> seen(c.sizes.size(), false);
+    std::vector<int32_t> effect_all(c.sizes.size(), -1);
+    for (size_t found = 0; found < c.sizes.size();) {
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            if (seen[i] || !sweep.pointDone(i)) continue;
+            seen[i] = true;
+            ++found;
+            const SweepPoint& p = sweep.points()[i];
+            ASSERT_TRUE(p.run);
+            EXPECT_EQ(p.run->sims_done, 2000);
+            EXPECT_EQ(p.exact.size(), pairs.size());
+            effect_all[i] = p.run->effect_all;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    runner.join();
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+        EXPECT_TRUE(sweep.pointDone(i));
+        EXPECT_EQ(effect_all[i], sweep.points()[i].run->effect_all);  // what was read was final
+    }
+
+    // Stopped: exactly the completed points are flagged.
+    Sweep stopped(*base, pairs, {10, 2000});
+    std::thread stopper([&] { stopped.run(2); });
+    while (!stopped.pointDone(0)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stopped.requestStop();
+    stopper.join();
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(stopped.pointDone(i), stopped.points()[i].done());
+}
+
 // Points with given counts of samples in which all effects were found.
 std::vector<SweepPoint> Points(const std::vector<std::pair<int, int>>& n_and_all, int sims) {
     std::vector<SweepPoint> points;
@@ -326,12 +366,12 @@ TEST(Target, ExactTargetsPerCorrelationAndLevel) {
     for (size_t i = 0; i < t.size(); ++i) {
         EXPECT_EQ(t[i].rho, want[i].rho);
         EXPECT_EQ(t[i].bonferroni, want[i].bonferroni);
-        const auto reach = ExactReach(want[i].rho, want[i].level, true, 20, 80, 0.8);
+        const auto reach = ExactReach(want[i].rho, want[i].level, Tail::TwoSided, 20, 80, 0.8);
         EXPECT_EQ(t[i].status, !reach ? TargetStatus::NotReached
                                : *reach == 20 ? TargetStatus::AtOrBelow
                                               : TargetStatus::Reached);
         EXPECT_EQ(t[i].n, reach ? *reach : 80);
-        EXPECT_EQ(t[i].power, RejectionProbability(want[i].rho, t[i].n, want[i].level, true));
+        EXPECT_EQ(t[i].power, RejectionProbability(want[i].rho, t[i].n, want[i].level, Tail::TwoSided));
     }
     EXPECT_EQ(t[0].status, TargetStatus::Reached);  // rho .4 needs about 47
     EXPECT_EQ(t[2].status, TargetStatus::NotReached);
@@ -362,16 +402,28 @@ TEST(Target, VerdictsAgainstTheWilsonInterval) {
 
 TEST(Target, ExactReachIsTheFirstNWhosePowerReachesIt) {
     // Each probability is a numerical integration: a short scan.
-    for (auto [rho, level] : {std::pair{0.5, 0.05}, std::pair{-0.5, 0.05 / 6}}) {
+    const struct {
+        double rho, level;
+        Tail tail;
+    } cases[] = {{0.5, 0.05, Tail::TwoSided}, {-0.5, 0.05 / 6, Tail::TwoSided}, {0.5, 0.05, Tail::Greater},
+                 {-0.4, 0.01, Tail::Less}};
+    for (const auto& [rho, level, tail] : cases) {
         std::optional<int> scan;
         for (int n = 10; n <= 80 && !scan; ++n)
-            if (RejectionProbability(rho, n, level, true) >= 0.8) scan = n;
+            if (RejectionProbability(rho, n, level, tail) >= 0.8) scan = n;
         ASSERT_TRUE(scan);
-        EXPECT_EQ(ExactReach(rho, level, true, 10, 80, 0.8), scan) << rho << " " << level;
-        EXPECT_EQ(ExactReach(rho, level, true, 10, *scan - 1, 0.8), std::nullopt);
+        EXPECT_EQ(ExactReach(rho, level, tail, 10, 80, 0.8), scan) << rho << " " << level;
+        EXPECT_EQ(ExactReach(rho, level, tail, 10, *scan - 1, 0.8), std::nullopt);
     }
-    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.8), std::nullopt);
-    EXPECT_EQ(ExactReach(0.0, 0.05, true, 4, 400, 0.05), 4);
+    EXPECT_EQ(ExactReach(0.0, 0.05, Tail::TwoSided, 4, 400, 0.8), std::nullopt);
+    EXPECT_EQ(ExactReach(0.0, 0.05, Tail::TwoSided, 4, 400, 0.05), 4);
+    // Against the alternative the power falls with n: only the first n can
+    // reach a target, and it stays below alpha at every n.
+    EXPECT_EQ(ExactReach(-0.5, 0.05, Tail::Greater, 4, 400, 0.05), std::nullopt);
+    const double first = RejectionProbability(0.1, 5, 0.6, Tail::Less);
+    EXPECT_GT(first, RejectionProbability(0.1, 50, 0.6, Tail::Less));
+    EXPECT_EQ(ExactReach(0.1, 0.6, Tail::Less, 5, 50, first), 5);
+    EXPECT_EQ(ExactReach(0.1, 0.6, Tail::Less, 5, 50, first + 1e-9), std::nullopt);
 }
 
 TEST(SweepSizes, RangesListsAndRefusals) {

@@ -364,7 +364,7 @@ TEST(MeanBySdBound, RKeepsItsDigitsAtTheBoundAndLosesThemBeyond) {
             for (auto* s : {a.get(), b.get()}) {
                 GenerateSample(*s);
                 for (int k = 0; k < n; ++k) s->col_x[k] = s->sample[k][0], s->col_y[k] = s->sample[k][1];
-                PearsonTest(s->col_x, s->col_y, n, true, r[i], p[i]);
+                PearsonTest(s->col_x, s->col_y, n, Tail::TwoSided, r[i], p[i]);
                 ++i;
             }
             worst = std::max(worst, std::fabs(r[0] - r[1]));

@@ -24,44 +24,49 @@ TEST(RejectionProbability, ReferenceValues) {
         {100, 0.2, 0.01, 0.281507},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(RejectionProbability(c.rho, c.n, c.alpha, true), c.want, 5e-7)
+        EXPECT_NEAR(RejectionProbability(c.rho, c.n, c.alpha, Tail::TwoSided), c.want, 5e-7)
             << "n=" << c.n << " rho=" << c.rho << " alpha=" << c.alpha;
 }
 
 TEST(RejectionProbability, NullGivesTheLevelExactly) {
     for (int n : {3, 4, 28, 100, 2000})
         for (double a : {0.0001, 0.0025, 0.01, 0.05, 0.5, 0.9999}) {
-            EXPECT_EQ(RejectionProbability(0.0, n, a, true), a) << n << " " << a;
-            EXPECT_EQ(RejectionProbability(-0.0, n, a, true), a) << n << " " << a;
+            for (Tail tail : {Tail::TwoSided, Tail::Greater, Tail::Less}) {
+                EXPECT_EQ(RejectionProbability(0.0, n, a, tail), a) << n << " " << a;
+                EXPECT_EQ(RejectionProbability(-0.0, n, a, tail), a) << n << " " << a;
+            }
         }
-    // One-tailed: p is half the two-tailed p, so the test works at 2 alpha.
-    EXPECT_EQ(RejectionProbability(0.0, 28, 0.05, false), 0.1);
-    EXPECT_EQ(RejectionProbability(0.0, 28, 0.6, false), 1.0);
 }
 
 // A correlation a hair away from 0 takes the quadrature of the density
 // instead of the t distribution; both must agree.
 TEST(RejectionProbability, DensityRouteMatchesTheNullLevel) {
     for (int n : {3, 5, 28, 2000})
-        for (double a : {0.0025, 0.05, 0.5}) EXPECT_NEAR(RejectionProbability(1e-10, n, a, true), a, 1e-9) << n << " " << a;
+        for (double a : {0.0025, 0.05, 0.5})
+            EXPECT_NEAR(RejectionProbability(1e-10, n, a, Tail::TwoSided), a, 1e-9) << n << " " << a;
 }
 
 TEST(RejectionProbability, NegativeRhoIsSymmetric) {
     for (int n : {3, 28, 500})
         for (double rho : {0.1, 0.2, 0.5, 0.9}) {
-            EXPECT_EQ(RejectionProbability(-rho, n, 0.05, true), RejectionProbability(rho, n, 0.05, true));
+            EXPECT_EQ(RejectionProbability(-rho, n, 0.05, Tail::TwoSided),
+                      RejectionProbability(rho, n, 0.05, Tail::TwoSided));
             // The density itself mirrors: P(r < -c | -rho) = P(r > c | rho).
-            const double c = CriticalR(n, 0.05);
+            const double c = CriticalR(n, 0.05, Tail::TwoSided);
             EXPECT_NEAR(CorrelationProbability(-1.0, -c, -rho, n), CorrelationProbability(c, 1.0, rho, n), 1e-12)
                 << n << " " << rho;
         }
 }
 
-TEST(RejectionProbability, OneTailedIsTwoTailedAtTwiceAlpha) {
+// Below alpha = 0.5 the two one-tailed tests at alpha split the two-tailed
+// test at 2 alpha: its upper region is Greater's, its lower one Less's.
+TEST(RejectionProbability, OneTailedTestsSplitTheTwoTailedAtTwiceAlpha) {
     for (int n : {3, 28, 100})
         for (double rho : {0.0, 0.2, -0.5})
-            for (double a : {0.0025, 0.025, 0.05})
-                EXPECT_EQ(RejectionProbability(rho, n, a, false), RejectionProbability(rho, n, 2 * a, true))
+            for (double a : {0.0025, 0.025, 0.05, 0.25})
+                EXPECT_NEAR(
+                    RejectionProbability(rho, n, a, Tail::Greater) + RejectionProbability(rho, n, a, Tail::Less),
+                    RejectionProbability(rho, n, 2 * a, Tail::TwoSided), 1e-12)
                     << n << " " << rho << " " << a;
 }
 
@@ -70,7 +75,7 @@ TEST(RejectionProbability, SmallAndLargeSamplesAreSane) {
     // below 1 even for rho = 0.99.
     double last = 0.05;
     for (double rho : {0.1, 0.3, 0.5, 0.7, 0.9, 0.99}) {
-        const double p = RejectionProbability(rho, 3, 0.05, true);
+        const double p = RejectionProbability(rho, 3, 0.05, Tail::TwoSided);
         EXPECT_GT(p, last) << rho;
         EXPECT_LT(p, 1.0) << rho;
         last = p;
@@ -81,10 +86,10 @@ TEST(RejectionProbability, SmallAndLargeSamplesAreSane) {
     for (double rho : {0.02, 0.05, 0.08}) {
         const double d = std::atanh(rho) * std::sqrt(2000.0 - 3.0);
         const double approx = phi(d - 1.959963984540054) + phi(-d - 1.959963984540054);
-        EXPECT_NEAR(RejectionProbability(rho, 2000, 0.05, true), approx, 3e-3) << rho;
+        EXPECT_NEAR(RejectionProbability(rho, 2000, 0.05, Tail::TwoSided), approx, 3e-3) << rho;
     }
-    EXPECT_GT(RejectionProbability(0.2, 2000, 0.05, true), 1.0 - 1e-12);
-    EXPECT_LE(RejectionProbability(0.2, 2000, 0.05, true), 1.0);
+    EXPECT_GT(RejectionProbability(0.2, 2000, 0.05, Tail::TwoSided), 1.0 - 1e-12);
+    EXPECT_LE(RejectionProbability(0.2, 2000, 0.05, Tail::TwoSided), 1.0);
 }
 
 // The density integrates to 1 and, for rho = 0, is the null density
@@ -124,27 +129,40 @@ void ColumnsWithR(int n, double r, std::vector<double>& x, std::vector<double>& 
 }
 
 // The critical r separates what the run's test rejects from what it keeps,
-// two-tailed at alpha and one-tailed at alpha (two-tailed level 2 alpha).
+// for each alternative: beyond |c| two-sided, above c for Greater, below c
+// for Less (c < 0 for Greater when alpha > 0.5).
 TEST(CriticalR, MatchesTheRunsTest) {
     for (int n : {5, 28, 100})
-        for (double a : {0.0025, 0.05})
-            for (bool two : {true, false}) {
-                const double c = CriticalR(n, TwoTailedLevel(a, two));
+        for (double a : {0.0025, 0.05, 0.7})
+            for (Tail tail : {Tail::TwoSided, Tail::Greater, Tail::Less}) {
+                const double c = CriticalR(n, a, tail);
+                const double d = 1e-3 * std::fabs(c);
+                // Points just inside the rejection region and just outside.
+                std::vector<std::pair<double, double>> beyond_within;
+                if (tail == Tail::TwoSided) beyond_within = {{c + d, c - d}, {-c - d, -c + d}};
+                else if (tail == Tail::Greater) beyond_within = {{c + d, c - d}};
+                else beyond_within = {{c - d, c + d}};
                 std::vector<double> x, y;
                 double r = 0, p = 0;
-                for (double sign : {1.0, -1.0}) {
-                    ColumnsWithR(n, sign * c * 1.001, x, y);
-                    PearsonTest(x.data(), y.data(), n, two, r, p);
-                    EXPECT_LT(p, a) << n << " " << a << " " << two << " " << sign;
-                    ColumnsWithR(n, sign * c * 0.999, x, y);
-                    PearsonTest(x.data(), y.data(), n, two, r, p);
-                    EXPECT_GE(p, a) << n << " " << a << " " << two << " " << sign;
+                for (const auto& [beyond, within] : beyond_within) {
+                    ColumnsWithR(n, beyond, x, y);
+                    PearsonTest(x.data(), y.data(), n, tail, r, p);
+                    EXPECT_LT(p, a) << n << " " << a << " " << TailName(tail) << " " << beyond;
+                    ColumnsWithR(n, within, x, y);
+                    PearsonTest(x.data(), y.data(), n, tail, r, p);
+                    EXPECT_GE(p, a) << n << " " << a << " " << TailName(tail) << " " << within;
                 }
             }
-    EXPECT_EQ(CriticalR(28, 1.0), 0.0);
-    // Two-tailed 5 % critical values of r from the usual tables (df 26 and 10).
-    EXPECT_NEAR(CriticalR(28, 0.05), 0.374, 5e-4);
-    EXPECT_NEAR(CriticalR(12, 0.05), 0.576, 5e-4);
+    EXPECT_EQ(CriticalR(28, 1.0, Tail::TwoSided), 0.0);
+    EXPECT_EQ(CriticalR(28, 0.5, Tail::Greater), 0.0);
+    // 5 % critical values of r from the usual tables (df 26 and 10),
+    // two-tailed and one-tailed.
+    EXPECT_NEAR(CriticalR(28, 0.05, Tail::TwoSided), 0.374, 5e-4);
+    EXPECT_NEAR(CriticalR(12, 0.05, Tail::TwoSided), 0.576, 5e-4);
+    EXPECT_NEAR(CriticalR(28, 0.05, Tail::Greater), 0.317, 5e-4);
+    EXPECT_NEAR(CriticalR(12, 0.05, Tail::Greater), 0.497, 5e-4);
+    EXPECT_NEAR(CriticalR(12, 0.05, Tail::Less), -0.497, 5e-4);
+    EXPECT_NEAR(CriticalR(12, 0.95, Tail::Greater), -0.497, 5e-4);
 }
 
 TEST(IndependentAnyRate, KnownValues) {
@@ -155,18 +173,18 @@ TEST(IndependentAnyRate, KnownValues) {
     for (const auto& c : cases) EXPECT_NEAR(IndependentAnyRate(c.p, c.k), c.want, 1e-15) << c.p << " " << c.k;
 }
 
-SimulationState StateWith(int n, double alpha, int tests, bool two_tailed) {
+SimulationState StateWith(int n, double alpha, int tests, Tail tail) {
     SimulationState s;
     s.sample_size = n;
     s.alpha = alpha;
     s.num_tests = tests;
     s.bonf_alpha = alpha / tests;
-    s.two_tailed = two_tailed;
+    SetTail(s, tail);
     return s;
 }
 
 TEST(ExactForPair, UsesTheStatesParameters) {
-    SimulationState s = StateWith(28, 0.05, 20, true);
+    SimulationState s = StateWith(28, 0.05, 20, Tail::TwoSided);
     s.pop_r[PairIndex(1, 3)] = 0.2;
     const PairExact e = ExactForPair(s, PairIndex(1, 3));
     EXPECT_NEAR(e.at_alpha, 0.175573, 5e-7);
@@ -174,15 +192,21 @@ TEST(ExactForPair, UsesTheStatesParameters) {
     const PairExact z = ExactForPair(s, PairIndex(1, 2));
     EXPECT_EQ(z.at_alpha, 0.05);
     EXPECT_EQ(z.at_bonf, 0.0025);
-    s.two_tailed = false;
-    EXPECT_EQ(ExactForPair(s, PairIndex(1, 2)).at_alpha, 0.1);
+    // A one-tailed test of a null pair rejects at alpha too, in either direction.
+    for (Tail tail : {Tail::Greater, Tail::Less}) {
+        SetTail(s, tail);
+        EXPECT_EQ(ExactForPair(s, PairIndex(1, 2)).at_alpha, 0.05);
+        EXPECT_EQ(ExactForPair(s, PairIndex(1, 2)).at_bonf, 0.0025);
+        EXPECT_NEAR(ExactForPair(s, PairIndex(1, 3)).at_alpha,
+                    RejectionProbability(tail == Tail::Greater ? 0.2 : -0.2, 28, 0.05, Tail::Greater), 1e-12);
+    }
 }
 
 TEST(ExactForFamily, IndependentTestsGiveAllThreeExactly) {
     // All rho = 0 and the pairs with variable 1 (a star): the tests are
     // mutually independent, so all six family-wise values are exact.
     for (int k = 2; k <= 6; ++k) {
-        SimulationState s = StateWith(28, 0.05, k, true);
+        SimulationState s = StateWith(28, 0.05, k, Tail::TwoSided);
         std::vector<int> star;
         for (int j = 2; j <= k + 1; ++j) star.push_back(PairIndex(1, j));
         const FamilyExact f = ExactForFamily(s, star);
@@ -197,15 +221,16 @@ TEST(ExactForFamily, IndependentTestsGiveAllThreeExactly) {
         EXPECT_NEAR(*f.bonf_all, std::pow(b, k), 1e-20);
     }
     // Two tests: 0.0975, 0.095, 0.0025 (the two-test help's numbers).
-    SimulationState s = StateWith(28, 0.05, 2, true);
+    SimulationState s = StateWith(28, 0.05, 2, Tail::TwoSided);
     FamilyExact f = ExactForFamily(s, {PairIndex(1, 2), PairIndex(1, 3)});
     EXPECT_NEAR(*f.any, 0.0975, 1e-15);
     EXPECT_NEAR(*f.one, 0.095, 1e-15);
     EXPECT_NEAR(*f.all, 0.0025, 1e-15);
-    // One-tailed tests work at twice alpha.
-    s.two_tailed = false;
+    // One-tailed tests of null pairs reject at alpha too.
+    SetTail(s, Tail::Less);
     f = ExactForFamily(s, {PairIndex(1, 2), PairIndex(1, 3)});
-    EXPECT_NEAR(*f.all, 0.01, 1e-15);
+    EXPECT_NEAR(*f.any, 0.0975, 1e-15);
+    EXPECT_NEAR(*f.all, 0.0025, 1e-15);
 }
 
 TEST(ExactForFamily, DependentTestsGetOnlyTheApproximation) {
@@ -215,7 +240,7 @@ TEST(ExactForFamily, DependentTestsGetOnlyTheApproximation) {
         {PairIndex(1, 2), PairIndex(2, 3), PairIndex(3, 4), PairIndex(1, 4)},  // a square
     };
     for (const auto& pairs : cyclic) {
-        SimulationState s = StateWith(28, 0.05, static_cast<int>(pairs.size()), true);
+        SimulationState s = StateWith(28, 0.05, static_cast<int>(pairs.size()), Tail::TwoSided);
         const FamilyExact f = ExactForFamily(s, pairs);
         ASSERT_TRUE(f.any && f.bonf_any);
         EXPECT_TRUE(f.approximation);
@@ -233,7 +258,7 @@ TEST(ExactForFamily, DependentTestsGetOnlyTheApproximation) {
 }
 
 TEST(ExactForFamily, UnknownWithANonzeroRho) {
-    SimulationState s = StateWith(28, 0.05, 2, true);
+    SimulationState s = StateWith(28, 0.05, 2, Tail::TwoSided);
     const std::vector<int> two{PairIndex(1, 2), PairIndex(1, 3)};
     s.pop_r[PairIndex(1, 3)] = 0.5;
     FamilyExact f = ExactForFamily(s, two);
@@ -245,7 +270,7 @@ TEST(ExactForFamily, UnknownWithANonzeroRho) {
     EXPECT_TRUE(f.any && f.one && f.all);
 
     // One test: every family-wise figure is that test's probability.
-    SimulationState one = StateWith(28, 0.05, 1, true);
+    SimulationState one = StateWith(28, 0.05, 1, Tail::TwoSided);
     one.pop_r[0] = 0.5;
     f = ExactForFamily(one, {0});
     ASSERT_TRUE(f.any && f.one && f.all && f.bonf_any && f.bonf_one && f.bonf_all);

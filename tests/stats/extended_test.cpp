@@ -320,6 +320,25 @@ TEST(EmulatedSteps, FastRoutesMatchStepByStep) {
         check_log(SoftExtended::Make(false, ~uint64_t{0} - (k >> 1), -64));
     }
     for (int e = -16000; e <= 16000; e += 7) check_log(SoftExtended::Make(false, uint64_t{1} << 63, e));
+    auto check_exp = [&](const SoftExtended& a) {
+        if (SameSoft(Exp(a), emulated::ExpSlow(a))) return;
+        ++failures;
+        ADD_FAILURE() << (a.negative() ? "-" : "") << std::hex << a.significand() << " 2^" << std::dec
+                      << a.exponent() << ": " << SameSoft(Exp(a), emulated::ExpSlow(a)).message();
+    };
+    for (int i = 0; i < 300000 && failures < 10; ++i) {
+        // Any 64-bit significand from tiny arguments to beyond the fast route
+        // (|a| >= 2^13), doubles, and values next to multiples of ln 2 / 128.
+        const int e = static_cast<int>(rng() % 80) - 130;
+        check_exp(SoftExtended::Make((rng() & 1) != 0, rng() | (uint64_t{1} << 63), e));
+        check_exp(SoftExtended(next()));
+        const double near = std::ldexp(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000), -7) *
+                            0x1.62e42fefa39efp-1;
+        check_exp(SoftExtended::Make(false, rng() | (uint64_t{1} << 63), -63 - static_cast<int>(rng() % 40)) +
+                  SoftExtended(near));
+    }
+    for (double x : {0.0, -0.0, 1.0, -1.0, 8191.9, -8191.9, 8192.0, -11355.0, 11357.0, std::nan("")})
+        check_exp(SoftExtended(x));
     for (double x : {0.0, -1.0, 1.0, std::numeric_limits<double>::infinity(), std::nan("")}) check_log(SoftExtended(x));
 
     auto check = [&](double sxy, double sxx, double syy, const SoftExtended& x, double s) {
@@ -501,45 +520,6 @@ TEST(EmulatedSteps, FusedRootsMatchX87) {
             }
         }
     EXPECT_EQ(failures, 0);
-}
-
-// The logarithm and exponential of the two layers: the emulated ones are
-// those of the table above; x87's are within a unit of them and differ in a
-// few per cent of these cases.
-TEST(SoftExtended, LogAndExpCloseToX87) {
-    Nasty next(15, 40);
-    int log_differ = 0, exp_differ = 0;
-    const int n = 20000;
-    for (int i = 0; i < n; ++i) {
-        const double x = std::fabs(next());
-        const SoftExtended l = Log(SoftExtended(x));
-        const long double ll = std::log(static_cast<long double>(x));
-        const SoftExtended r = FromLongDouble(ll);
-        if (!SameExtended(l, ll)) {
-            ++log_differ;
-            ASSERT_EQ(l.exponent(), r.exponent()) << x;
-            ASSERT_LE(l.significand() > r.significand() ? l.significand() - r.significand()
-                                                         : r.significand() - l.significand(),
-                      1u)
-                << std::hexfloat << x;
-        }
-        const double y = std::fmod(next() * 8, 11000.0);
-        const SoftExtended e = Exp(SoftExtended(y));
-        const long double le = std::exp(static_cast<long double>(y));
-        if (!SameExtended(e, le)) {
-            ++exp_differ;
-            const SoftExtended q = FromLongDouble(le);
-            ASSERT_EQ(e.exponent(), q.exponent()) << y;
-            ASSERT_LE(e.significand() > q.significand() ? e.significand() - q.significand()
-                                                         : q.significand() - e.significand(),
-                      1u)
-                << std::hexfloat << y;
-        }
-    }
-    EXPECT_EQ(Exp(SoftExtended(-20000.0)).kind(), SoftExtended::kZero);
-    EXPECT_EQ(Exp(SoftExtended(20000.0)).kind(), SoftExtended::kInf);
-    EXPECT_LT(log_differ, n / 20);
-    EXPECT_LT(exp_differ, n / 10);
 }
 
 #endif  // RHOX_HAVE_X87

@@ -44,14 +44,16 @@ TEST(ProcedureExact, IndependentNullTestsHaveClosedForms) {
     }
 }
 
-TEST(ProcedureExact, OneTailedTestsRejectAtTwiceTheLevel) {
-    // The program's one-tailed p is half the two-tailed p: below c with
-    // probability 2c under the null.
-    auto s = rhox::test::Validated({.vars = 3, .scope = Scope::One, .two_tailed = false});
-    ASSERT_TRUE(s);
-    const auto e = ExactForProcedures(*s, TestedPairs(Scope::One, 3));
-    EXPECT_NEAR(*e[0].fwer, 1 - std::pow(1 - 0.1, 2), 1e-13);
-    EXPECT_NEAR(*e[kBh].fwer, 0.1, 1e-13);
+TEST(ProcedureExact, OneTailedTestsKeepTheLevel) {
+    // A one-tailed p of a null pair is uniform: below c with probability c,
+    // in either direction, as two-sided.
+    for (Tail tail : {Tail::Greater, Tail::Less}) {
+        auto s = rhox::test::Validated({.vars = 3, .scope = Scope::One, .tail = tail});
+        ASSERT_TRUE(s);
+        const auto e = ExactForProcedures(*s, TestedPairs(Scope::One, 3));
+        EXPECT_NEAR(*e[0].fwer, 1 - std::pow(1 - 0.05, 2), 1e-13);
+        EXPECT_NEAR(*e[kBh].fwer, 0.05, 1e-13);
+    }
 }
 
 TEST(ProcedureExact, OneNonNullTestHasItsPower) {

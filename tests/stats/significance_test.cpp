@@ -67,7 +67,7 @@ void ColumnsWithCorrelation(int n, double r, std::vector<double>& x, std::vector
 struct TestCase {
     int n;
     double r;
-    bool two_tailed;
+    Tail tail;
     double p;
 };
 
@@ -78,17 +78,20 @@ TEST_P(Pearson, PValuesOfKnownCases) {
     std::vector<double> x, y;
     ColumnsWithCorrelation(c.n, c.r, x, y);
     double r = 0, p = 0;
-    PearsonTest(x.data(), y.data(), c.n, c.two_tailed, r, p);
+    PearsonTest(x.data(), y.data(), c.n, c.tail, r, p);
     EXPECT_NEAR(r, c.r, 1e-12);
     EXPECT_NEAR(p, c.p, 5e-10);
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownValues, Pearson,
-                         ::testing::Values(TestCase{28, 0.3, true, 0.1208898271},
-                                           TestCase{28, 0.3, false, 0.0604449136},
-                                           TestCase{28, -0.3, true, 0.1208898271},
-                                           TestCase{28, -0.3, false, 0.0604449136},
-                                           TestCase{10, 0.5, true, 0.1411132805}));
+                         ::testing::Values(TestCase{28, 0.3, Tail::TwoSided, 0.1208898271},
+                                           TestCase{28, 0.3, Tail::Greater, 0.0604449136},
+                                           TestCase{28, 0.3, Tail::Less, 0.9395550864},
+                                           TestCase{28, -0.3, Tail::TwoSided, 0.1208898271},
+                                           TestCase{28, -0.3, Tail::Greater, 0.9395550864},
+                                           TestCase{28, -0.3, Tail::Less, 0.0604449136},
+                                           TestCase{10, 0.5, Tail::TwoSided, 0.1411132805},
+                                           TestCase{10, -0.5, Tail::Less, 0.07055664025}));
 
 TEST(PearsonTest, TStatisticOfKnownCases) {
     // The t of the documented cases, recovered from p: the test uses
@@ -101,7 +104,7 @@ TEST(PearsonTest, TStatisticOfKnownCases) {
         double r, p;
         std::vector<double> x, y;
         ColumnsWithCorrelation(c.n, c.r, x, y);
-        PearsonTest(x.data(), y.data(), c.n, true, r, p);
+        PearsonTest(x.data(), y.data(), c.n, Tail::TwoSided, r, p);
         EXPECT_NEAR(p, IncompleteBeta(0.5 * df, 0.5, df / (df + c.t * c.t)), 1e-9);
     }
 }
@@ -109,21 +112,23 @@ TEST(PearsonTest, TStatisticOfKnownCases) {
 TEST(PearsonTest, ZeroCorrelationGivesPOne) {
     std::vector<double> x{1, 2, 3, 4}, y{1, -1, -1, 1};
     double r, p;
-    PearsonTest(x.data(), y.data(), 4, true, r, p);
+    PearsonTest(x.data(), y.data(), 4, Tail::TwoSided, r, p);
     EXPECT_EQ(r, 0.0);
     EXPECT_EQ(p, 1.0);
-    PearsonTest(x.data(), y.data(), 4, false, r, p);
+    PearsonTest(x.data(), y.data(), 4, Tail::Greater, r, p);
+    EXPECT_EQ(p, 0.5);
+    PearsonTest(x.data(), y.data(), 4, Tail::Less, r, p);
     EXPECT_EQ(p, 0.5);
 }
 
 TEST(PearsonTest, PerfectCorrelationStaysFinite) {
     std::vector<double> x{1, 2, 3, 4, 5}, y{3, 5, 7, 9, 11}, z{5, 4, 3, 2, 1};
     double r, p;
-    PearsonTest(x.data(), y.data(), 5, true, r, p);
+    PearsonTest(x.data(), y.data(), 5, Tail::TwoSided, r, p);
     EXPECT_EQ(r, 1.0);
     EXPECT_TRUE(std::isfinite(p));
     EXPECT_LT(p, 1e-9);
-    PearsonTest(x.data(), z.data(), 5, true, r, p);
+    PearsonTest(x.data(), z.data(), 5, Tail::TwoSided, r, p);
     EXPECT_EQ(r, -1.0);
     EXPECT_LT(p, 1e-9);
 }
@@ -138,7 +143,7 @@ TEST(PearsonTest, ClampsRoundingAboveOne) {
             y[i] = scale * x[i] + 1.7;
         }
         double r, p;
-        PearsonTest(x.data(), y.data(), 50, true, r, p);
+        PearsonTest(x.data(), y.data(), 50, Tail::TwoSided, r, p);
         EXPECT_LE(std::fabs(r), 1.0);
         EXPECT_TRUE(std::isfinite(p)) << scale;
     }
@@ -147,7 +152,7 @@ TEST(PearsonTest, ClampsRoundingAboveOne) {
 TEST(PearsonTest, ThreeObservationsWork) {
     std::vector<double> x{1, 2, 3}, y{1, 3, 2};
     double r, p;
-    PearsonTest(x.data(), y.data(), 3, true, r, p);
+    PearsonTest(x.data(), y.data(), 3, Tail::TwoSided, r, p);
     EXPECT_NEAR(r, 0.5, 1e-15);
     // df = 1: t = 0.5 * sqrt(1/0.75); p = 1 - 2 atan(t)/pi
     const double t = 0.5 / std::sqrt(0.75);

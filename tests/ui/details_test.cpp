@@ -2,6 +2,8 @@
 #include <QtTest/QtTest>
 
 #include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QLineSeries>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <memory>
 
 #include "run/r_record.h"
@@ -39,6 +42,12 @@ QString Cell(QTableWidget* t, int row, int col) {
     return item ? item->text() : QStringLiteral("<none>");
 }
 
+QValueAxis* CountAxis(TDetailsForm& form) {
+    const QChart* chart = form.findChild<QChartView*>(QStringLiteral("chart_r"))->chart();
+    const auto axes = chart->axes(Qt::Vertical);
+    return axes.size() == 1 ? qobject_cast<QValueAxis*>(axes[0]) : nullptr;
+}
+
 }  // namespace
 
 class DetailsTest : public QObject {
@@ -53,6 +62,13 @@ private slots:
     void dependentTestsGetTheApproximationWithoutVerdict();
     void familyRowsVisibleWithTwentyOneTests();
     void axisNeverShowsMinusZero();
+    void oneTailedRegionsLieOnOneSide_data();
+    void oneTailedRegionsLieOnOneSide();
+    void countAxisHasWholeDistinctTicks_data();
+    void countAxisHasWholeDistinctTicks();
+    void stoppedRunSaysHowFarItCame();
+    void verdictNoteCountsTheCheckedValues_data();
+    void verdictNoteCountsTheCheckedValues();
 };
 
 void DetailsTest::defaultsShowRowsChartAndNoMarks() {
@@ -272,6 +288,171 @@ void DetailsTest::axisNeverShowsMinusZero() {
             }
         }
     }
+}
+
+
+// A one-tailed run: null pairs keep alpha as their exact rate, and the
+// histogram shades one rejection region per level, on the alternative's
+// side, from the one-tailed critical r (n = 28: .317 at .05, .374 at .025).
+void DetailsTest::oneTailedRegionsLieOnOneSide_data() {
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("greater") << static_cast<int>(Tail::Greater)
+                             << QStringList{"r > 0.317 (alpha)", "r > 0.374 (Bonferroni)"}
+                             << QStringLiteral("one-tailed (\u03C1 > 0)");
+    QTest::newRow("less") << static_cast<int>(Tail::Less)
+                          << QStringList{"r < -0.317 (alpha)", "r < -0.374 (Bonferroni)"}
+                          << QStringLiteral("one-tailed (\u03C1 < 0)");
+}
+
+void DetailsTest::oneTailedRegionsLieOnOneSide() {
+    QFETCH(int, tail);
+    QFETCH(QStringList, names);
+    QFETCH(QString, caption);
+    RRecord record;
+    auto s = rhox::test::Validated({.vars = 3, .scope = Scope::One, .sims = "2000", .tail = static_cast<Tail>(tail)});
+    QVERIFY(s);
+    RunSimulations(*s, TestedPairs(Scope::One, 3), {}, &record);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    QVERIFY(form.findChild<QLabel*>(QStringLiteral("lbl_params"))->text().contains(caption));
+    auto* table = form.findChild<QTableWidget*>(QStringLiteral("tbl_details"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColExact), QStringLiteral("0.0500"));
+    QCOMPARE(Cell(table, 0, TDetailsForm::ColBonfExact), QStringLiteral("0.0250"));
+    QCOMPARE(Cell(form.familyTable(), form.familyRow(0), TDetailsForm::ColExact), QStringLiteral("0.0975"));
+
+    auto* view = form.findChild<QChartView*>(QStringLiteral("chart_r"));
+    QVERIFY(view && view->chart());
+    QStringList seen;
+    for (QAbstractSeries* series : view->chart()->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        if (!area || !area->name().startsWith(QLatin1Char('r'))) continue;
+        seen << area->name();
+        const double x0 = area->upperSeries()->at(0).x(), x1 = area->upperSeries()->at(1).x();
+        // Greater: from the critical r upwards; Less: up to it.
+        if (static_cast<Tail>(tail) == Tail::Greater)
+            QVERIFY2(x0 > 0.3 && x1 > x0, qPrintable(area->name()));
+        else
+            QVERIFY2(x1 < -0.3 && x0 < x1, qPrintable(area->name()));
+    }
+    QCOMPARE(seen, names);
+    // One region per level, the histogram, the exact curve and the rho line.
+    QCOMPARE(view->chart()->series().size(), 5);
+}
+
+// However few simulations, the count axis reads whole numbers from 0, each
+// once, and reaches the highest bin (one simulation: 0, 1, 2; never 0, 1, 1, 2).
+void DetailsTest::countAxisHasWholeDistinctTicks_data() {
+    QTest::addColumn<QString>("sims");
+    QTest::addColumn<QString>("rho");
+    QTest::addColumn<QString>("counted");  // the count as the texts write it
+    QTest::newRow("1") << "1" << "0.00" << "1 simulation,";
+    QTest::newRow("2") << "2" << "0.50" << "2 simulations,";
+    QTest::newRow("3") << "3" << "0.00" << "3 simulations,";
+    QTest::newRow("7") << "7" << "0.20" << "7 simulations,";
+    QTest::newRow("40") << "40" << "0.00" << "40 simulations,";
+    QTest::newRow("10000") << "10000" << "0.50" << "10000 simulations,";
+}
+
+void DetailsTest::countAxisHasWholeDistinctTicks() {
+    QFETCH(QString, sims);
+    QFETCH(QString, rho);
+    QFETCH(QString, counted);
+    RRecord record(0);
+    const QByteArray sims_text = sims.toLatin1(), rho_text = rho.toLatin1();
+    auto s = Run(rho_text.constData(), record, sims_text.constData());
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    for (int pos = 0; pos < 2; ++pos) {
+        form.findChild<QComboBox*>(QStringLiteral("cbo_pair"))->setCurrentIndex(pos);
+        const QChart* chart = form.findChild<QChartView*>(QStringLiteral("chart_r"))->chart();
+        QVERIFY2(chart->title().contains(QStringLiteral(": ") + counted), qPrintable(chart->title()));
+        const QValueAxis* axis = CountAxis(form);
+        QVERIFY(axis);
+        QCOMPARE(axis->min(), 0.0);
+        QVERIFY(axis->tickCount() >= 2);
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        QVERIFY2(step >= 1.0 && step == std::floor(step), qPrintable(QString::number(step)));
+        // The labels as the axis writes them: distinct whole numbers.
+        QStringList labels;
+        for (int i = 0; i < axis->tickCount(); ++i)
+            labels << QString::asprintf(qPrintable(axis->labelFormat()), axis->min() + i * step);
+        QCOMPARE(static_cast<qsizetype>(QSet<QString>(labels.begin(), labels.end()).size()), labels.size());
+        // The tallest bin fits under the axis, with no more than 8 steps.
+        const RHistogram h = record.histogram(pos, RRecord::kFineBins);
+        const long long tallest = *std::max_element(h.counts.begin(), h.counts.end());
+        QVERIFY(tallest >= 1);
+        QVERIFY(axis->max() >= static_cast<double>(tallest));
+        QVERIFY(axis->tickCount() <= 9);
+    }
+    const QString heading = form.findChild<QLabel*>(QStringLiteral("lbl_params"))->text();
+    QVERIFY2(heading.contains(counted.chopped(1) + QStringLiteral(" of samples of n = 28, seed 1;")),
+             qPrintable(heading));
+}
+
+// A run stopped early: the window says how many of how many were made.
+void DetailsTest::stoppedRunSaysHowFarItCame() {
+    auto s = rhox::test::Validated({.sims = "10000"});
+    QVERIFY(s);
+    RRecord record;
+    RunSimulations(*s, TestedPairs(Scope::One, 3), [&](int sim) { s->stop_requested = sim >= 2; }, &record);
+    QCOMPARE(s->sims_done, 2);
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    const QString heading = form.findChild<QLabel*>(QStringLiteral("lbl_params"))->text();
+    QVERIFY2(heading.contains(QStringLiteral("2 of 10000 simulations (stopped) of samples")), qPrintable(heading));
+    QVERIFY(heading.contains(QStringLiteral("2 tests, two-tailed")));
+    QVERIFY(form.findChild<QChartView*>(QStringLiteral("chart_r"))->chart()->title().contains(
+        QStringLiteral(": 2 simulations,")));
+    // Proportions are of the simulations made.
+    QCOMPARE(Cell(form.pairTable(), 0, TDetailsForm::ColObserved), FixedText(s->rejects[0] / 2.0, 4, QLocale::c()));
+}
+
+// Beside the verdicts, the note says how many exact values were checked,
+// each at 95 %: every exact value with a verdict counts, once per level; an
+// approximation (no verdict) does not.
+void DetailsTest::verdictNoteCountsTheCheckedValues_data() {
+    QTest::addColumn<int>("vars");
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<QString>("rho");
+    QTest::addColumn<int>("checked");
+    // 2 pairs + 3 family rows, each at two levels.
+    QTest::newRow("3 variables, pairs with 1, rho 0") << 3 << int(Scope::One) << "0.00" << 10;
+    // rho .5: the family rows have no exact value.
+    QTest::newRow("3 variables, pairs with 1, rho .5") << 3 << int(Scope::One) << "0.50" << 4;
+    // One test: the family is that test.
+    QTest::newRow("2 variables") << 2 << int(Scope::One) << "0.00" << 8;
+    // Dependent tests: the approximation gets no verdict; 6 pairs do.
+    QTest::newRow("4 variables, all pairs, rho 0") << 4 << int(Scope::All) << "0.00" << 12;
+    QTest::newRow("7 variables, 20 pairs, rho .2") << 7 << int(Scope::Twenty) << "0.20" << 40;
+}
+
+void DetailsTest::verdictNoteCountsTheCheckedValues() {
+    QFETCH(int, vars);
+    QFETCH(int, scope);
+    QFETCH(QString, rho);
+    QFETCH(int, checked);
+    RRecord record;
+    const QByteArray rho_text = rho.toLatin1();
+    auto s = Run(rho_text.constData(), record, "300", vars, static_cast<Scope>(scope));
+    TDetailsForm form(*s, nullptr, QLocale::c());
+    form.refresh(record);
+    // The count the note gives is the count of exact values with a verdict
+    // column of their own in the two tables.
+    int cells = 0;
+    for (QTableWidget* t : {form.familyTable(), form.pairTable()})
+        for (int row = 0; row < t->rowCount(); ++row)
+            for (int level : {int(TDetailsForm::ColExact), int(TDetailsForm::ColBonfExact)})
+                if (!Cell(t, row, level).isEmpty() && Cell(t, row, level + 1) != TDetailsForm::kApproximationMark)
+                    ++cells;
+    QCOMPARE(cells, checked);
+    QCOMPARE(form.checkedCount(), checked);
+    auto* note = form.findChild<QLabel*>(QStringLiteral("lbl_verdicts"));
+    QVERIFY(note && note->isVisibleTo(&form));
+    QCOMPARE(note->text(), QStringLiteral("%1 rows checked, each at 95 %: about 1 in 20 falls outside by chance even "
+                                          "when the theory is right.")
+                               .arg(checked));
 }
 
 QTEST_MAIN(DetailsTest)

@@ -1,6 +1,7 @@
 // The help windows driven from the main window: the two-test help following
 // the Bonferroni switch while open and not after Close, the calculator
-// reading "Use 20 correlations", and the About box's title line.
+// reading "Use 20 correlations", the About box's title line, and the alpha
+// per test of both helps agreeing with one-tailed runs.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "state/simulation_state.h"
+#include "stats/proportion_interval.h"
 #include "ui/common/message_box.h"
 #include "ui/help/about_box.h"
 #include "ui/help/help_form.h"
@@ -83,6 +85,7 @@ private slots:
     void calculatorKeepsTwentyTests();
     void calculatorRefusesNonNumericAlpha();
     void aboutShowsMainCaption();
+    void alphaPerTestHoldsForOneTailedRuns();
 };
 
 void HelpIntegrationTest::helpFollowsBonferroniSwitchWhileOpen() {
@@ -193,6 +196,44 @@ void HelpIntegrationTest::aboutShowsMainCaption() {
     QVERIFY(!p.aboutBox->isVisible());
     QCOMPARE(seen, p.form1->windowTitle());
     QVERIFY(!seen.contains(QStringLiteral("X.XX")));
+}
+
+// The helps take alpha as the chance that one test of a true null rejects.
+// That holds for the tail setting: a one-tailed test ("1-tail", the
+// alternative rho > 0) rejects in alpha of the samples, not in 2 alpha, so
+// the run's rates agree with the helps' per-test and family-wise figures.
+void HelpIntegrationTest::alphaPerTestHoldsForOneTailedRuns() {
+    Program p;
+    p.find<QPushButton>("btn_1t")->click();
+    QCOMPARE(rhox::TailOf(p.state), rhox::Tail::Greater);
+    p.find<QLineEdit>("txt_i")->setText(QStringLiteral("20000"));
+    p.find<QLineEdit>("txt_seed")->setText(QStringLiteral("4321"));
+    p.find<QPushButton>("btn_run")->click();
+    QCOMPARE(p.state.sims_done, 20000);
+    QCOMPARE(p.state.num_tests, 2);
+
+    QTest::mouseClick(p.find<QPushButton>("btn_help"), Qt::LeftButton);
+    QVERIFY(p.helpForm->isVisible());
+    const double per_test = p.helpText("pnl_row1").toDouble();
+    QCOMPARE(per_test, 0.05);
+    p.find<QAction>("CalculateFamilywiseTypeIerrorrate1")->trigger();
+    QVERIFY(p.helpform2->isVisible());
+    QCOMPARE(p.calcEdit("Edit4")->text().toDouble(), per_test);
+    QTest::mouseClick(p.helpform2->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+    const double any = p.calcEdit("Edit3")->text().toDouble();
+    QCOMPARE(any, 0.0975);
+
+    // Wilson intervals at z = 4: a right value falls outside 6 times in
+    // 100000; a test working at 2 alpha would be 20 standard errors away.
+    auto covers = [&](int count, double value) {
+        double lo, hi;
+        rhox::WilsonInterval(count, p.state.sims_done, 4.0, lo, hi);
+        return lo <= value && value <= hi;
+    };
+    for (int k : {0, 1})  // pairs 1-2 and 1-3
+        QVERIFY2(covers(p.state.rejects[k], per_test), qPrintable(QString::number(p.state.rejects[k])));
+    QVERIFY2(covers(p.state.fw_any, any), qPrintable(QString::number(p.state.fw_any)));
+    QVERIFY(messages_.isEmpty());
 }
 
 QTEST_MAIN(HelpIntegrationTest)

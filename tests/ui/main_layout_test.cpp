@@ -353,11 +353,15 @@ private slots:
     void hiddenTailButtons() {
         Window w;
         QVERIFY(!w.shown("btn_1t") && !w.shown("btn_2t"));
+        // "1-tail" is the alternative rho > 0, whatever direction was set before.
+        rhox::SetTail(*w.state, rhox::Tail::Less);
         w.form->btn_1tClick();
         QVERIFY(!w.state->two_tailed);
+        QCOMPARE(rhox::TailOf(*w.state), rhox::Tail::Greater);
         QCOMPARE(w.text("lbl_a"), QString("Alpha (1-tailed)"));
         w.form->btn_2tClick();
         QVERIFY(w.state->two_tailed);
+        QCOMPARE(rhox::TailOf(*w.state), rhox::Tail::TwoSided);
         QCOMPARE(w.text("lbl_a"), QString("Alpha (2-tailed)"));
     }
 };

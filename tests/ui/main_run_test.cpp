@@ -478,18 +478,22 @@ private slots:
             const QJsonObject p = pairs[i].toObject();
             const int k = tested[i];
             QCOMPARE(p["pair"].toString(), QString(rhox::kPairs[k].label));
-            QCOMPARE(p["rejects"].toInt(), s.rejects[k]);
-            QCOMPARE(p["bonf_rejects"].toInt(), s.bonf_rejects[k]);
-            QCOMPARE(QString::number(p["rejects"].toInt()), w.text(Cell(rhox::kPairs[k].digits)));
+            const int rejects = p["alpha"].toObject()["count"].toInt();
+            QCOMPARE(rejects, s.rejects[k]);
+            QCOMPARE(p["bonferroni"].toObject()["count"].toInt(), s.bonf_rejects[k]);
+            QCOMPARE(QString::number(rejects), w.text(Cell(rhox::kPairs[k].digits)));
         }
-        const QJsonObject fw = out["family_wise"].toObject(), bfw = out["bonf_family_wise"].toObject();
-        QCOMPARE(fw["any"].toInt(), s.fw_any);
-        QCOMPARE(fw["one"].toInt(), s.fw_one);
-        QCOMPARE(fw["all"].toInt(), s.fw_all);
-        QCOMPARE(bfw["any"].toInt(), s.bonf_fw_any);
-        QCOMPARE(bfw["one"].toInt(), s.bonf_fw_one);
-        QCOMPARE(bfw["all"].toInt(), s.bonf_fw_all);
-        QCOMPARE(QString::number(fw["any"].toInt()), w.text("txt_o2"));
+        const QJsonObject fw = out["family_wise"].toObject();
+        auto count = [&](const char* figure, const char* level) {
+            return fw[figure].toObject()[level].toObject()["count"].toInt();
+        };
+        QCOMPARE(count("any", "alpha"), s.fw_any);
+        QCOMPARE(count("one", "alpha"), s.fw_one);
+        QCOMPARE(count("all", "alpha"), s.fw_all);
+        QCOMPARE(count("any", "bonferroni"), s.bonf_fw_any);
+        QCOMPARE(count("one", "bonferroni"), s.bonf_fw_one);
+        QCOMPARE(count("all", "bonferroni"), s.bonf_fw_all);
+        QCOMPARE(QString::number(count("any", "alpha")), w.text("txt_o2"));
     }
 };
 

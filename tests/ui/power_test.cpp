@@ -5,7 +5,12 @@
 #include <QAction>
 #include <QChart>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
@@ -60,6 +65,28 @@ QByteArray SavedData(TPowerForm* pf, const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+// The scatter points the chart shows, per series.
+QList<int> ScatterCounts(TPowerForm* pf) {
+    QList<int> counts;
+    for (QAbstractSeries* s : pf->chartView()->chart()->series())
+        if (auto* dots = qobject_cast<QScatterSeries*>(s)) counts << dots->count();
+    return counts;
+}
+
+// The chart's title as the chart draws it: the text item that holds it,
+// its lines joined by spaces.
+QString DrawnTitle(TPowerForm* pf) {
+    for (QGraphicsItem* item : pf->chartView()->scene()->items())
+        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item)) {
+            QString t = text->toPlainText();
+            if (!t.startsWith(QStringLiteral("Power by sample size"))) continue;
+            for (QChar breaker : {QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar('\n')})
+                t.replace(breaker, QLatin1Char(' '));
+            return t;
+        }
+    return {};
 }
 
 QByteArray Batch(const QStringList& args) {
@@ -245,6 +272,69 @@ private slots:
         QVERIFY2(study.contains(QStringLiteral("Bonferroni \u03B1 = 4.76e-06;")), qPrintable(study));
     }
 
+    // Each n's points appear as soon as its run completes, while the others
+    // still run; the status gives the share of the work the bar shows; there
+    // is nothing to save until the chart shows something.
+    void pointsAppearAsEachSampleSizeCompletes() {
+        Window w;
+        w.click("btn_5");
+        w.set("txt_seed", "12");
+        // The largest n starts first; with two workers 1005 and 10 complete
+        // while 2000 still runs, with one 2000 completes while 1005 runs.
+        w.range("10", "2000", "995", "20000", "0.8");
+        w.pget<QPushButton>("btn_start")->click();
+        QVERIFY(w.power()->running());
+        QVERIFY(!w.pget<QPushButton>("btn_savechart")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!ScatterCounts(w.power()).isEmpty() && ScatterCounts(w.power())[0] > 0, 60000);
+        QVERIFY(w.power()->running());
+        const rhox::Sweep* sweep = w.power()->sweep();
+        int done = 0;
+        for (size_t i = 0; i < 3; ++i) done += sweep->pointDone(i) ? 1 : 0;
+        QVERIFY(done >= 1);
+        // Part of the sweep, drawn while the rest runs.
+        for (int count : ScatterCounts(w.power())) QVERIFY(count >= 1 && count <= done && count < 3);
+        QCOMPARE(ScatterCounts(w.power()).size(), 4);
+        QVERIFY(w.power()->chartView()->bars().size() >= 4u);
+        QVERIFY(w.pget<QPushButton>("btn_savechart")->isEnabled());
+        // The status and the bar tell the same share.
+        const QRegularExpression running(QStringLiteral("^Running: (\\d+) % done \\(largest n first\\); (\\d) of 3 "
+                                                        "sample sizes completed$"));
+        const auto m = running.match(w.pget<QLabel>("lbl_status")->text());
+        QVERIFY2(m.hasMatch(), qPrintable(w.pget<QLabel>("lbl_status")->text()));
+        QCOMPARE(m.captured(1).toInt(), w.pget<QProgressBar>("prg_sweep")->value() * 100 /
+                                            w.pget<QProgressBar>("prg_sweep")->maximum());
+        QVERIFY(m.captured(2).toInt() >= 1);
+        w.pget<QPushButton>("btn_stop")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.power()->busy(), 60000);
+        // Stopped: the completed points stay.
+        for (int count : ScatterCounts(w.power())) QCOMPARE(count, sweep->pointsDone());
+        QVERIFY(w.pget<QPushButton>("btn_savechart")->isEnabled());
+    }
+
+    // However wide the window (from its narrowest to a laptop screen's
+    // width), the chart's title is drawn whole, on more lines if need be.
+    void chartTitleIsNeverCut() {
+        Window w;
+        w.select("rdo_7");
+        w.select("rdo_all");
+        w.set("txt_seed", "-2000000000");
+        w.range("10", "10", "1", "20", "0.8");
+        w.form->PowerCurve1Click();
+        QVERIFY(w.sweep());
+        QCOMPARE(w.pget<QLabel>("lbl_status")->text(), QStringLiteral("Finished: 1 sample size"));
+        const QString title = w.power()->chartView()->wrappedTitle();
+        QVERIFY2(title.endsWith(QStringLiteral("(every tested \u03C1 is 0: no effect to find)")), qPrintable(title));
+        const int narrowest = w.power()->minimumSizeHint().width();
+        QVERIFY(narrowest <= 1366 - 16);
+        for (int width : {narrowest, 900, 1000, 1100, 1220, 1350}) {
+            w.power()->resize(width, 650);
+            QTest::qWait(50);
+            QCOMPARE(w.power()->width(), std::max(width, w.power()->minimumWidth()));
+            const QString drawn = DrawnTitle(w.power());
+            QVERIFY2(drawn == title, qPrintable(QStringLiteral("%1: %2").arg(width).arg(drawn)));
+        }
+    }
+
     void savesTheChartAsPngOrSvg() {
         Window w;
         w.click("btn_5");
@@ -275,6 +365,42 @@ private slots:
         QVERIFY(text.contains("<svg"));
         QVERIFY(text.contains("Power Curve"));
         QVERIFY(text.contains("Sample size n"));
+        // Text is written at the size it was laid out at, in a font named by
+        // its family: where a line is written in pieces (a change of script,
+        // at each Greek letter), each piece starts where the one before it
+        // ends in that font at the written size, as a renderer places them
+        // (unhinted, at the exact size: measured 1000 pixels high and scaled).
+        const QRegularExpression piece(QStringLiteral(
+            "<text [^>]*x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" font-family=\"([^\"]*)\" font-size=\"([0-9.]+)\" "
+            "font-weight=\"([0-9]+)\"[^>]*>([^<]*)</text>"));
+        const QString svg_text = QString::fromUtf8(text);
+        int pieces_checked = 0;
+        // The generator writes each drawn text in a group of its own.
+        for (const QString& group : svg_text.split(QStringLiteral("<g "))) {
+            QString previous_y, previous_piece;
+            double previous_end = 0.0;
+            for (auto it = piece.globalMatch(group); it.hasNext();) {
+                const auto m = it.next();
+                const double x = m.captured(1).toDouble();
+                QVERIFY2(QFontDatabase::families().contains(m.captured(3)), qPrintable(m.captured(3)));
+                QFont font(m.captured(3));
+                font.setHintingPreference(QFont::PreferNoHinting);
+                font.setPixelSize(1000);
+                const double scale = m.captured(4).toDouble() / 1000.0;
+                font.setWeight(static_cast<QFont::Weight>(m.captured(5).toInt()));
+                const QString words = m.captured(6).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+                if (m.captured(2) == previous_y) {
+                    QVERIFY2(std::abs(x - previous_end) < 2.0,
+                             qPrintable(QStringLiteral("'%1' ends at %2, '%3' starts at %4")
+                                            .arg(previous_piece).arg(previous_end).arg(words).arg(x)));
+                    ++pieces_checked;
+                }
+                previous_y = m.captured(2);
+                previous_end = x + QFontMetricsF(font).horizontalAdvance(words) * scale;
+                previous_piece = words;
+            }
+        }
+        QVERIFY(pieces_checked >= 2);  // the title's rho and alpha at least
         // Cancelled: nothing written, nothing said.
         save(QString());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTableWidget>
 #include <QtTest>
@@ -135,12 +136,17 @@ private slots:
             const QJsonObject p = procs[i].toObject();
             QCOMPARE(table->verticalHeaderItem(i)->text(),
                      QString::fromUtf8(rhox::ProcedureName(static_cast<rhox::Procedure>(i))));
-            QVERIFY(table->item(i, TDetailsForm::ProcFwer)->text().startsWith(Fixed4(p["false_any"].toInt() / 3000.0)));
-            QVERIFY(table->item(i, TDetailsForm::ProcFdr)->text().startsWith(Fixed4(p["fdr"].toDouble())));
-            QVERIFY(table->item(i, TDetailsForm::ProcPower)->text().startsWith(Fixed4(p["power"].toDouble())));
+            const QJsonObject fw = p["family_wise"].toObject();
+            QVERIFY(table->item(i, TDetailsForm::ProcFwer)
+                        ->text()
+                        .startsWith(Fixed4(fw["false_any"].toObject()["proportion"].toDouble())));
+            QVERIFY(table->item(i, TDetailsForm::ProcFdr)->text().startsWith(Fixed4(p["fdr"].toObject()["mean"].toDouble())));
+            QVERIFY(table->item(i, TDetailsForm::ProcPower)
+                        ->text()
+                        .startsWith(Fixed4(p["power"].toObject()["mean"].toDouble())));
             QVERIFY(table->item(i, TDetailsForm::ProcAllEffects)
                         ->text()
-                        .startsWith(Fixed4(p["all_effects"].toInt() / 3000.0)));
+                        .startsWith(Fixed4(fw["effect_all"].toObject()["proportion"].toDouble())));
             // Each with its interval.
             QVERIFY(table->item(i, TDetailsForm::ProcFdr)->text().contains(QStringLiteral("\u2013")));
             // Tests sharing variables with effects among them: no exact values.
@@ -172,6 +178,60 @@ private slots:
         // Benjamini-Hochberg's FDR under the complete null is alpha; so is Sidak's FWER.
         QVERIFY(table->item(5, TDetailsForm::ProcFdrExact)->text().startsWith(QStringLiteral("0.0500")));
         QVERIFY(table->item(2, TDetailsForm::ProcFwerExact)->text().startsWith(QStringLiteral("0.0500")));
+        // Beside those verdicts, how many values were checked at 95 % each.
+        int exact = 0;
+        for (int i = 0; i < table->rowCount(); ++i)
+            for (int col : {TDetailsForm::ProcFwerExact, TDetailsForm::ProcFdrExact, TDetailsForm::ProcPowerExact,
+                            TDetailsForm::ProcAllEffectsExact})
+                if (!table->item(i, col)->text().isEmpty()) ++exact;
+        QCOMPARE(exact, 2 * rhox::kNumProcedures);
+        auto* note = w.form->detailsForm()->findChild<QLabel*>(QStringLiteral("lbl_procedures_verdicts"));
+        QVERIFY(note && !note->isHidden());  // on the Procedures tab, not the one shown
+        QCOMPARE(note->text(), QStringLiteral("%1 rows checked, each at 95 %: about 1 in 20 falls outside by chance "
+                                              "even when the theory is right.")
+                                   .arg(exact));
+    }
+
+    // Green marks the rate a procedure keeps, and only a cell that shows a
+    // rate: with no true null among the tests (every rho .2) there is no
+    // FWER to keep, and its empty cells are left unmarked.
+    void nothingEmptyIsMarked_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("nulls");  // some tested pair has rho 0
+        QTest::newRow("every rho 0") << "btn_0" << true;
+        QTest::newRow("every rho .2") << "btn_2" << false;
+        QTest::newRow("every rho .5") << "btn_5" << false;
+        QTest::newRow("rho .4 and 0") << "typed" << true;
+    }
+    void nothingEmptyIsMarked() {
+        QFETCH(QString, preset);
+        QFETCH(bool, nulls);
+        rhox::test::MainWindow w;
+        w.select("rdo_4");
+        w.select("rdo_all");
+        if (preset == QLatin1String("typed")) {
+            EditCommand(w)->trigger();
+            w.set("txt_12", "0.4");
+        } else {
+            w.click(preset);
+        }
+        w.run("500", "3");
+        w.form->SimulationDetails1Click();
+        auto* table = w.form->detailsForm()->findChild<QTableWidget*>(QStringLiteral("tbl_procedures"));
+        int marked = 0;
+        for (int i = 0; i < table->rowCount(); ++i)
+            for (int col = 0; col < table->columnCount(); ++col) {
+                const QTableWidgetItem* item = table->item(i, col);
+                QVERIFY(item);
+                if (item->background().style() == Qt::NoBrush) continue;
+                ++marked;
+                QVERIFY2(!item->text().isEmpty(), qPrintable(QStringLiteral("row %1, column %2").arg(i).arg(col)));
+            }
+        for (int i = 0; i < table->rowCount(); ++i)
+            QCOMPARE(table->item(i, TDetailsForm::ProcFwer)->text().isEmpty(), !nulls);
+        // Bonferroni, Sidak, Holm and Hochberg keep the FWER, where there is one;
+        // Benjamini-Hochberg keeps the FDR.
+        QCOMPARE(marked, nulls ? 5 : 1);
     }
 };
 

@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/verdict_note.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
+#include "ui/common/tail_text.h"
 
 namespace rhox::ui {
 
@@ -48,12 +50,43 @@ int RoundBinCount(double wish) {
     return best;
 }
 
+// "1 simulation", "2 simulations": a count with its noun.
+QString Counted(long long n, const QString& one, const QString& many) {
+    return IntText(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+QString Simulations(long long n) { return Counted(n, QStringLiteral("simulation"), QStringLiteral("simulations")); }
+
+// The note beside the inside/outside verdicts: with many values checked at
+// 95 % each, some lie outside by chance alone. The batch tool's words.
+QString VerdictNoteText(int rows) { return QString::fromStdString(VerdictNote(rows)); }
+
 QTableWidgetItem* Cell(const QString& text, const QString& tip = {}) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setTextAlignment(Qt::AlignCenter);
     if (!tip.isEmpty()) item->setToolTip(tip);
     return item;
+}
+
+// The scale of an axis of counts from 0 up to at least `top`: a step of
+// 1, 2 or 5 times a power of 10, the smallest that needs at most 8 steps.
+// Every tick is then a whole number and no two ticks read alike.
+struct CountScale {
+    double max;
+    int ticks;
+};
+CountScale CountAxisScale(double top) {
+    constexpr double kMaxSteps = 8.0;
+    double step = 1.0;
+    for (double decade = 1.0; step * kMaxSteps < top; decade *= 10.0) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            step = m * decade;
+            if (step * kMaxSteps >= top) break;
+        }
+    }
+    const double steps = std::max(1.0, std::ceil(top / step));
+    return {steps * step, static_cast<int>(steps) + 1};
 }
 
 // A filled rectangle from x0 to x1, 0 to height.
@@ -86,6 +119,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     lbl_params_ = new QLabel(this);
     lbl_params_->setObjectName(QStringLiteral("lbl_params"));
     lbl_params_->setWordWrap(true);
+    lbl_params_->setTextFormat(Qt::RichText);
 
     // The family-wise rows, the figures that matter most, in a table of
     // their own that never scrolls; the pairs below it.
@@ -106,6 +140,12 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     lbl_note_->setObjectName(QStringLiteral("lbl_note"));
     lbl_note_->setWordWrap(true);
     lbl_note_->hide();
+    lbl_verdicts_ = new QLabel(this);
+    lbl_verdicts_->setObjectName(QStringLiteral("lbl_verdicts"));
+    lbl_verdicts_->setWordWrap(true);
+    lbl_verdicts_->setToolTip(QStringLiteral("Counted as rhox-batch --details counts them: the alpha and the "
+                                             "Bonferroni value of a row are checked separately."));
+    lbl_verdicts_->hide();
 
     lbl_procedures_ = new QLabel(QStringLiteral("Procedures"), this);
     lbl_procedures_->setObjectName(QStringLiteral("lbl_procedures"));
@@ -134,6 +174,10 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
         this);
     lbl_procedures_note_->setObjectName(QStringLiteral("lbl_procedures_note"));
     lbl_procedures_note_->setWordWrap(true);
+    lbl_procedures_verdicts_ = new QLabel(this);
+    lbl_procedures_verdicts_->setObjectName(QStringLiteral("lbl_procedures_verdicts"));
+    lbl_procedures_verdicts_->setWordWrap(true);
+    lbl_procedures_verdicts_->hide();
     tbl_procedures_->setToolTip(QStringLiteral(
         "Each sample decided under every procedure at the run's alpha. FWER: share of samples with a true null "
         "(\u03C1 = 0) rejected. FDR: mean share of false ones among the rejections (0 when none). Average power: "
@@ -162,6 +206,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     procedures_layout->addWidget(lbl_procedures_);
     procedures_layout->addWidget(tbl_procedures_);
     procedures_layout->addWidget(lbl_procedures_note_);
+    procedures_layout->addWidget(lbl_procedures_verdicts_);
     procedures_layout->addStretch(1);
     auto* procedures_scroll = new QScrollArea(this);
     procedures_scroll->setWidget(procedures);
@@ -190,6 +235,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbl_params_);
     layout->addWidget(tbl_family_);
+    layout->addWidget(lbl_verdicts_);
     layout->addWidget(lbl_note_);
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
@@ -215,7 +261,7 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
     sims_done_ = s.sims_done;
     alpha_ = s.alpha;
     bonf_alpha_ = s.bonf_alpha;
-    two_tailed_ = s.two_tailed;
+    tail_ = TailOf(s);
 
     pairs_.clear();
     for (int pos = 0; pos < static_cast<int>(pair_index_.size()); ++pos) {
@@ -226,20 +272,29 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
         d.min_r = record.minR(pos);
         d.max_r = record.maxR(pos);
         // Bins of about a fiftieth of the range the picture shows.
-        const double crit = CriticalR(sample_size_, TwoTailedLevel(bonf_alpha_, two_tailed_));
-        double lo = std::min({d.min_r, -crit, d.rho}), hi = std::max({d.max_r, crit, d.rho});
+        const double crit = CriticalR(sample_size_, bonf_alpha_, tail_);
+        const double edge = tail_ == Tail::TwoSided ? -crit : crit;
+        double lo = std::min({d.min_r, edge, crit, d.rho}), hi = std::max({d.max_r, edge, crit, d.rho});
         if (!(hi > lo)) lo = -1.0, hi = 1.0;
         d.hist = record.histogram(pos, record.fittingBins(RoundBinCount(2.0 / ((hi - lo) / 50.0))));
         pairs_.push_back(std::move(d));
     }
 
+    // A stopped run says how far it came.
+    const QString simulations =
+        sims_done_ < s.num_sims
+            ? QStringLiteral("%1 of %2 (stopped)").arg(IntText(sims_done_), Simulations(s.num_sims))
+            : Simulations(sims_done_);
+    const long long tests = static_cast<long long>(pair_index_.size());
     lbl_params_->setText(
-        QStringLiteral("%1 simulations of samples of n = %2; %3 tests, %4; alpha = %5, Bonferroni alpha = %6. "
+        QStringLiteral("<b>The last run of several simulations</b> (single samples are not shown here): %1 of "
+                       "samples of n = %2, seed %3; %4, %5; alpha = %6, Bonferroni alpha = %7. "
                        "Observed proportions with their standard error and 95 % Wilson interval, beside the "
-                       "value theory expects from the distribution of r under bivariate normality (exact, or an approximation "
-                       "where marked).")
-            .arg(IntText(sims_done_), IntText(sample_size_), IntText(static_cast<long long>(pair_index_.size())),
-                 two_tailed_ ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
+                       "value theory expects from the distribution of r under bivariate normality (exact, or an "
+                       "approximation where marked).")
+            .arg(simulations, IntText(sample_size_), IntText(s.seed),
+                 Counted(tests, QStringLiteral("test"), QStringLiteral("tests")),
+                 TailCaption(tail_),
                  GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
 
     fillTable();
@@ -268,6 +323,7 @@ void TDetailsForm::setLevelCells(QTableWidget* table, int row, int first_col, lo
     const QString text = expected ? FixedText(*expected, kPropDecimals, loc_) : QString();
     table->setItem(row, first_col + 3, Cell(text, expected ? expected_tip : QString()));
     // Only an exact value gets a verdict; an approximation says what it is.
+    if (expected && !approximation) ++checked_;
     QTableWidgetItem* mark = nullptr;
     if (expected && approximation) {
         mark = Cell(kApproximationMark,
@@ -330,6 +386,7 @@ void TDetailsForm::fillTable() {
     const SimulationState& s = state_;
     const int m = static_cast<int>(pair_index_.size());
     outside_ = 0;
+    checked_ = 0;
     const QString alpha = GeneralText(alpha_, loc_), bonf = FixedText(bonf_alpha_, 5, loc_);
 
     tbl_details_->clearContents();
@@ -378,6 +435,11 @@ void TDetailsForm::fillTable() {
     // The pairs' table no taller than its rows, so the chart gets the rest.
     tbl_details_->setMaximumHeight(std::max(RowsHeight(tbl_details_), 80));
 
+    // Every exact value is checked against its own 95 % interval: with many
+    // of them, a few lie outside by chance alone.
+    lbl_verdicts_->setText(checked_ > 0 ? VerdictNoteText(checked_) : QString());
+    lbl_verdicts_->setVisible(checked_ > 0);
+
     if (f.approximation) {
         lbl_note_->setText(
             QStringLiteral("Independent-tests approximation: 1 \u2212 (1 \u2212 alpha)^%1 is the family-wise rate "
@@ -393,7 +455,10 @@ void TDetailsForm::fillTable() {
 
 void TDetailsForm::fillProcedures() {
     tbl_procedures_->clearContents();
+    lbl_procedures_verdicts_->clear();
+    lbl_procedures_verdicts_->hide();
     if (!has_procedures_ || procedures_.sims <= 0) return;
+    int checked = 0;
     const auto exact = ExactForProcedures(state_, pair_index_);
     const QColor controlled(200, 240, 200);
     auto interval = [&](double v, double lo, double hi) {
@@ -403,6 +468,7 @@ void TDetailsForm::fillProcedures() {
     // An exact value beside its estimate, marked when outside the interval.
     auto exact_cell = [&](const std::optional<double>& v, double lo, double hi) {
         if (!v) return Cell(QString());
+        ++checked;
         const bool outside = !(lo <= *v && *v <= hi);
         auto* c = Cell(FixedText(*v, kPropDecimals, loc_) + (outside ? QStringLiteral(" \u2717") : QString()),
                        outside ? QStringLiteral("The exact value lies outside the 95 % interval of the observed "
@@ -411,6 +477,7 @@ void TDetailsForm::fillProcedures() {
         if (outside) c->setForeground(QColor(200, 0, 0));
         return c;
     };
+    const QString samples = Counted(procedures_.sims, QStringLiteral("sample"), QStringLiteral("samples"));
     for (int i = 0; i < kNumProcedures; ++i) {
         const auto proc = static_cast<Procedure>(i);
         const ProcedureCounts& c = procedures_.of(proc);
@@ -428,10 +495,14 @@ void TDetailsForm::fillProcedures() {
         }
         tbl_procedures_->setItem(i, ProcControls, Cell(promise));
         auto* fwer_cell = Cell(procedures_.num_null > 0 ? interval(fwer.p, fwer.lo, fwer.hi) : QString(),
-                               QStringLiteral("%1 of %2 samples").arg(IntText(c.false_any), IntText(procedures_.sims)));
+                               QStringLiteral("%1 of %2").arg(IntText(c.false_any), samples));
         auto* fdr_cell = Cell(interval(fdr.mean, fdr.lo, fdr.hi));
-        if (promise.startsWith(QLatin1String("FWER"))) fwer_cell->setBackground(controlled);
-        if (promise.startsWith(QLatin1String("FDR"))) fdr_cell->setBackground(controlled);
+        // Green marks a rate the procedure keeps; a cell without a rate (no
+        // true null among the tests: no FWER) is marked nothing.
+        if (promise.startsWith(QLatin1String("FWER")) && !fwer_cell->text().isEmpty())
+            fwer_cell->setBackground(controlled);
+        if (promise.startsWith(QLatin1String("FDR")) && !fdr_cell->text().isEmpty())
+            fdr_cell->setBackground(controlled);
         tbl_procedures_->setItem(i, ProcFwer, fwer_cell);
         tbl_procedures_->setItem(i, ProcFwerExact, exact_cell(exact[i].fwer, fwer.lo, fwer.hi));
         tbl_procedures_->setItem(i, ProcFdr, fdr_cell);
@@ -441,8 +512,7 @@ void TDetailsForm::fillProcedures() {
                                  power ? exact_cell(exact[i].power, power->lo, power->hi) : Cell(QString()));
         tbl_procedures_->setItem(i, ProcAllEffects,
                                  Cell(effects ? interval(all.p, all.lo, all.hi) : QString(),
-                                      QStringLiteral("%1 of %2 samples")
-                                          .arg(IntText(c.all_effects), IntText(procedures_.sims))));
+                                      QStringLiteral("%1 of %2").arg(IntText(c.all_effects), samples)));
         tbl_procedures_->setItem(i, ProcAllEffectsExact,
                                  effects ? exact_cell(exact[i].all_effects, all.lo, all.hi) : Cell(QString()));
     }
@@ -451,6 +521,10 @@ void TDetailsForm::fillProcedures() {
     int height = tbl_procedures_->horizontalHeader()->sizeHint().height() + 2 * tbl_procedures_->frameWidth() + 2;
     for (int row = 0; row < tbl_procedures_->rowCount(); ++row) height += tbl_procedures_->rowHeight(row);
     tbl_procedures_->setFixedHeight(height);
+    if (checked > 0) {
+        lbl_procedures_verdicts_->setText(VerdictNoteText(checked));
+        lbl_procedures_verdicts_->show();
+    }
 }
 
 void TDetailsForm::cbo_pairChange(int index) { drawChart(index); }
@@ -478,11 +552,14 @@ void TDetailsForm::drawChart(int list_pos) {
     const PairData& d = pairs_[list_pos];
     const RHistogram& h = d.hist;
     const int n = sample_size_;
-    const double crit = CriticalR(n, TwoTailedLevel(alpha_, two_tailed_));
-    const double bonf_crit = CriticalR(n, TwoTailedLevel(bonf_alpha_, two_tailed_));
+    const double crit = CriticalR(n, alpha_, tail_);
+    const double bonf_crit = CriticalR(n, bonf_alpha_, tail_);
 
-    // Shown range: the r seen, both critical r on both sides and rho.
-    double lo = std::min({d.min_r, -bonf_crit, d.rho}), hi = std::max({d.max_r, bonf_crit, d.rho});
+    // Shown range: the r seen, the Bonferroni critical r (on both sides for
+    // a two-sided test) and rho.
+    const double bonf_edge = tail_ == Tail::TwoSided ? -bonf_crit : bonf_crit;
+    double lo = std::min({d.min_r, bonf_edge, bonf_crit, d.rho}),
+           hi = std::max({d.max_r, bonf_edge, bonf_crit, d.rho});
     if (!(hi > lo)) lo = -1.0, hi = 1.0;
     // Ends on round multiples of a tick step that gives at most 12 steps.
     double step = 0.25;
@@ -519,10 +596,13 @@ void TDetailsForm::drawChart(int list_pos) {
     }
     axis_x->setRange(lo, hi);
     axis_x->setTitleText(QStringLiteral("Sample r"));
+    // Counts on whole-number ticks, none repeated, however few simulations.
     auto* axis_y = new QValueAxis;
+    const CountScale scale = CountAxisScale(top);
+    top = scale.max;
     axis_y->setRange(0.0, top);
-    axis_y->applyNiceNumbers();
-    top = axis_y->max();
+    axis_y->setTickCount(scale.ticks);
+    axis_y->setMinorTickCount(0);
     axis_y->setTitleText(QStringLiteral("Simulations"));
     axis_y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(axis_x, Qt::AlignBottom);
@@ -533,10 +613,12 @@ void TDetailsForm::drawChart(int list_pos) {
         series->attachAxis(axis_x);
         series->attachAxis(axis_y);
     };
-    // Rejection regions, the one at alpha under the narrower Bonferroni one.
+    // Rejection regions, the one at alpha under the narrower Bonferroni one:
+    // both tails two-sided, r > c for Greater, r < c for Less.
     auto regions = [&](double c, const QColor& colour, const QString& name) {
         bool first = true;
-        const double spans[2][2] = {{-1.0, -c}, {c, 1.0}};
+        const double spans[2][2] = {{-1.0, tail_ == Tail::TwoSided ? -c : (tail_ == Tail::Less ? c : -1.0)},
+                                    {tail_ == Tail::Less ? 1.0 : c, 1.0}};
         for (const auto& sp : spans) {
             const double x0 = std::max(sp[0], lo), x1 = std::min(sp[1], hi);
             if (!(x1 > x0)) continue;
@@ -547,10 +629,12 @@ void TDetailsForm::drawChart(int list_pos) {
             first = false;
         }
     };
-    regions(crit, QColor(255, 200, 120, 110),
-            QStringLiteral("|r| > %1 (alpha)").arg(FixedText(crit, 3, loc_)));
+    const QString region = tail_ == Tail::TwoSided ? QStringLiteral("|r| > %1 (%2)")
+                           : tail_ == Tail::Greater ? QStringLiteral("r > %1 (%2)")
+                                                    : QStringLiteral("r < %1 (%2)");
+    regions(crit, QColor(255, 200, 120, 110), region.arg(FixedText(crit, 3, loc_), QStringLiteral("alpha")));
     regions(bonf_crit, QColor(235, 120, 60, 110),
-            QStringLiteral("|r| > %1 (Bonferroni)").arg(FixedText(bonf_crit, 3, loc_)));
+            region.arg(FixedText(bonf_crit, 3, loc_), QStringLiteral("Bonferroni")));
 
     // The histogram as a filled step outline.
     auto* steps = new QLineSeries;
@@ -584,9 +668,9 @@ void TDetailsForm::drawChart(int list_pos) {
     rho_line->setPen(QPen(QColor(200, 0, 0), 2.0, Qt::DashLine));
     add(rho_line);
 
-    chart->setTitle(QStringLiteral("Sample r of pair %1: %2 simulations, bins of %3; shaded: rejected at alpha %4 "
+    chart->setTitle(QStringLiteral("Sample r of pair %1: %2, bins of %3; shaded: rejected at alpha %4 "
                                    "and at Bonferroni alpha %5")
-                        .arg(QLatin1String(kPairs[d.pair_index].label), IntText(d.seen),
+                        .arg(QLatin1String(kPairs[d.pair_index].label), Simulations(d.seen),
                              FixedText(2.0 / h.bins(), 3, loc_), GeneralText(alpha_, loc_),
                              FixedText(bonf_alpha_, 5, loc_)));
 }

@@ -1,8 +1,8 @@
-// TDetailsForm: the "Simulation Details" window (modeless). After a run of
-// more than one simulation it sets each observed proportion beside its Monte
-// Carlo error and the exact value theory gives, and draws the histogram of
+// TDetailsForm: the "Simulation Details" window (modeless). It shows the
+// last run of more than one simulation: each observed proportion beside its
+// Monte Carlo error and the exact value theory gives, and the histogram of
 // the sample r of one tested pair with the rejection regions and the
-// population correlation.
+// population correlation. Single samples are not shown here.
 #pragma once
 
 #include <QDialog>
@@ -63,6 +63,9 @@ public:
     QStringList axisLabels() const;
     // Number of exact values lying outside their interval after the last refresh.
     int outsideCount() const { return outside_; }
+    // Number of exact values checked against their interval (each level of a
+    // row in the family-wise and pairs tables counts once).
+    int checkedCount() const { return checked_; }
 
     // The Procedures table: one row per procedure (in Procedure order), these columns.
     enum ProcedureColumn {
@@ -95,9 +98,11 @@ private:
     QTableWidget* tbl_family_ = nullptr;
     QTableWidget* tbl_details_ = nullptr;
     QLabel* lbl_note_ = nullptr;
+    QLabel* lbl_verdicts_ = nullptr;
     QLabel* lbl_procedures_ = nullptr;
     QTableWidget* tbl_procedures_ = nullptr;
     QLabel* lbl_procedures_note_ = nullptr;
+    QLabel* lbl_procedures_verdicts_ = nullptr;
     QComboBox* cbo_pair_ = nullptr;
     QChartView* chart_r_ = nullptr;
     QPushButton* btn_close_ = nullptr;
@@ -108,8 +113,9 @@ private:
     int sample_size_ = 0;
     int sims_done_ = 0;
     double alpha_ = 0.0, bonf_alpha_ = 0.0;
-    bool two_tailed_ = true;
+    Tail tail_ = Tail::TwoSided;
     int outside_ = 0;
+    int checked_ = 0;
     bool has_procedures_ = false;
     ProcedureTallies procedures_;
 };

@@ -45,12 +45,12 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::btn_1tClick() {
-    state_.two_tailed = false;
+    SetTail(state_, Tail::Greater);
     lbl_a->setText(QStringLiteral("Alpha (1-tailed)"));
 }
 
 void TForm1::btn_2tClick() {
-    state_.two_tailed = true;
+    SetTail(state_, Tail::TwoSided);
     lbl_a->setText(QStringLiteral("Alpha (2-tailed)"));
 }
 
@@ -256,7 +256,7 @@ void TForm1::EditPopulationCorrelations1Click(bool on) {
 
 void TForm1::SimulationDetails1Click() {
     if (detailsStale_) {
-        details_->refresh(record_, &lastProcedures_);
+        details_->refresh(lastRecord_, &lastProcedures_);
         detailsStale_ = false;
     }
     details_->showDetails();

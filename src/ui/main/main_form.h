@@ -233,7 +233,11 @@ private:
     // exact theory nobody looks at.
     // The window draws histograms whose bins are made of the record's fine
     // bins, so the fine bins are all it keeps: no memory per simulation.
+    // Every run records into record_; a run of several simulations is then
+    // copied to lastRecord_, so that a single sample after it never mixes
+    // into what the window shows.
     RRecord record_{0};
+    RRecord lastRecord_{0};
     // What the multiple-testing procedures did in each run, and in the last
     // run of several simulations (shown with it).
     ProcedureTallies procedures_;

@@ -59,7 +59,7 @@ FieldTexts TForm1::fieldTexts() const {
 SweepStudy TForm1::sweepStudy() {
     supplyDefaults();
     if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
-    return {fieldTexts(), state_.num_vars, scope(), state_.two_tailed};
+    return {fieldTexts(), state_.num_vars, scope(), TailOf(state_)};
 }
 
 void TForm1::btn_runClick() {
@@ -220,6 +220,7 @@ void TForm1::showEndOfRun() {
         btn_help->setVisible(s.num_tests == 2 && s.pop_r[0] == 0.0 && s.pop_r[1] == 0.0);
         btn_calc->show();
         *lastRun_ = s;
+        lastRecord_ = record_;
         lastProcedures_ = procedures_;
         detailsStale_ = true;
         if (details_->isVisible()) SimulationDetails1Click();  // refreshed in place

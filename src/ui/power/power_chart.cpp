@@ -1,8 +1,10 @@
 #include "ui/power/power_chart.h"
 
 #include <QChart>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QStringList>
 
 namespace rhox::ui {
 
@@ -14,6 +16,42 @@ void TPowerChartView::setOverlays(std::vector<Bar> bars, std::vector<Drop> drops
     bars_ = std::move(bars);
     drops_ = std::move(drops);
     viewport()->update();
+}
+
+void TPowerChartView::setWrappedTitle(const QString& title) {
+    title_ = title;
+    wrapTitle();
+}
+
+void TPowerChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    wrapTitle();
+}
+
+void TPowerChartView::wrapTitle() {
+    QChart* c = chart();
+    if (!c) return;
+    // The title's room: the chart less its margins, and less the margin the
+    // chart's text items keep around their text.
+    constexpr qreal kTextMargins = 16.0;
+    const qreal room = c->size().width() - c->margins().left() - c->margins().right() - kTextMargins;
+    const QFontMetricsF metrics(c->titleFont(), this);
+    QStringList lines;
+    QString line;
+    for (const QString& word : title_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    // The chart's title is rich text.
+    for (QString& l : lines) l = l.toHtmlEscaped();
+    const QString html = lines.join(QStringLiteral("<br>"));
+    if (c->title() != html) c->setTitle(html);
 }
 
 void TPowerChartView::drawForeground(QPainter* painter, const QRectF& rect) {

@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "stats/exact_power.h"
 #include "ui/common/file_dialog.h"
 #include "ui/common/message_box.h"
+#include "ui/common/tail_text.h"
 #include "ui/power/power_chart.h"
 
 namespace rhox::ui {
@@ -65,6 +67,20 @@ const QColor kExactColours[] = {QColor(60, 60, 60), QColor(150, 60, 160), QColor
                                 QColor(200, 40, 40), QColor(40, 150, 160)};
 const QColor kTargetColour(200, 0, 0);
 
+// A font of the chart, `pixels` high, so that a saved SVG can place its
+// text as the chart does: named by the family the system actually uses (not
+// an alias such as "Sans Serif" that each program resolves its own way), in
+// whole pixels (a size in points is laid out rounded to whole pixels but
+// written unrounded), and laid out without hinting, at the glyphs' own
+// advances as an SVG renderer places them.
+QFont ChartFont(const QFont& base, int pixels) {
+    QFont font = base;
+    font.setFamily(QFontInfo(base).family());
+    font.setPixelSize(pixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 QLineEdit* Field(QWidget* parent, const char* name, const QString& text, int width) {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(QLatin1String(name));
@@ -72,6 +88,13 @@ QLineEdit* Field(QWidget* parent, const char* name, const QString& text, int wid
     e->setAlignment(Qt::AlignRight);
     return e;
 }
+
+// "1 sample size", "9 sample sizes": a count with its noun.
+QString Counted(long long n, const QString& one, const QString& many) {
+    return IntText(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+QString SampleSizes(long long n) { return Counted(n, QStringLiteral("sample size"), QStringLiteral("sample sizes")); }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
@@ -147,8 +170,8 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
     lbl_reach_->setWordWrap(true);
     lbl_reach_->setTextFormat(Qt::RichText);
 
-    btn_savechart_ = Button(this, "btn_savechart", QStringLiteral("Save Chart..."));
-    btn_savedata_ = Button(this, "btn_savedata", QStringLiteral("Save Data..."));
+    btn_savechart_ = Button(this, "btn_savechart", QStringLiteral("Save Chart\u2026"));
+    btn_savedata_ = Button(this, "btn_savedata", QStringLiteral("Save Data\u2026"));
     btn_close_ = Button(this, "btn_close", QStringLiteral("Close"));
     btn_savechart_->setToolTip(QStringLiteral("Save the chart as a PNG picture or an SVG drawing"));
     btn_savedata_->setToolTip(QStringLiteral("Save every point's figures as CSV (the same as rhox-batch --sweep "
@@ -217,9 +240,9 @@ std::vector<TPowerForm::ExactLine> TPowerForm::ExactLines(const SimulationState&
                 const int n = steps == 0 ? first
                                          : first + static_cast<int>(std::lround(static_cast<double>(i) *
                                                                                 (last - first) / steps));
-                line.points.emplace_back(n, RejectionProbability(rho, n, a, base.two_tailed));
+                line.points.emplace_back(n, RejectionProbability(rho, n, a, TailOf(base)));
             }
-            line.reach = ExactReach(rho, a, base.two_tailed, first, last, target);
+            line.reach = ExactReach(rho, a, TailOf(base), first, last, target);
             lines.push_back(std::move(line));
         }
     }
@@ -297,7 +320,7 @@ void TPowerForm::btn_startClick() {
     ResetToStartup(*base);
     base->num_vars = study.num_vars;
     base->num_tests = NumTests(study.scope, study.num_vars);
-    base->two_tailed = study.two_tailed;
+    SetTail(*base, study.tail);
     base->run_ok = true;
     const ValidationResult checked = ValidateParameters(*base, study.texts, loc_);
     for (const QString& m : checked.messages) ShowMessage(this, m);
@@ -322,19 +345,21 @@ void TPowerForm::btn_startClick() {
                           .arg(QLatin1String(kPairs[k].label), FixedText(base->pop_r[k], 2, loc_));
     lbl_study_->setText(
         QStringLiteral("From the main window: %1 variables; tested: %2; \u03B1 = %3 %4, Bonferroni \u03B1 = %5; "
-                       "seed %6. %7 simulations at each of %8 sample sizes.")
+                       "seed %6. %7 at each of %8.")
             .arg(IntText(base->num_vars), tested.join(QStringLiteral(", ")), GeneralText(base->alpha, loc_),
-                 base->two_tailed ? QStringLiteral("two-tailed") : QStringLiteral("one-tailed"),
+                 TailCaption(TailOf(*base)),
                  LevelText(BonferroniAlpha(base->alpha, base->num_tests), loc_), IntText(base->seed),
-                 IntText(base->num_sims), IntText(static_cast<long long>(sizes.sizes.size()))));
+                 Counted(base->num_sims, QStringLiteral("simulation"), QStringLiteral("simulations")),
+                 SampleSizes(static_cast<long long>(sizes.sizes.size()))));
     lbl_reach_->clear();
+    points_drawn_ = 0;
     startExact();
     drawChart();  // the target at once, the exact lines and the points when they are worked out
 
     finished_.store(false);
     setRunning(true);
     prg_sweep_->setValue(0);
-    lbl_status_->setText(QStringLiteral("Running..."));
+    lbl_status_->setText(runningText());
     Sweep* sweep = sweep_.get();
     runner_ = std::make_unique<std::thread>([this, sweep] {
         sweep->run();
@@ -353,7 +378,6 @@ void TPowerForm::setRunning(bool on) {
                        static_cast<QWidget*>(txt_target_), static_cast<QWidget*>(btn_start_),
                        static_cast<QWidget*>(btn_savedata_)})
         w->setEnabled(!on);
-    btn_savechart_->setEnabled(true);
     btn_stop_->setEnabled(on);
 }
 
@@ -361,10 +385,11 @@ void TPowerForm::poll() {
     if (runner_) {
         const long long total = std::max(1LL, sweep_->workTotal());
         prg_sweep_->setValue(static_cast<int>(sweep_->workDone() * kProgressSteps / total));
-        lbl_status_->setText(QStringLiteral("Running: %1 of %2 sample sizes completed")
-                                 .arg(IntText(sweep_->pointsDone()),
-                                      IntText(static_cast<long long>(sweep_->points().size()))));
-        if (finished_.load(std::memory_order_acquire)) finishSweep();
+        lbl_status_->setText(runningText());
+        if (finished_.load(std::memory_order_acquire))
+            finishSweep();
+        else if (sweep_->pointsDone() != points_drawn_)
+            drawChart();  // the points completed so far
     }
     if (exact_runner_ && exact_finished_.load(std::memory_order_acquire)) {
         exact_runner_->join();
@@ -381,21 +406,27 @@ void TPowerForm::finishSweep() {
     setRunning(false);
     const int done = sweep_->pointsDone(), all = static_cast<int>(sweep_->points().size());
     prg_sweep_->setValue(done == all ? kProgressSteps : prg_sweep_->value());
-    lbl_status_->setText(done == all ? QStringLiteral("Finished: %1 sample sizes").arg(IntText(all))
-                                     : QStringLiteral("Stopped: %1 of %2 sample sizes completed")
-                                           .arg(IntText(done), IntText(all)));
+    lbl_status_->setText(done == all ? QStringLiteral("Finished: %1").arg(SampleSizes(all))
+                                     : QStringLiteral("Stopped: %1 of %2 completed")
+                                           .arg(IntText(done), SampleSizes(all)));
     drawChart();
     showFindings();
     emit sweepEnded();
+}
+
+QString TPowerForm::runningText() const {
+    // The share the bar shows, in the same steps; the points complete
+    // largest n first, so the count of them lags behind the share.
+    return QStringLiteral("Running: %1 % done (largest n first); %2 of %3 completed")
+        .arg(IntText(prg_sweep_->value() * 100 / kProgressSteps), IntText(sweep_->pointsDone()),
+             SampleSizes(static_cast<long long>(sweep_->points().size())));
 }
 
 void TPowerForm::drawChart() {
     auto* chart = new QChart;
     chart->setLocalizeNumbers(true);
     chart->setLocale(loc_);
-    QFont legend_font = chart->legend()->font();
-    legend_font.setPointSize(10);
-    chart->legend()->setFont(legend_font);
+    chart->legend()->setFont(ChartFont(chart->legend()->font(), 13));
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->legend()->setShowToolTips(true);
     chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
@@ -404,7 +435,8 @@ void TPowerForm::drawChart() {
     chart_->setChart(chart);
     delete old;
     if (!sweep_) {
-        chart->setTitle(QStringLiteral("Press Start: the chart shows power against the sample size n"));
+        chart_->setWrappedTitle(QStringLiteral("Press Start: the chart shows power against the sample size n"));
+        btn_savechart_->setEnabled(false);
         return;
     }
     const SimulationState& b = sweep_->base();
@@ -433,13 +465,9 @@ void TPowerForm::drawChart() {
     axis_y->setTickInterval(0.1);
     axis_y->setLabelFormat(QStringLiteral("%.1f"));
     axis_y->setTitleText(QStringLiteral("Probability (share of samples)"));
-    QFont axis_font = axis_x->labelsFont();
-    axis_font.setPointSize(10);
     for (QValueAxis* a : {axis_x, axis_y}) {
-        a->setLabelsFont(axis_font);
-        QFont title = axis_font;
-        title.setPointSize(11);
-        a->setTitleFont(title);
+        a->setLabelsFont(ChartFont(a->labelsFont(), 13));
+        a->setTitleFont(ChartFont(a->titleFont(), 15));
     }
     chart->addAxis(axis_x, Qt::AlignBottom);
     chart->addAxis(axis_y, Qt::AlignLeft);
@@ -480,8 +508,12 @@ void TPowerForm::drawChart() {
     // Simulated rates with their 95 % intervals, each curve shifted a little
     // sideways so that the bars at one n stay apart.
     const bool effects = std::any_of(pairs.begin(), pairs.end(), [&](int k) { return b.pop_r[k] != 0.0; });
+    int drawn = 0;
     if (effects) {
-        const std::vector<TargetFinding> findings = FindTarget(points, target_);
+        // While the sweep runs, the points completed so far; where a curve
+        // reaches the target is told once the sweep has ended.
+        const std::vector<TargetFinding> findings =
+            running() ? std::vector<TargetFinding>{} : FindTarget(points, target_);
         const double dodge = points.size() > 1 ? 0.06 * step_ : 0.02 * first;
         int ci = 0;
         for (PowerCurve c : kPowerCurves) {
@@ -492,8 +524,10 @@ void TPowerForm::drawChart() {
             dots->setColor(st.colour);
             dots->setBorderColor(st.colour.darker(130));
             const double dx = (ci - 1.5) * dodge;
-            for (const SweepPoint& p : points) {
-                if (!p.done()) continue;
+            for (size_t i = 0; i < points.size(); ++i) {
+                if (!sweep_->pointDone(i)) continue;
+                const SweepPoint& p = points[i];
+                if (ci == 0) ++drawn;
                 const ProportionEstimate e = EstimateProportion(CurveCount(*p.run, c), p.run->sims_done);
                 dots->append(p.n + dx, e.p);
                 bars.push_back({dots, p.n + dx, e.lo, e.hi, st.colour});
@@ -501,7 +535,7 @@ void TPowerForm::drawChart() {
             QString name = QStringLiteral("%1: %2")
                                .arg(QLatin1String(st.text),
                                     CurveAtBonferroni(c) ? QStringLiteral("Bonferroni") : QStringLiteral("\u03B1"));
-            const TargetFinding& f = findings[ci];
+            const TargetFinding f = findings.empty() ? TargetFinding{} : findings[ci];
             if (f.point >= 0) {
                 name += QStringLiteral(" (%1 at %2n = %3)")
                             .arg(target_text,
@@ -527,17 +561,20 @@ void TPowerForm::drawChart() {
     target_line->setPen(QPen(kTargetColour, 1.5, Qt::DashDotLine));
     add(target_line);
 
-    QFont title_font = chart->titleFont();
-    title_font.setPointSize(12);
+    QFont title_font = ChartFont(chart->titleFont(), 16);
     title_font.setBold(true);
     chart->setTitleFont(title_font);
-    chart->setTitle(QStringLiteral("Power by sample size: %1 %2%3, \u03B1 = %4, %5 simulations per n, seed %6%7")
-                        .arg(IntText(b.num_tests), b.num_tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"),
-                             rhos.size() == 1 ? QStringLiteral(", \u03C1 = %1").arg(FixedText(rhos[0], 2, loc_))
-                                              : QString(),
-                             GeneralText(b.alpha, loc_), IntText(b.num_sims), IntText(b.seed),
-                             effects ? QString() : QStringLiteral(" (every tested \u03C1 is 0: no effect to find)")));
+    chart_->setWrappedTitle(
+        QStringLiteral("Power by sample size: %1%2, \u03B1 = %3, %4 per n, seed %5%6")
+            .arg(Counted(b.num_tests, QStringLiteral("test"), QStringLiteral("tests")),
+                 rhos.size() == 1 ? QStringLiteral(", \u03C1 = %1").arg(FixedText(rhos[0], 2, loc_)) : QString(),
+                 GeneralText(b.alpha, loc_), Counted(b.num_sims, QStringLiteral("simulation"), QStringLiteral("simulations")),
+                 IntText(b.seed),
+                 effects ? QString() : QStringLiteral(" (every tested \u03C1 is 0: no effect to find)")));
     chart_->setOverlays(std::move(bars), std::move(drops));
+    points_drawn_ = effects ? drawn : sweep_->pointsDone();
+    // Nothing to save until the chart shows a line or a point.
+    btn_savechart_->setEnabled(!exact_lines_.empty() || drawn > 0);
 }
 
 void TPowerForm::showFindings() {
@@ -593,6 +630,10 @@ void TPowerForm::btn_savechartClick() {
     if (suffix == QLatin1String("svg")) {
         QSvgGenerator svg;
         svg.setFileName(path);
+        // The chart's resolution: text is then written at the size it was
+        // laid out for (at the generator's own 72 dpi a 12 pt title would be
+        // written 12 pixels high in a layout made for 16).
+        svg.setResolution(chart_->logicalDpiX());
         svg.setSize(chart_->size());
         svg.setViewBox(QRect(QPoint(0, 0), chart_->size()));
         svg.setTitle(QStringLiteral("Power Curve"));

@@ -37,7 +37,7 @@ struct SweepStudy {
     FieldTexts texts;
     int num_vars = 3;
     Scope scope = Scope::One;
-    bool two_tailed = true;
+    Tail tail = Tail::TwoSided;
 };
 
 class TPowerForm : public QDialog {
@@ -90,6 +90,9 @@ private:
     void poll();
     void finishSweep();
     void setRunning(bool on);
+    // The status while a sweep runs: the share of the work done, as the bar
+    // shows it, and the sample sizes completed.
+    QString runningText() const;
     void drawChart();
     void showFindings();
     std::optional<double> readTarget(bool complain);
@@ -107,6 +110,7 @@ private:
     std::atomic<bool> exact_cancel_{false};
     double target_ = 0.8;
     int step_ = 1;
+    int points_drawn_ = 0;  // completed points the chart shows
     QTimer* timer_ = nullptr;
 
     QLineEdit* txt_from_ = nullptr;
