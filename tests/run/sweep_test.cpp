@@ -328,9 +328,9 @@ TEST(Target, OnlyWhereEverySmallerNHasCompleted) {
         {{500, 810, 950}, {true, true, true}, TargetStatus::Reached, 1, -1, -1},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<int, int>> spec;
-        for (size_t i = 0; i < c.rates.size(); ++i) spec.push_back({10 * static_cast<int>(i + 1), c.rates[i]});
-        auto points = Points(spec, 1000);
+        std::vector<std::pair<int, int>> n_and_all;
+        for (size_t i = 0; i < c.rates.size(); ++i) n_and_all.push_back({10 * static_cast<int>(i + 1), c.rates[i]});
+        auto points = Points(n_and_all, 1000);
         for (size_t i = 0; i < points.size(); ++i)
             if (!c.done[i]) points[i].run.reset();
         const TargetFinding f = FindTarget(points, 0.8)[0];
