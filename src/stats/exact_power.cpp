@@ -482,15 +482,10 @@ FamilyExact ExactForFamily(const SimulationState& s, const std::vector<int>& pai
     return f;
 }
 
-namespace {
-
-// Probability that a step procedure rejects something among k independent
-// uniform p values: 1 minus the chance that the j-th smallest is at or above
-// its level for every j, `below[j - 1]` the level (nondecreasing). prob[c]:
-// probability that exactly c values lie below the level reached so far and
-// every earlier condition held; given that, the other k - c are uniform
-// above the previous level. In double-double, so that a small rate keeps
-// its relative accuracy.
+// prob[c]: probability that exactly c values lie below the level reached so
+// far and every earlier condition held; given that, the other k - c are
+// uniform above the previous level. In double-double, so that a small rate
+// keeps its relative accuracy.
 double StepRejectionProbability(const double* below, int k) {
     DD prob[kNumPairs + 1] = {};
     DD next[kNumPairs + 1];
@@ -522,8 +517,6 @@ double StepRejectionProbability(const double* below, int k) {
     for (int c = 0; c <= k; ++c) none = AddDD(none, prob[c]);
     return std::clamp(soft::ToDouble(Sub(Dd(1.0), none)), 0.0, 1.0);
 }
-
-}  // namespace
 
 std::array<ProcedureExact, kNumProcedures> ExactForProcedures(const SimulationState& s,
                                                               const std::vector<int>& pairs) {

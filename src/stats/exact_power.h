@@ -102,6 +102,12 @@ struct ProcedureExact {
 std::array<ProcedureExact, kNumProcedures> ExactForProcedures(const SimulationState& s,
                                                               const std::vector<int>& pairs);
 
+// Probability that a step procedure rejects something among k independent
+// uniform p values: 1 minus the chance that the j-th smallest is at or above
+// its level for every j, `below[j - 1]` the level (nondecreasing; levels at
+// or above 1 for later ones allowed).
+double StepRejectionProbability(const double* below, int k);
+
 // True when the tested pairs are independent tests of true nulls: at least
 // one pair, every population correlation among the variables the pairs
 // involve exactly 0 (so those variables are independent), and pairs that
