@@ -1,15 +1,19 @@
 // Stage timings of the kernel: uniform stream, accepted polar pairs in bulk
 // (converted, and as bare output values), coordinates, polar factors, normal
 // deviates, one sample, the tests of one sample, and whole runs (M: 7
-// variables, n = 28; L: 7 variables, n = 2000), on both threads and on one.
+// variables, n = 28; L: 7 variables, n = 2000), on both threads and on one;
+// and the exact theory's single calls (rejection probability, critical r,
+// probability of an interval of r) over easy and hard cases.
 // Built with -DRHOX_PORTABLE_ARITHMETIC=ON it times the emulated arithmetic.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "run/run.h"
 #include "state/validation.h"
+#include "stats/exact_power.h"
 #include "stats/random.h"
 #include "stats/sample.h"
 #include "stats/significance.h"
@@ -190,5 +194,50 @@ void BM_RunReference_M_1000(benchmark::State& state) {
 BENCHMARK(BM_RunReference_M_1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Exact theory: one call each, from the everyday case to the hardest ones
+// (|rho| close to 1 with n = 3, n = 2000 at the smallest Bonferroni level,
+// far tails of the wrong direction).
+struct TheoryCase {
+    double rho;
+    int n;
+    double alpha;
+    Tail tail;
+    const char* label;
+};
+constexpr TheoryCase kTheoryCases[] = {
+    {0.3, 50, 0.05, Tail::TwoSided, "rho .3 n 50"},
+    {0.5, 28, 0.0001 / 21, Tail::TwoSided, "rho .5 n 28 alpha .0001/21"},
+    {0.9999, 3, 0.05, Tail::TwoSided, "rho .9999 n 3"},
+    {0.999999, 3, 0.0001, Tail::TwoSided, "rho .999999 n 3 alpha .0001"},
+    {0.99999, 2000, 0.0001 / 21, Tail::TwoSided, "rho .99999 n 2000 alpha .0001/21"},
+    {0.1, 2000, 0.05, Tail::TwoSided, "rho .1 n 2000"},
+    {0.001, 2000, 0.0001 / 21, Tail::Greater, "rho .001 n 2000 greater"},
+    {0.5, 2000, 0.05, Tail::Less, "rho .5 n 2000 less (1e-144)"},
+    {-0.5, 28, 0.9999, Tail::Greater, "rho -.5 n 28 alpha .9999 greater"},
+};
+
+void BM_RejectionProbability(benchmark::State& state) {
+    const TheoryCase& c = kTheoryCases[state.range(0)];
+    state.SetLabel(c.label);
+    for (auto _ : state) benchmark::DoNotOptimize(RejectionProbability(c.rho, c.n, c.alpha, c.tail));
+}
+BENCHMARK(BM_RejectionProbability)
+    ->DenseRange(0, static_cast<int>(std::size(kTheoryCases)) - 1)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CriticalR(benchmark::State& state) {
+    const TheoryCase& c = kTheoryCases[state.range(0)];
+    state.SetLabel(c.label);
+    for (auto _ : state) benchmark::DoNotOptimize(CriticalR(c.n, c.alpha, c.tail));
+}
+BENCHMARK(BM_CriticalR)->Arg(0)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_CorrelationProbability(benchmark::State& state) {
+    const double rho = state.range(0) == 0 ? 0.5 : 0.999999;
+    const int n = state.range(0) == 0 ? 28 : 3;
+    for (auto _ : state) benchmark::DoNotOptimize(CorrelationProbability(0.2, 0.3, rho, n));
+}
+BENCHMARK(BM_CorrelationProbability)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -23,7 +23,7 @@ install_packages() {
 # tool itself runs under qemu on the batch table); the exact-theory suites
 # (no simulation) would take most of CI's time under emulation.
 qemu_test_exclude='Batch*:ExactCoverage.*:RejectionProbability.*:CorrelationDensity.*:CriticalR.*:IndependentAnyRate.*'
-qemu_test_exclude+=':ExactForPair.*:ExactForFamily.*:NoStepRejectionProbability.*:ProcedureExact.*:DirectionalPower.*'
+qemu_test_exclude+=':ExactForPair.*:ExactForFamily.*:StepRejectionProbability.*:ProcedureExact.*:DirectionalPower.*'
 
 # The x86-64 build's results (build/, made by build.sh), once per CI run.
 reference_results() {

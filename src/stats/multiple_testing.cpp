@@ -97,38 +97,5 @@ void DecideFromP(const double* p, const ProcedureLevels& L, uint32_t masks[kNumP
     masks[static_cast<int>(Procedure::BenjaminiHochberg)] = first(bh);
 }
 
-double NoStepRejectionProbability(const double* below, int k) {
-    // prob[c]: probability that exactly c of the k values lie below the level
-    // reached so far and that every earlier condition held. Given c below the
-    // previous level b, the other k - c are uniform in probability above b.
-    double prob[kNumPairs + 1] = {};
-    double next[kNumPairs + 1];
-    prob[0] = 1.0;
-    double prev = 0.0;
-    for (int j = 1; j <= k; ++j) {
-        const double b = std::clamp(below[j - 1], prev, 1.0);
-        const double q = prev < 1.0 ? std::min(1.0, (b - prev) / (1.0 - prev)) : 1.0;
-        std::fill(next, next + k + 1, 0.0);
-        for (int c = 0; c <= k; ++c) {
-            if (prob[c] == 0.0) continue;
-            const int rest = k - c;
-            // Binomial(rest, q) more below the new level.
-            double term = soft::Pow(1.0 - q, rest);  // none more
-            for (int more = 0; more <= rest; ++more) {
-                if (more > 0) {
-                    term = q == 1.0 ? (more == rest ? 1.0 : 0.0)
-                                    : term * (rest - more + 1) / more * q / (1.0 - q);
-                }
-                next[c + more] += prob[c] * term;
-            }
-        }
-        // The j-th smallest at or above its level: fewer than j below it.
-        for (int c = 0; c <= k; ++c) prob[c] = c < j ? next[c] : 0.0;
-        prev = b;
-    }
-    double sum = 0.0;
-    for (int c = 0; c <= k; ++c) sum += prob[c];
-    return std::clamp(sum, 0.0, 1.0);
-}
 
 }  // namespace rhox

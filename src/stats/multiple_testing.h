@@ -58,11 +58,4 @@ ProcedureLevels MakeProcedureLevels(double alpha, int k);
 // same with bh. A NaN p is never rejected and sorts last.
 void DecideFromP(const double* p, const ProcedureLevels& levels, uint32_t masks[kNumProcedures]);
 
-// Probability that none of k independent p values, each below a level c with
-// probability F(c), falls into a step procedure's rejection, i.e. that the
-// j-th smallest is at or above its level for every j. `below[j - 1]` =
-// F(level for the j-th smallest), nondecreasing in j. Exact (a finite sum over
-// the counts below each level).
-double NoStepRejectionProbability(const double* below, int k);
-
 }  // namespace rhox

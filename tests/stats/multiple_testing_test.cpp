@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "stats/exact_power.h"
 #include "stats/multiple_testing.h"
 
 using namespace rhox;
@@ -167,8 +168,9 @@ TEST(DecideFromP, InclusionsHoldInEverySample) {
     }
 }
 
-// P(the j-th smallest of k uniforms is at or above b_j for every j).
-TEST(NoStepRejectionProbability, KnownValues) {
+// 1 - P(the j-th smallest of k uniforms is at or above b_j for every j).
+TEST(StepRejectionProbability, KnownValues) {
+    const auto NoStepRejectionProbability = [](const double* b, int k) { return 1.0 - StepRejectionProbability(b, k); };
     // One level: none of k below b.
     const double one[] = {0.01, 1.0, 1.0};
     EXPECT_NEAR(NoStepRejectionProbability(one, 1), 0.99, 1e-15);

@@ -51,9 +51,24 @@ TEST(ProcedureExact, OneTailedTestsKeepTheLevel) {
         auto s = rhox::test::Validated({.vars = 3, .scope = Scope::One, .tail = tail});
         ASSERT_TRUE(s);
         const auto e = ExactForProcedures(*s, TestedPairs(Scope::One, 3));
-        EXPECT_NEAR(*e[0].fwer, 1 - std::pow(1 - 0.05, 2), 1e-13);
-        EXPECT_NEAR(*e[kBh].fwer, 0.05, 1e-13);
+        EXPECT_NEAR(*e[0].fwer, 1 - std::pow(1 - 0.05, 2), 1e-15);
+        EXPECT_NEAR(*e[kSidak].fwer, 0.05, 1e-15);
+        EXPECT_NEAR(*e[kBh].fwer, 0.05, 1e-15);
     }
+}
+
+// The smallest levels keep their relative accuracy: alpha 0.0001 over six
+// independent tests.
+TEST(ProcedureExact, SmallRatesKeepTheirDigits) {
+    auto s = rhox::test::Validated({.vars = 7, .scope = Scope::One, .alpha = "0.0001"});
+    ASSERT_TRUE(s);
+    const auto e = ExactForProcedures(*s, TestedPairs(Scope::One, 7));
+    // 1 - (1 - a/6)^6 and alpha itself (Benjamini-Hochberg), from mpmath.
+    EXPECT_NEAR(*e[kBonf].fwer, 9.999583342592477e-05, 1e-12 * 1e-4);
+    EXPECT_NEAR(*e[kBh].fwer, 0.0001, 1e-12 * 1e-4);
+    EXPECT_NEAR(*e[kSidak].fwer, 0.0001, 1e-12 * 1e-4);
+    EXPECT_LT(*e[kHoch].fwer, 0.0001);
+    EXPECT_GT(*e[kHoch].fwer, *e[kBonf].fwer);
 }
 
 TEST(ProcedureExact, OneNonNullTestHasItsPower) {
@@ -78,6 +93,7 @@ TEST(ProcedureExact, NoneWhereTheTestsAreNotIndependentNulls) {
         {3, Scope::All, "0.0", "0.0"},  // r12, r13, r23 share every variable
         {4, Scope::One, "0.0", "0.3"},  // given variable 1, r12 and r13 depend on each other
         {4, Scope::One, "0.2", "0.2"},  // effects among several tests
+        {3, Scope::One, "0.0", "0.9"},  // rho23 makes r12 and r13 dependent
     };
     for (const auto& c : cases) {
         auto s = rhox::test::Validated({.vars = c.vars, .scope = c.scope, .rho = c.rho},

@@ -411,7 +411,7 @@ void TDetailsForm::fillTable() {
     const QString family_tip =
         f.approximation ? QStringLiteral("Independent-tests approximation, not the exact rate")
         : m == 1        ? QStringLiteral("Exact: with one test the family is that test")
-                        : QStringLiteral("Exact: the tests are mutually independent when all tested rho are 0");
+                        : QStringLiteral("Exact: the tests are mutually independent when every rho among their variables is 0");
     const QString names[3] = {QStringLiteral("At least one rejected"), QStringLiteral("Exactly one rejected"),
                               QStringLiteral("All rejected")};
     const long long counts[3] = {s.fw_any, s.fw_one, s.fw_all};
@@ -443,8 +443,9 @@ void TDetailsForm::fillTable() {
     if (f.approximation) {
         lbl_note_->setText(
             QStringLiteral("Independent-tests approximation: 1 \u2212 (1 \u2212 alpha)^%1 is the family-wise rate "
-                           "%1 independent tests would give. The tested pairs share variables, so the tests are "
-                           "dependent and the true rate differs; no inside/outside verdict is given.")
+                           "%1 independent tests would give. The tested pairs share variables around a cycle, or "
+                           "their variables are correlated, so the tests are dependent and the true rate differs; "
+                           "no inside/outside verdict is given.")
                 .arg(IntText(m)));
         lbl_note_->show();
     } else {
