@@ -9,22 +9,14 @@
 #include <cmath>
 
 #include "batch/options.h"
+#include "common/batch_process.h"
 
 using namespace rhox;
 
 namespace {
 
-struct Result {
-    int exit_code;
-    QByteArray out, err;
-};
-
-Result RunBatch(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(RHOX_BATCH_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+using Result = rhox::test::BatchResult;
+using rhox::test::RunBatch;
 
 QJsonObject Json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
 

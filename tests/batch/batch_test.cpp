@@ -19,19 +19,12 @@
 #include <unistd.h>
 #endif
 
+#include "common/batch_process.h"
+
 namespace {
 
-struct Result {
-    int exit_code;
-    QByteArray out, err;
-};
-
-Result RunBatch(const QStringList& args, int timeout_ms = 60000) {
-    QProcess p;
-    p.start(QStringLiteral(RHOX_BATCH_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(timeout_ms));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+using Result = rhox::test::BatchResult;
+using rhox::test::RunBatch;
 
 TEST(Batch, SameSeedGivesByteIdenticalOutput) {
     for (const char* fmt : {"text", "csv", "json"}) {

@@ -12,20 +12,12 @@
 #include <optional>
 
 #include "stats/exact_power.h"
+#include "common/batch_process.h"
 
 namespace {
 
-struct Result {
-    int exit_code;
-    QByteArray out, err;
-};
-
-Result RunBatch(const QStringList& args, int timeout_ms = 120000) {
-    QProcess p;
-    p.start(QStringLiteral(RHOX_BATCH_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(timeout_ms));
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+using Result = rhox::test::BatchResult;
+using rhox::test::RunBatch;
 
 QJsonObject Json(const QByteArray& text) {
     QJsonParseError err;
