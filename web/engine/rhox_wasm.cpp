@@ -388,6 +388,12 @@ void WriteResults(Json& j, Session& se, bool full) {
     j.key("effects").open('[').integer(s.effect_any).integer(s.effect_all).integer(s.bonf_effect_any);
     j.integer(s.bonf_effect_all).close(']');
     const bool finished = !se.running && done > 0;
+    if (finished) {
+        // Any and all effects found, at alpha and at the Bonferroni level.
+        j.key("effect_est").open('[').estimate(EstimateProportion(s.effect_any, done));
+        j.estimate(EstimateProportion(s.effect_all, done)).estimate(EstimateProportion(s.bonf_effect_any, done));
+        j.estimate(EstimateProportion(s.bonf_effect_all, done)).close(']');
+    }
     j.key("pairs").open('[');
     for (size_t pos = 0; pos < se.pairs.size(); ++pos) {
         const int k = se.pairs[pos];
@@ -533,11 +539,11 @@ EMSCRIPTEN_KEEPALIVE int rhox_count_single_run() {
     return se.s.single_runs;
 }
 
-// Back Up: the seed of the sample before the last; the chain starts anew.
+// Back Up: the seed of the sample before the last, run without the
+// automatic seed (then rhox_clear_single_runs).
 EMSCRIPTEN_KEEPALIVE int rhox_back_up_seed() {
     Session& se = TheSession();
     se.s.auto_seed = false;
-    se.s.single_runs = 0;
     return se.s.prev_run_seed;
 }
 
@@ -557,6 +563,15 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_results(int full) {
 EMSCRIPTEN_KEEPALIVE double rhox_exact_power(double rho, int n, double level) {
     return RejectionProbability(rho, n, level, TailOf(TheSession().s));
 }
+
+// The family-wise calculator: for k independent tests each at level p, the
+// probability of at least one rejection, 1 - (1 - p)^k, and of exactly one,
+// k p (1 - p)^(k - 1).
+EMSCRIPTEN_KEEPALIVE double rhox_independent_any(double p, int k) { return IndependentAnyRate(p, k); }
+EMSCRIPTEN_KEEPALIVE double rhox_independent_one(double p, int k) { return IndependentExactlyOneRate(p, k); }
+
+// Back Up, after its run: the seed chain starts anew.
+EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs = 0; }
 
 // SEAM for the JSON download: the batch tool's report of the last run
 // (--format json --details --procedures), from the shared report code once
