@@ -516,10 +516,12 @@ EMSCRIPTEN_KEEPALIVE int rhox_step(int count) {
         s.num_sims = chunk;
         ProcedureTallies part;
         WholeRunObserver observer(*se.record);
-        RunSimulations(s, se.pairs, {}, &observer, se.study.procedures ? &part : nullptr, RunThreads::CallingOnly);
+        // The procedures are always decided: the JSON report has them
+        // whether the page shows them or not.
+        RunSimulations(s, se.pairs, {}, &observer, &part, RunThreads::CallingOnly);
         AddTallies(se.total, s);
         se.total.num_effects = s.num_effects;
-        if (se.study.procedures) AddProcedures(se.procedures, part);
+        AddProcedures(se.procedures, part);
         se.done += s.sims_done;
     }
     if (se.done >= se.asked) FinishRun(se);

@@ -181,11 +181,24 @@ function startRun(backUp = false) {
     return;
   }
   clearErrors();
+  fillEmptySeed();
   const st = readStudy();
   setRunning(true);
   page.sweeping = false;
   $('status').textContent = 'Running…';
   send({ type: 'run', spec: engineSpec(st, input('chk_auto').checked), backUp });
+}
+
+// As rhox-batch without --seed: an empty seed becomes a random one below
+// 10000000, shown in its field so that the run can be repeated.
+function fillEmptySeed() {
+  if (input('txt_seed').value.trim() === '') randomSeed();
+}
+
+function randomSeed() {
+  const a = new Uint32Array(1);
+  crypto.getRandomValues(a);
+  input('txt_seed').value = String(a[0] % 10000000);
 }
 
 function stopRun() {
@@ -382,6 +395,7 @@ function startSweep() {
   clearErrors();
   const err = $('sweep_error');
   err.hidden = true;
+  fillEmptySeed();
   const st = readStudy();
   const sizes = parseSweepSizes(st.sweep, st.vars);
   const fail = (msg: string, field: string) => {
@@ -584,9 +598,7 @@ function wire() {
     $('grid_caption').textContent = 'Single Sample Analysis (H0:Rho=0)';
   });
   $('btn_seed').addEventListener('click', () => {
-    const a = new Uint32Array(1);
-    crypto.getRandomValues(a);
-    input('txt_seed').value = String(a[0] % 10000000);
+    randomSeed();
     input('chk_auto').checked = false;
   });
   input('txt_seed').addEventListener('input', () => (input('chk_auto').checked = false));
