@@ -154,8 +154,25 @@ describe('the same numbers as rhox-batch', () => {
 });
 
 describe('JSON download byte for byte', () => {
+  // Whether this build's engine has the report: a short run, then the button.
+  let available = true;
+  before(async () => {
+    const page = await open('sims=10&seed=1&run=1');
+    await finished(page);
+    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
+    if (!(await downloaded)) {
+      await page.getByRole('status').filter({ hasText: 'not available in this build' }).waitFor();
+      available = false;
+    }
+    await page.context().close();
+  });
   for (const study of STUDIES) {
     test(`json: ${study.name}`, async (t) => {
+      if (!available) {
+        t.skip('the JSON report is not built into the engine yet');
+        return;
+      }
       const page = await open(`${study.query}&run=1`);
       if (study.kind === 'stopped') {
         await page.locator('#pair_table tbody tr').first().waitFor();
@@ -170,13 +187,7 @@ describe('JSON download byte for byte', () => {
       const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
       await page.getByRole('button', { name: 'Download results (JSON)' }).click();
       const d = await downloaded;
-      if (!d) {
-        const status = await page.getByRole('status').textContent();
-        assert.match(status!, /not available in this build/);
-        t.skip('the JSON report is not built into the engine yet');
-        await page.context().close();
-        return;
-      }
+      assert.ok(d, 'a download');
       const expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
       assert.ok(readFileSync((await d.path())!).equals(expected), 'the downloaded JSON equals rhox-batch output');
       await page.context().close();
@@ -350,6 +361,13 @@ describe('accessibility and layout', () => {
           const r = el.getBoundingClientRect();
           if (r.width === 0 && r.height === 0) continue; // not shown
           if (r.left < 0 || r.right > width + 0.5) out.push(`${el.tagName}#${el.id} spans ${r.left}..${r.right}`);
+          // Spilling out of its group box or section.
+          const box = el.parentElement?.closest('fieldset, section, dialog');
+          if (box) {
+            const b = box.getBoundingClientRect();
+            if (r.left < b.left - 0.5 || r.right > b.right + 0.5)
+              out.push(`${el.tagName}#${el.id} spills out of ${box.tagName}#${box.id}: ${r.left}..${r.right} in ${b.left}..${b.right}`);
+          }
           // Clipped by an ancestor that hides its overflow.
           for (let a = el.parentElement; a; a = a.parentElement) {
             const s = getComputedStyle(a);
