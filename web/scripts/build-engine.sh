@@ -16,14 +16,18 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 mkdir -p "$OUT/boost-include"
 [ -e "$OUT/boost-include/boost" ] || ln -s /usr/include/boost "$OUT/boost-include/boost"
 
-# Wasm SIMD for the emulated arithmetic's lanes (GCC/Clang vector
-# extensions). clang 14 does not finish compiling the generator's polar lanes
-# (src/stats/random.cpp) with -msimd128: that file gets the vector
-# extensions lowered to scalar code.
-SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS--msimd128}
+# The emulated arithmetic's lanes (GCC/Clang vector extensions) are lowered
+# to scalar wasm by default. Wasm SIMD can be asked for with
+# RHOX_WEB_SIMD_FLAGS=-msimd128, but with this clang (14) it makes job M
+# 2.3 times slower (the 64-bit lane comparisons are taken apart lane by
+# lane), and it does not finish compiling the generator's polar lanes
+# (src/stats/random.cpp), which then stay scalar. The path without vector
+# extensions (-DRHOX_NO_VECTOR_EXTENSIONS in RHOX_WEB_CXXFLAGS) needs
+# std::bit_cast, which this libc++ lacks.
+SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
 NO_SIMD_SOURCES=" src/stats/random.cpp "
 CXXFLAGS=(-std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
-          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h)
+          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
 
 SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/simulation_state.cpp
          web/engine/rhox_wasm.cpp web/engine/interim_validation.cpp web/engine/to_chars_double.cpp)
