@@ -249,6 +249,15 @@ struct Session {
     ProcedureTallies procedures;
     std::unique_ptr<RRecord> record;
     bool running = false;
+    // A sweep: the sizes asked for (empty for a single run) and the points
+    // completed, each as its run left the state, in the order run.
+    struct Point {
+        std::unique_ptr<SimulationState> run;
+        ProcedureTallies procedures;
+    };
+    std::vector<int> sweep_sizes;
+    std::vector<Point> sweep_points;
+    bool in_point = false;
     std::string text;  // the last JSON handed out (owned here)
 };
 
@@ -488,6 +497,9 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* spec) {
     Session& se = TheSession();
     std::string parse_error;
     const StudyCheck check = Validate(se, spec, parse_error);
+    se.sweep_sizes.clear();
+    se.sweep_points.clear();
+    se.in_point = false;
     if (check.ok) StartRun(se);
     Json j;
     WriteCheck(j, check, se.study, se.s);
@@ -495,13 +507,18 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* spec) {
 }
 
 // A sweep point: the validated study of the last rhox_begin with sample size
-// n, from the same seed. Returns 0, or -1 when no study is validated.
-EMSCRIPTEN_KEEPALIVE int rhox_begin_point(int n) {
+// n, from the same seed (each point is the run a single Run makes with that
+// n). `points` is the number of sample sizes of the sweep. Returns 0, or -1
+// when no study is validated.
+EMSCRIPTEN_KEEPALIVE int rhox_begin_point(int n, int points) {
     Session& se = TheSession();
     if (se.pairs.empty()) return -1;
+    if (se.sweep_sizes.empty()) se.sweep_sizes.reserve(static_cast<size_t>(points));
+    se.sweep_sizes.push_back(n);
     se.s = se.base;
     se.s.sample_size = n;
     StartRun(se);
+    se.in_point = true;
     return 0;
 }
 
@@ -524,7 +541,13 @@ EMSCRIPTEN_KEEPALIVE int rhox_step(int count) {
         AddProcedures(se.procedures, part);
         se.done += s.sims_done;
     }
-    if (se.done >= se.asked) FinishRun(se);
+    if (se.done >= se.asked) {
+        FinishRun(se);
+        if (se.in_point) {
+            se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.procedures});
+            se.in_point = false;
+        }
+    }
     return se.done;
 }
 
@@ -577,9 +600,14 @@ EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs 
 
 // SEAM for the JSON download: the batch tool's report of the last run
 // (--format json --details --procedures), from the shared report code once
-// it is standard C++ and built in here; and the same for a sweep. Until
-// then it returns an empty text and the page says that the download is not
-// available in this build.
+// it is standard C++ and built in here. What it reports from:
+// - a run (se.sweep_sizes empty): se.s as the run left it (sims_done below
+//   num_sims after a stop), se.pairs, se.procedures (always tallied);
+// - a sweep: se.base, se.pairs, the sizes begun (se.sweep_sizes; the page
+//   sends them all, so a stop leaves the rest unbegun) and the completed
+//   points (se.sweep_points, each with its state and procedure tallies).
+// Until then it returns an empty text and the page says that the download is
+// not available in this build.
 EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
     Session& se = TheSession();
     return Hand(se, std::string());

@@ -60,7 +60,7 @@ export function drawHistogram(
   const svg = newSvg(figure, width, height, title);
   const x = scaleLinear().domain([-1, 1]).range([m.left, width - m.right]);
   const max = Math.max(1, ...counts);
-  const y = scaleLinear().domain([0, max]).nice().range([height - m.bottom, m.top]);
+  const y = scaleLinear().domain([0, max * 1.05]).nice().range([height - m.bottom, m.top]);
   // The rejection regions: beyond the critical r on the alternative's side.
   const regions: [number, number, string][] = [];
   const add = (c: number, fill: string) => {

@@ -15,7 +15,7 @@ const post = (m: FromWorker) => scope.postMessage(m);
 
 let api: {
   begin: (spec: string) => string;
-  beginPoint: (n: number) => number;
+  beginPoint: (n: number, points: number) => number;
   step: (count: number) => number;
   stop: () => void;
   results: (full: number) => string;
@@ -98,7 +98,7 @@ async function sweep(spec: string, sizes: number[]) {
   if (!check.ok) return;
   let stopped = false;
   for (let i = 0; i < sizes.length && !stopped; i++) {
-    api.beginPoint(sizes[i]);
+    api.beginPoint(sizes[i], sizes.length);
     stopped = await runChunks((r) =>
       post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i }),
     );
@@ -152,7 +152,7 @@ createRhoxEngine()
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
     api = {
       begin: w('rhox_begin', 'string', ['string']) as (s: string) => string,
-      beginPoint: w('rhox_begin_point', 'number', ['number']) as (n: number) => number,
+      beginPoint: w('rhox_begin_point', 'number', ['number', 'number']) as (n: number, p: number) => number,
       step: w('rhox_step', 'number', ['number']) as (n: number) => number,
       stop: w('rhox_stop', null, []) as () => void,
       results: w('rhox_results', 'string', ['number']) as (f: number) => string,
