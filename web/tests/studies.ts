@@ -17,7 +17,7 @@ export const STUDIES: StudyCase[] = [
     kind: 'run',
   },
   { name: 'means and SDs', query: 'vars=3&scope=all&rho=0.3&mean=2=100&sd=2=15&mean=3=-3&sd=3=0.01&sims=3000&seed=11', kind: 'run' },
-  { name: 'alpha .01, n 60', query: 'vars=5&scope=one&rho=0.2&n=60&alpha=0.01&sims=3000&seed=99', kind: 'run' },
+  { name: 'alpha .01, n 61 (an odd number of deviates a sample)', query: 'vars=5&scope=one&rho=0.2&n=61&alpha=0.01&sims=3000&seed=99', kind: 'run' },
   { name: 'one-tailed greater', query: 'vars=2&scope=one&rho=0.3&alternative=greater&sims=4000&seed=3', kind: 'run' },
   { name: 'one-tailed less with procedures', query: 'vars=3&scope=all&rho=-0.2&alternative=less&sims=3000&seed=8&procedures=1', kind: 'run' },
   { name: 'single sample', query: 'vars=4&scope=all&rho=0.5&sims=1&seed=12345', kind: 'single' },
