@@ -28,6 +28,7 @@ let api: {
   reportJson: () => string;
 };
 
+const CHUNK_MS = 150;
 let stopAsked = false;
 let busy = false;
 const queue: ToWorker[] = [];
@@ -48,7 +49,10 @@ function yieldToMessages(): Promise<void> {
 }
 
 // Runs the begun run to its end or to a stop; the chunk grows or shrinks so
-// that each takes about 40 ms. Returns true when stopped.
+// that each takes about 150 ms: each chunk is a run of its own to the
+// engine, which sets up its rejection rules (several milliseconds with the
+// procedures' levels), and a stop is still heard within a fifth of a second.
+// Returns true when stopped.
 async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> {
   let chunk = 50;
   let lastPost = 0;
@@ -62,7 +66,7 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
     const ms = performance.now() - t0;
     const r = JSON.parse(api.results(0)) as RunResults;
     if (!r.running) return false;
-    chunk = Math.max(1, Math.min(100000, Math.round(ms > 0 ? (chunk * 40) / ms : chunk * 2)));
+    chunk = Math.max(1, Math.min(1000000, Math.round(ms > 0 ? (chunk * CHUNK_MS) / ms : chunk * 2)));
     const now = performance.now();
     if (now - lastPost > 100) {
       onProgress(r);
