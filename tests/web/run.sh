@@ -28,6 +28,17 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# The web build's to_chars for double, natively against the standard library's.
+native_pass=0 native_fail=0
+sed -e 's/^namespace std {/namespace shim {\nusing std::errc;\nusing std::to_chars_result;/' \
+    -e 's/#include "to_chars_double.h"/#include <charconv>/' web/engine/to_chars_double.cpp >"$out/to_chars_shim.cpp"
+if g++ -std=c++20 -O2 -Wall -Wextra -Werror web/tests/to_chars_check.cpp "$out/to_chars_shim.cpp" -o "$out/to_chars_check" &&
+   "$out/to_chars_check"; then
+  native_pass=1; echo "ok - to_chars(double) of the web build equals the standard library's"
+else
+  native_fail=1; echo "not ok - to_chars(double) of the web build differs from the standard library's"
+fi
+
 echo "Browser checks against http://127.0.0.1:$port/ (chromium $(/usr/bin/chromium --version 2>/dev/null | awk '{print $2}')):"
 status=0
 RHOX_WEB_URL="http://127.0.0.1:$port/" RHOX_BATCH="$PWD/build/rhox-batch" RHOX_WEB_ARTIFACTS="$PWD/build/web-artifacts" \
@@ -38,9 +49,10 @@ if [ $status -ne 0 ]; then
   echo "--- failures:"
   grep -E -A25 '^ *not ok' "$out/tap.txt" | head -120
 fi
-pass=$(sed -n 's/^# pass //p' "$out/tap.txt")
+pass=$(( $(sed -n 's/^# pass //p' "$out/tap.txt" || echo 0) + native_pass ))
 fail=$(sed -n 's/^# fail //p' "$out/tap.txt")
+[ -n "$fail" ] && fail=$(( fail + native_fail ))
 skip=$(sed -n 's/^# skipped //p' "$out/tap.txt")
 echo "Screenshots: build/web-artifacts/"
 echo "${pass:-0} passed, ${fail:-1} failed, ${skip:-0} skipped"
-[ "${fail:-1}" = 0 ] && [ $status -eq 0 ]
+[ "${fail:-1}" = 0 ] && [ $status -eq 0 ] && [ $native_fail = 0 ]

@@ -1,7 +1,7 @@
 // The shortest text that reads back as the same double, in the form the
 // plain std::to_chars overload gives: fixed or scientific, whichever has
 // fewer characters (fixed on a tie), exponent with a sign and at least two
-// digits.
+// digits; a whole number in fixed form with all its exact digits.
 #include "to_chars_double.h"
 
 #include <cmath>
@@ -40,14 +40,17 @@ to_chars_result to_chars(char* first, char* last, double value) {
         // Scientific form as to_chars writes it.
         std::string scientific = digits.substr(0, 1);
         if (digits.size() > 1) scientific += "." + digits.substr(1);
-        char exp_text[8];
+        char exp_text[16];
         std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         scientific += exp_text;
         // Fixed form.
         std::string fixed;
         const int n = static_cast<int>(digits.size());
         if (exponent >= n - 1) {
-            fixed = digits + std::string(static_cast<size_t>(exponent - (n - 1)), '0');
+            // A whole number: its exact digits, as printf's %.0f gives them.
+            char whole[400];
+            std::snprintf(whole, sizeof whole, "%.0f", negative ? -value : value);
+            fixed = whole;
         } else if (exponent >= 0) {
             fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
         } else {
