@@ -3,6 +3,7 @@
 #   ./build.sh run    install what is missing, build, start the program
 #   ./build.sh test   install what is missing, build, run every test
 #   ./build.sh package  install what is missing, build build/rhox_VERSION_ARCH.deb
+#   ./build.sh web    install what is missing, build the page into build/web, serve it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,6 +44,8 @@ case "${1:-}" in
     package
     tools/package-check.sh build
     # Other builds whose results must be the same to the bit.
+    echo "== tests/web/run.sh"
+    tests/web/run.sh
     for step in tools/ci_qemu_x86.sh tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
       echo "== $step"
       "$step"
@@ -52,8 +55,16 @@ case "${1:-}" in
     install_missing
     package
     ;;
+  web)
+    . web/scripts/web_common.sh
+    web_install
+    web_build
+    # Static files only: any web server can serve build/web; this one is for
+    # trying it out (port from RHOX_WEB_PORT, default 8080).
+    exec node web/serve.mjs build/web
+    ;;
   *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|test|package|web" >&2
     exit 2
     ;;
 esac

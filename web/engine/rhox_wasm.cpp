@@ -1,0 +1,616 @@
+// The engine's entry point for the web page: a study given as the batch
+// tool's options, run in chunks so that the page's worker can report
+// progress and stop between them, and the results as JSON for the page.
+//
+// One session per worker. The session keeps one simulation state across
+// runs, as the window does, so that the automatic seed chain and Back Up
+// work the same way.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interim_validation.h"
+#include "run/procedure_tallies.h"
+#include "run/r_record.h"
+#include "run/run.h"
+#include "state/pair_index.h"
+#include "state/simulation_state.h"
+#include "stats/exact_power.h"
+#include "stats/extended.h"
+#include "stats/multiple_testing.h"
+#include "stats/proportion_interval.h"
+#include "stats/significance.h"
+
+namespace rhox::web {
+namespace {
+
+// --- The study as options ------------------------------------------------
+
+// One option per line, "name=value", with the batch tool's long option
+// names: vars, scope, n, alpha, sims, seed, rho, corr (I-J=VALUE), mean and
+// sd (K=VALUE), alternative, procedures; and the window's own state:
+// auto_seed (0 or 1).
+struct Study {
+    int vars = 3;
+    Scope scope = Scope::One;
+    Tail tail = Tail::TwoSided;
+    bool procedures = false;
+    bool auto_seed = false;
+    StudyTexts texts;
+};
+
+bool ParseStudy(const std::string& spec, Study& st, std::string& error) {
+    for (int k = 0; k < kMaxVars; ++k) {
+        st.texts.mean[k] = "0.0";
+        st.texts.sd[k] = "1.0";
+    }
+    for (auto& c : st.texts.corr) c = "0";
+    st.texts.n = "28";
+    st.texts.alpha = "0.05";
+    st.texts.sims = "10000";
+    std::istringstream in(spec);
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> later;  // corr, mean, sd: after rho
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const size_t eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
+        if (key == "vars") {
+            st.vars = std::atoi(value.c_str());
+            if (st.vars < 2 || st.vars > kMaxVars) return error = "vars must be a whole number from 2 to 7", false;
+        } else if (key == "scope") {
+            if (value == "all") st.scope = Scope::All;
+            else if (value == "one") st.scope = Scope::One;
+            else if (value == "twenty") st.scope = Scope::Twenty;
+            else return error = "scope must be all, one or twenty", false;
+        } else if (key == "alternative") {
+            const auto t = TailFromName(value);
+            if (!t) return error = "alternative must be two-sided, greater or less", false;
+            st.tail = *t;
+        } else if (key == "procedures") {
+            st.procedures = value != "0";
+        } else if (key == "auto_seed") {
+            st.auto_seed = value == "1";
+        } else if (key == "n") {
+            st.texts.n = value;
+        } else if (key == "alpha") {
+            st.texts.alpha = value;
+        } else if (key == "sims") {
+            st.texts.sims = value;
+        } else if (key == "seed") {
+            st.texts.seed = value;
+        } else if (key == "rho") {
+            for (auto& c : st.texts.corr) c = value;
+        } else if (key == "corr" || key == "mean" || key == "sd") {
+            later.emplace_back(key, value);
+        } else {
+            return error = "unknown option " + key, false;
+        }
+    }
+    if (st.scope == Scope::Twenty) st.vars = kMaxVars;
+    for (const auto& [key, value] : later) {
+        const size_t eq = value.find('=');
+        if (eq == std::string::npos) return error = key + " takes WHERE=VALUE: " + value, false;
+        const std::string where = value.substr(0, eq), v = value.substr(eq + 1);
+        if (key == "corr") {
+            if (where.size() != 3 || where[1] != '-' || where[0] < '1' || where[2] > '7' || where[0] >= where[2])
+                return error = "corr takes I-J=VALUE with 1 <= I < J <= 7: " + value, false;
+            const int i = where[0] - '0', j = where[2] - '0';
+            if (j > st.vars) return error = "corr " + value + " names a variable beyond vars", false;
+            st.texts.corr[PairIndex(i, j)] = v;
+        } else {
+            if (where.size() != 1 || where[0] < '1' || where[0] > '7')
+                return error = key + " takes K=VALUE with K from 1 to 7: " + value, false;
+            const int k = where[0] - '0';
+            if (k > st.vars) return error = key + " " + value + " names a variable beyond vars", false;
+            (key == "mean" ? st.texts.mean : st.texts.sd)[k - 1] = v;
+        }
+    }
+    return true;
+}
+
+// The seam where the window's validation takes over once it is standard
+// C++: ValidateParameters(s, texts, C locale) with the same result.
+StudyCheck ValidateStudy(SimulationState& s, StudyTexts& texts) { return ValidateStudyTexts(s, texts); }
+
+// --- JSON for the page ---------------------------------------------------
+
+class Json {
+public:
+    Json& raw(const std::string& t) {
+        out_ += t;
+        return *this;
+    }
+    Json& key(const char* k) {
+        comma();
+        out_ += '"';
+        out_ += k;
+        out_ += "\":";
+        first_ = true;
+        pending_value_ = true;
+        return *this;
+    }
+    Json& num(double v) {
+        comma();
+        if (!std::isfinite(v)) {
+            out_ += "null";
+        } else {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", v);
+            out_ += buf;
+        }
+        first_ = false;
+        return *this;
+    }
+    Json& integer(long long v) {
+        comma();
+        out_ += std::to_string(v);
+        first_ = false;
+        return *this;
+    }
+    Json& boolean(bool v) {
+        comma();
+        out_ += v ? "true" : "false";
+        first_ = false;
+        return *this;
+    }
+    Json& null() {
+        comma();
+        out_ += "null";
+        first_ = false;
+        return *this;
+    }
+    Json& opt(const std::optional<double>& v) { return v ? num(*v) : null(); }
+    Json& str(const std::string& v) {
+        comma();
+        out_ += '"';
+        for (char c : v) {
+            if (c == '"' || c == '\\') out_ += '\\';
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out_ += buf;
+                continue;
+            }
+            out_ += c;
+        }
+        out_ += '"';
+        first_ = false;
+        return *this;
+    }
+    Json& open(char c) {
+        comma();
+        out_ += c;
+        first_ = true;
+        return *this;
+    }
+    Json& close(char c) {
+        out_ += c;
+        first_ = false;
+        return *this;
+    }
+    Json& estimate(const ProportionEstimate& e) {
+        open('{').key("count").integer(e.count).key("p").num(e.p).key("se").num(e.se);
+        key("lo").num(e.lo).key("hi").num(e.hi);
+        return close('}');
+    }
+    Json& mean(const MeanEstimate& e) {
+        open('{').key("mean").num(e.mean).key("se").num(e.se).key("lo").num(e.lo).key("hi").num(e.hi);
+        return close('}');
+    }
+    const std::string& text() const { return out_; }
+
+private:
+    void comma() {
+        if (pending_value_) {
+            pending_value_ = false;
+            return;
+        }
+        if (!first_) out_ += ',';
+    }
+    std::string out_;
+    bool first_ = true;
+    bool pending_value_ = false;
+};
+
+// --- The session ----------------------------------------------------------
+
+// Hands every sample's r to the record once for the whole run, whatever the
+// chunks: the record is begun once with the number of simulations asked for.
+class WholeRunObserver : public RObserver {
+public:
+    explicit WholeRunObserver(RRecord& record) : record_(record) {}
+    void begin(const std::vector<int>&, int) override {}
+    void add(int list_pos, double r) override { record_.add(list_pos, r); }
+    void addSample(const double* r, int count) override { record_.addSample(r, count); }
+
+private:
+    RRecord& record_;
+};
+
+constexpr int kHistogramBins = 40;
+
+struct Session {
+    SimulationState s;     // kept across runs: the seed chain
+    SimulationState base;  // the validated state a sweep point starts from
+    Study study;
+    std::vector<int> pairs;
+    // The run in progress: its tallies add up over the chunks.
+    int asked = 0;
+    int done = 0;
+    SimulationState total;
+    ProcedureTallies procedures;
+    std::unique_ptr<RRecord> record;
+    bool running = false;
+    // A sweep: the sizes asked for (empty for a single run) and the points
+    // completed, each as its run left the state, in the order run.
+    struct Point {
+        std::unique_ptr<SimulationState> run;
+        ProcedureTallies procedures;
+    };
+    std::vector<int> sweep_sizes;
+    std::vector<Point> sweep_points;
+    bool in_point = false;
+    std::string text;  // the last JSON handed out (owned here)
+};
+
+Session& TheSession() {
+    static auto* session = [] {
+        auto* se = new Session;
+        ResetToStartup(se->s);
+        return se;
+    }();
+    return *session;
+}
+
+void AddTallies(SimulationState& into, const SimulationState& from) {
+    for (int k = 0; k < kNumPairs; ++k) {
+        into.rejects[k] += from.rejects[k];
+        into.bonf_rejects[k] += from.bonf_rejects[k];
+    }
+    into.fw_any += from.fw_any;
+    into.fw_one += from.fw_one;
+    into.fw_all += from.fw_all;
+    into.bonf_fw_any += from.bonf_fw_any;
+    into.bonf_fw_one += from.bonf_fw_one;
+    into.bonf_fw_all += from.bonf_fw_all;
+    into.effect_any += from.effect_any;
+    into.effect_all += from.effect_all;
+    into.bonf_effect_any += from.bonf_effect_any;
+    into.bonf_effect_all += from.bonf_effect_all;
+}
+
+void AddProcedures(ProcedureTallies& into, const ProcedureTallies& from) {
+    into.sims += from.sims;
+    for (int p = 0; p < kNumProcedures; ++p) {
+        ProcedureCounts& a = into.counts[p];
+        const ProcedureCounts& b = from.counts[p];
+        for (int k = 0; k < kNumPairs; ++k) a.rejects[k] += b.rejects[k];
+        a.fw_any += b.fw_any;
+        a.fw_one += b.fw_one;
+        a.fw_all += b.fw_all;
+        a.false_any += b.false_any;
+        a.all_effects += b.all_effects;
+        for (int r = 0; r <= kNumPairs; ++r)
+            for (int v = 0; v <= kNumPairs; ++v) a.fdp[r][v] += b.fdp[r][v];
+        a.true_rejects += b.true_rejects;
+        a.true_rejects_sq += b.true_rejects_sq;
+    }
+}
+
+// Starts a run from a validated state.
+void StartRun(Session& se) {
+    SimulationState& s = se.s;
+    se.asked = s.num_sims;
+    se.done = 0;
+    se.total = s;
+    for (int k = 0; k < kNumPairs; ++k) se.total.rejects[k] = se.total.bonf_rejects[k] = 0;
+    se.total.fw_any = se.total.fw_one = se.total.fw_all = 0;
+    se.total.bonf_fw_any = se.total.bonf_fw_one = se.total.bonf_fw_all = 0;
+    se.total.effect_any = se.total.effect_all = se.total.bonf_effect_any = se.total.bonf_effect_all = 0;
+    se.procedures = ProcedureTallies{};
+    se.procedures.begin(se.pairs, s.pop_r);
+    se.record = std::make_unique<RRecord>();
+    se.record->begin(se.pairs, se.asked);
+    se.running = true;
+}
+
+// Writes the added-up tallies into the session's state, as a run of `done`
+// simulations leaves them.
+void FinishRun(Session& se) {
+    SimulationState& s = se.s;
+    const SimulationState& t = se.total;
+    for (int k = 0; k < kNumPairs; ++k) {
+        s.rejects[k] = t.rejects[k];
+        s.bonf_rejects[k] = t.bonf_rejects[k];
+    }
+    s.fw_any = t.fw_any, s.fw_one = t.fw_one, s.fw_all = t.fw_all;
+    s.bonf_fw_any = t.bonf_fw_any, s.bonf_fw_one = t.bonf_fw_one, s.bonf_fw_all = t.bonf_fw_all;
+    s.effect_any = t.effect_any, s.effect_all = t.effect_all;
+    s.bonf_effect_any = t.bonf_effect_any, s.bonf_effect_all = t.bonf_effect_all;
+    s.num_sims = se.asked;
+    s.sims_done = se.done;
+    for (int k = 0; k < kNumPairs; ++k) {
+        s.reject_prop[k] = RoundedQuotient(s.rejects[k], s.sims_done);
+        s.bonf_reject_prop[k] = RoundedQuotient(s.bonf_rejects[k], s.sims_done);
+    }
+    s.stop_requested = se.done < se.asked;
+    se.running = false;
+}
+
+void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s) {
+    j.open('{').key("ok").boolean(check.ok).key("messages").open('[');
+    for (const auto& m : check.messages) j.str(m);
+    j.close(']').key("focus").str(check.focus);
+    j.key("seed").str(st.texts.seed).key("num_tests").integer(NumTests(st.scope, st.vars));
+    j.key("vars").integer(st.vars);
+    if (check.ok) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
+    j.close('}');
+}
+
+// Validates a study into the session's state (as Run does in the window).
+StudyCheck Validate(Session& se, const std::string& spec, std::string& parse_error) {
+    StudyCheck check;
+    Study st;
+    if (!ParseStudy(spec, st, parse_error)) {
+        check.ok = false;
+        check.messages.push_back(parse_error);
+        se.study = st;
+        return check;
+    }
+    SimulationState& s = se.s;
+    s.num_vars = st.vars;
+    s.num_tests = NumTests(st.scope, st.vars);
+    SetTail(s, st.tail);
+    s.auto_seed = st.auto_seed;
+    s.run_ok = true;
+    check = ValidateStudy(s, st.texts);
+    se.study = st;
+    if (check.ok) {
+        RecordRunSeed(s);
+        se.pairs = TestedPairs(st.scope, st.vars);
+        se.base = s;
+    }
+    return check;
+}
+
+void WriteResults(Json& j, Session& se, bool full) {
+    const SimulationState& s = se.running ? se.total : se.s;
+    const int done = se.done;
+    j.open('{');
+    j.key("asked").integer(se.asked).key("done").integer(done).key("running").boolean(se.running);
+    j.key("n").integer(se.s.sample_size).key("alpha").num(se.s.alpha).key("bonf_alpha").num(se.s.bonf_alpha);
+    j.key("num_tests").integer(static_cast<long long>(se.pairs.size())).key("vars").integer(se.s.num_vars);
+    j.key("seed").integer(se.s.seed).key("run_seed").integer(se.s.run_seed);
+    j.key("prev_run_seed").integer(se.s.prev_run_seed).key("single_runs").integer(se.s.single_runs);
+    j.key("alternative").str(TailName(TailOf(se.s)));
+    j.key("fw").open('[').integer(s.fw_any).integer(s.fw_one).integer(s.fw_all).close(']');
+    j.key("bonf_fw").open('[').integer(s.bonf_fw_any).integer(s.bonf_fw_one).integer(s.bonf_fw_all).close(']');
+    j.key("num_effects").integer(s.num_effects);
+    j.key("effects").open('[').integer(s.effect_any).integer(s.effect_all).integer(s.bonf_effect_any);
+    j.integer(s.bonf_effect_all).close(']');
+    const bool finished = !se.running && done > 0;
+    if (finished) {
+        // Any and all effects found, at alpha and at the Bonferroni level.
+        j.key("effect_est").open('[').estimate(EstimateProportion(s.effect_any, done));
+        j.estimate(EstimateProportion(s.effect_all, done)).estimate(EstimateProportion(s.bonf_effect_any, done));
+        j.estimate(EstimateProportion(s.bonf_effect_all, done)).close(']');
+    }
+    j.key("pairs").open('[');
+    for (size_t pos = 0; pos < se.pairs.size(); ++pos) {
+        const int k = se.pairs[pos];
+        j.open('{').key("index").integer(k).key("label").str(kPairs[k].label).key("rho").num(se.s.pop_r[k]);
+        j.key("rejects").integer(s.rejects[k]).key("bonf_rejects").integer(s.bonf_rejects[k]);
+        if (finished) {
+            j.key("prop").num(se.s.reject_prop[k]).key("bonf_prop").num(se.s.bonf_reject_prop[k]);
+            j.key("r").num(se.s.sample_r[k]).key("p").num(se.s.sample_p[k]);
+        }
+        if (full && finished) {
+            const PairExact ex = ExactForPair(se.s, k);
+            j.key("est").estimate(EstimateProportion(s.rejects[k], done));
+            j.key("bonf_est").estimate(EstimateProportion(s.bonf_rejects[k], done));
+            j.key("exact").num(ex.at_alpha).key("bonf_exact").num(ex.at_bonf);
+            const RHistogram h = se.record->histogram(static_cast<int>(pos), kHistogramBins);
+            j.key("histogram").open('[');
+            for (long long c : h.counts) j.integer(c);
+            j.close(']');
+        }
+        j.close('}');
+    }
+    j.close(']');
+    if (full && finished) {
+        const FamilyExact fx = ExactForFamily(se.s, se.pairs);
+        const int counts[3] = {s.fw_any, s.fw_one, s.fw_all};
+        const int bonf[3] = {s.bonf_fw_any, s.bonf_fw_one, s.bonf_fw_all};
+        const std::optional<double> ex[3] = {fx.any, fx.one, fx.all};
+        const std::optional<double> bex[3] = {fx.bonf_any, fx.bonf_one, fx.bonf_all};
+        const char* keys[3] = {"any", "one", "all"};
+        j.key("family").open('[');
+        for (int i = 0; i < 3; ++i) {
+            j.open('{').key("key").str(keys[i]);
+            j.key("est").estimate(EstimateProportion(counts[i], done));
+            j.key("bonf_est").estimate(EstimateProportion(bonf[i], done));
+            j.key("exact").opt(ex[i]).key("bonf_exact").opt(bex[i]);
+            j.key("kind").str(!ex[i] ? "" : fx.approximation ? "approximation" : "exact");
+            j.close('}');
+        }
+        j.close(']');
+        // The rejection regions of the histogram: the critical r at both levels.
+        const Tail tail = TailOf(se.s);
+        j.key("critical").open('{').key("alpha").num(CriticalR(se.s.sample_size, se.s.alpha, tail));
+        j.key("bonf").num(CriticalR(se.s.sample_size, se.s.bonf_alpha, tail)).close('}');
+        if (se.study.procedures) {
+            const auto pex = ExactForProcedures(se.s, se.pairs);
+            j.key("procedures").open('[');
+            for (int p = 0; p < kNumProcedures; ++p) {
+                const auto proc = static_cast<Procedure>(p);
+                const ProcedureCounts& c = se.procedures.of(proc);
+                j.open('{').key("key").str(ProcedureKey(proc)).key("name").str(ProcedureName(proc));
+                j.key("promise").integer(static_cast<int>(ProcedurePromise(proc)));
+                j.key("rejects").open('[');
+                for (size_t pos = 0; pos < se.pairs.size(); ++pos) j.integer(c.rejects[pos]);
+                j.close(']');
+                j.key("family_wise").estimate(EstimateProportion(c.fw_any, done));
+                j.key("false_any").estimate(EstimateProportion(c.false_any, done));
+                j.key("fdr").mean(se.procedures.fdr(proc));
+                const auto power = se.procedures.power(proc);
+                j.key("power");
+                if (power) j.mean(*power);
+                else j.null();
+                j.key("all_effects");
+                if (se.procedures.numNonNull() > 0) j.estimate(EstimateProportion(c.all_effects, done));
+                else j.null();
+                j.key("exact").open('{').key("fwer").opt(pex[p].fwer).key("fdr").opt(pex[p].fdr);
+                j.key("power").opt(pex[p].power).key("all_effects").opt(pex[p].all_effects).close('}');
+                j.close('}');
+            }
+            j.close(']');
+        }
+    }
+    j.close('}');
+}
+
+const char* Hand(Session& se, std::string text) {
+    se.text = std::move(text);
+    return se.text.c_str();
+}
+
+}  // namespace
+}  // namespace rhox::web
+
+using namespace rhox;
+using namespace rhox::web;
+
+extern "C" {
+
+// Checks the study (one option a line) and, when it is valid, prepares its
+// run: seed bookkeeping as the window's Run. Returns the check as JSON:
+// {ok, messages, focus, seed, ...}; `seed` is the seed the run uses.
+EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* spec) {
+    Session& se = TheSession();
+    std::string parse_error;
+    const StudyCheck check = Validate(se, spec, parse_error);
+    se.sweep_sizes.clear();
+    se.sweep_points.clear();
+    se.in_point = false;
+    if (check.ok) StartRun(se);
+    Json j;
+    WriteCheck(j, check, se.study, se.s);
+    return Hand(se, j.text());
+}
+
+// A sweep point: the validated study of the last rhox_begin with sample size
+// n, from the same seed (each point is the run a single Run makes with that
+// n). `points` is the number of sample sizes of the sweep. Returns 0, or -1
+// when no study is validated.
+EMSCRIPTEN_KEEPALIVE int rhox_begin_point(int n, int points) {
+    Session& se = TheSession();
+    if (se.pairs.empty()) return -1;
+    if (se.sweep_sizes.empty()) se.sweep_sizes.reserve(static_cast<size_t>(points));
+    se.sweep_sizes.push_back(n);
+    se.s = se.base;
+    se.s.sample_size = n;
+    StartRun(se);
+    se.in_point = true;
+    return 0;
+}
+
+// Runs up to `count` more simulations of the run in progress; returns the
+// simulations done so far. The run ends by itself after the last one.
+EMSCRIPTEN_KEEPALIVE int rhox_step(int count) {
+    Session& se = TheSession();
+    if (!se.running) return se.done;
+    const int chunk = std::min(count, se.asked - se.done);
+    if (chunk > 0) {
+        SimulationState& s = se.s;
+        s.num_sims = chunk;
+        ProcedureTallies part;
+        WholeRunObserver observer(*se.record);
+        // The procedures are always decided: the JSON report has them
+        // whether the page shows them or not.
+        RunSimulations(s, se.pairs, {}, &observer, &part, RunThreads::CallingOnly);
+        AddTallies(se.total, s);
+        se.total.num_effects = s.num_effects;
+        AddProcedures(se.procedures, part);
+        se.done += s.sims_done;
+    }
+    if (se.done >= se.asked) {
+        FinishRun(se);
+        if (se.in_point) {
+            se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.procedures});
+            se.in_point = false;
+        }
+    }
+    return se.done;
+}
+
+// Ends the run in progress after the simulations completed so far.
+EMSCRIPTEN_KEEPALIVE void rhox_stop() {
+    Session& se = TheSession();
+    if (se.running) FinishRun(se);
+}
+
+// A finished single sample with the automatic seed counts toward Back Up.
+EMSCRIPTEN_KEEPALIVE int rhox_count_single_run() {
+    Session& se = TheSession();
+    if (se.s.auto_seed) ++se.s.single_runs;
+    return se.s.single_runs;
+}
+
+// Back Up: the seed of the sample before the last, run without the
+// automatic seed (then rhox_clear_single_runs).
+EMSCRIPTEN_KEEPALIVE int rhox_back_up_seed() {
+    Session& se = TheSession();
+    se.s.auto_seed = false;
+    return se.s.prev_run_seed;
+}
+
+// The run's figures as JSON: running counts while it runs; with `full` and
+// once it has ended also the Wilson intervals, the exact values, the
+// histograms of r and the procedures.
+EMSCRIPTEN_KEEPALIVE const char* rhox_results(int full) {
+    Session& se = TheSession();
+    Json j;
+    WriteResults(j, se, full != 0);
+    return Hand(se, j.text());
+}
+
+// The exact rejection probability of one test of correlation rho at sample
+// size n and level alpha, under the study's alternative (the sweep's
+// theory lines).
+EMSCRIPTEN_KEEPALIVE double rhox_exact_power(double rho, int n, double level) {
+    return RejectionProbability(rho, n, level, TailOf(TheSession().s));
+}
+
+// The family-wise calculator: for k independent tests each at level p, the
+// probability of at least one rejection, 1 - (1 - p)^k, and of exactly one,
+// k p (1 - p)^(k - 1).
+EMSCRIPTEN_KEEPALIVE double rhox_independent_any(double p, int k) { return IndependentAnyRate(p, k); }
+EMSCRIPTEN_KEEPALIVE double rhox_independent_one(double p, int k) { return IndependentExactlyOneRate(p, k); }
+
+// Back Up, after its run: the seed chain starts anew.
+EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs = 0; }
+
+// SEAM for the JSON download: the batch tool's report of the last run
+// (--format json --details --procedures), from the shared report code once
+// it is standard C++ and built in here. What it reports from:
+// - a run (se.sweep_sizes empty): se.s as the run left it (sims_done below
+//   num_sims after a stop), se.pairs, se.procedures (always tallied);
+// - a sweep: se.base, se.pairs, the sizes begun (se.sweep_sizes; the page
+//   sends them all, so a stop leaves the rest unbegun) and the completed
+//   points (se.sweep_points, each with its state and procedure tallies).
+// Until then it returns an empty text and the page says that the download is
+// not available in this build.
+EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
+    Session& se = TheSession();
+    return Hand(se, std::string());
+}
+
+}  // extern "C"

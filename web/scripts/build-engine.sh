@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Compiles the engine and the web entry point with em++ into
+# OUT/rhox_engine.{js,wasm} (OUT defaults to build/web-engine).
+# Object files are kept in OUT/obj and rebuilt when their source or a header
+# changed (em++'s dependency files).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+OUT=${1:-build/web-engine}
+mkdir -p "$OUT/obj"
+# Debian's Node lacks /usr/share/nodejs on its module path, where em++'s
+# linker finds acorn.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# The Boost headers alone (not all of /usr/include) for the sources that
+# still use Boost.Math.
+mkdir -p "$OUT/boost-include"
+[ -e "$OUT/boost-include/boost" ] || ln -s /usr/include/boost "$OUT/boost-include/boost"
+
+# The emulated arithmetic's lanes (GCC/Clang vector extensions) are lowered
+# to scalar wasm by default. Wasm SIMD can be asked for with
+# RHOX_WEB_SIMD_FLAGS=-msimd128, but with this clang (14) it makes job M
+# 2.3 times slower (the 64-bit lane comparisons are taken apart lane by
+# lane), and it does not finish compiling the generator's polar lanes
+# (src/stats/random.cpp), which then stay scalar. The path without vector
+# extensions (-DRHOX_NO_VECTOR_EXTENSIONS in RHOX_WEB_CXXFLAGS) needs
+# std::bit_cast, which this libc++ lacks.
+SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
+NO_SIMD_SOURCES=" src/stats/random.cpp "
+CXXFLAGS=(-std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
+          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
+
+SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/simulation_state.cpp
+         web/engine/rhox_wasm.cpp web/engine/interim_validation.cpp web/engine/to_chars_double.cpp)
+
+compile() {
+  local src=$1 obj=$2 dep=${2%.o}.d
+  if [ -f "$obj" ] && [ -f "$dep" ]; then
+    local newer=0
+    for f in $(sed -e 's/\\$//' -e 's/^[^:]*://' "$dep"); do
+      if [ "$f" -nt "$obj" ]; then newer=1; break; fi
+    done
+    [ $newer -eq 0 ] && return 0
+  fi
+  echo "em++ $src"
+  local simd=$SIMD_FLAGS
+  case "$NO_SIMD_SOURCES" in *" $src "*) simd= ;; esac
+  em++ $CXXFLAGS_STR $simd -MMD -MF "$dep" -c "$src" -o "$obj"
+}
+export -f compile
+export CXXFLAGS_STR="${CXXFLAGS[*]}" SIMD_FLAGS NO_SIMD_SOURCES
+
+objs=()
+jobs=()
+for src in "${SOURCES[@]}"; do
+  obj="$OUT/obj/$(echo "$src" | tr '/' '_').o"
+  objs+=("$obj")
+  jobs+=("$src $obj")
+done
+# Two at a time: the machine is shared.
+printf '%s\n' "${jobs[@]}" | xargs -P "${RHOX_WEB_JOBS:-2}" -L 1 bash -c 'compile "$0" "$1"' 
+
+need_link=0
+[ -f "$OUT/rhox_engine.wasm" ] || need_link=1
+for o in "${objs[@]}"; do [ "$o" -nt "$OUT/rhox_engine.wasm" ] && need_link=1; done
+if [ $need_link -eq 1 ]; then
+  echo "em++ -o $OUT/rhox_engine.js"
+  em++ -O2 "${objs[@]}" -o "$OUT/rhox_engine.js" \
+    -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createRhoxEngine -sENVIRONMENT=worker,node \
+    -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576 -sFILESYSTEM=0 \
+    -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+fi

@@ -1,0 +1,674 @@
+// The page: the study's fields, Run and Stop, the results, Simulation
+// Details, the power curve and the two help dialogs. The engine runs in a
+// worker (worker.ts); the URL query is the study's shareable form.
+import { drawHistogram, drawPowerCurve, powerCurveCsv, svgToPng, CURVES } from './charts';
+import type { Check, FromWorker, RunResults, SweepPointResult, ToWorker } from './protocol';
+import {
+  MAX_VARS,
+  PAIRS,
+  Study,
+  defaultStudy,
+  engineSpec,
+  pairsInUse,
+  parseSweepSizes,
+  studyFromQuery,
+  studyToQuery,
+} from './study';
+
+const $ = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T;
+const input = (id: string) => $<HTMLInputElement>(id);
+
+// --- The page's state, in one place ------------------------------------------
+const page = {
+  ready: false,
+  running: false,
+  sweeping: false,
+  showProps: false,
+  showBonf: false,
+  last: null as RunResults | null, // the last finished run (with details when it had several simulations)
+  lastStopped: false,
+  points: [] as (SweepPointResult | null)[],
+  sweepStudy: null as Study | null,
+  pendingRun: false,
+};
+
+const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+const send = (m: ToWorker) => worker.postMessage(m);
+
+// --- Building the fields ------------------------------------------------------
+function buildFields() {
+  const rows = $('var_rows');
+  for (let k = 1; k <= MAX_VARS; k++) {
+    const tr = document.createElement('tr');
+    tr.dataset.variable = String(k);
+    tr.innerHTML =
+      `<th scope="row">Variable ${k}</th>` +
+      `<td><input id="txt_m${k}" size="7" inputmode="decimal" value="0.0" aria-label="Variable ${k} mean"></td>` +
+      `<td><input id="txt_s${k}" size="7" inputmode="decimal" value="1.0" aria-label="Variable ${k} SD"></td>`;
+    rows.appendChild(tr);
+  }
+  const table = $('corr_table');
+  let html = '<thead><tr><td></td>';
+  for (let j = 1; j < MAX_VARS; j++) html += `<th scope="col" data-col="${j}">VAR${j}</th>`;
+  html += '</tr></thead><tbody>';
+  for (let i = 2; i <= MAX_VARS; i++) {
+    html += `<tr data-row="${i}"><th scope="row">VAR${i}</th>`;
+    for (let j = 1; j < MAX_VARS; j++) {
+      if (j < i) {
+        const p = PAIRS.find((q) => q.lo === j && q.hi === i)!;
+        html +=
+          `<td data-col="${j}"><input id="txt_${j}${i}" size="5" inputmode="decimal" value="0.0" ` +
+          `aria-label="Correlation between Variables ${j} and ${i}" data-pair="${p.index}"></td>`;
+      } else html += `<td data-col="${j}"></td>`;
+    }
+    html += '</tr>';
+  }
+  table.innerHTML = html + '</tbody>';
+}
+
+// --- Study <-> fields ---------------------------------------------------------
+function readStudy(): Study {
+  const st = defaultStudy();
+  st.vars = Number($<HTMLSelectElement>('vars').value);
+  st.scope = (document.querySelector('input[name=scope]:checked') as HTMLInputElement).value as Study['scope'];
+  st.n = input('txt_n').value;
+  st.alpha = input('txt_a').value;
+  st.sims = input('txt_i').value;
+  st.seed = input('txt_seed').value;
+  for (let k = 1; k <= MAX_VARS; k++) {
+    st.mean[k - 1] = input(`txt_m${k}`).value;
+    st.sd[k - 1] = input(`txt_s${k}`).value;
+  }
+  for (const p of PAIRS) st.corr[p.index] = input(`txt_${p.lo}${p.hi}`).value;
+  st.alternative = $<HTMLSelectElement>('alternative').value as Study['alternative'];
+  st.procedures = input('chk_proc').checked;
+  st.sweep = input('txt_sweep').value;
+  st.target = input('txt_target').value;
+  return st;
+}
+
+function writeStudy(st: Study) {
+  $<HTMLSelectElement>('vars').value = String(st.vars);
+  (document.getElementById(`scope_${st.scope}`) as HTMLInputElement).checked = true;
+  input('txt_n').value = st.n;
+  input('txt_a').value = st.alpha;
+  input('txt_i').value = st.sims;
+  input('txt_seed').value = st.seed;
+  for (let k = 1; k <= MAX_VARS; k++) {
+    input(`txt_m${k}`).value = st.mean[k - 1];
+    input(`txt_s${k}`).value = st.sd[k - 1];
+  }
+  for (const p of PAIRS) input(`txt_${p.lo}${p.hi}`).value = st.corr[p.index];
+  $<HTMLSelectElement>('alternative').value = st.alternative;
+  input('chk_proc').checked = st.procedures;
+  input('txt_sweep').value = st.sweep;
+  input('txt_target').value = st.target;
+  showLayout();
+}
+
+// Shows the variables and correlation cells in use.
+function showLayout() {
+  const scope = (document.querySelector('input[name=scope]:checked') as HTMLInputElement).value;
+  const select = $<HTMLSelectElement>('vars');
+  if (scope === 'twenty') select.value = '7';
+  select.disabled = scope === 'twenty';
+  const p = Number(select.value);
+  document.querySelectorAll<HTMLElement>('#var_rows tr').forEach((tr) => {
+    tr.hidden = Number(tr.dataset.variable) > p;
+  });
+  document.querySelectorAll<HTMLElement>('#corr_table tr[data-row]').forEach((tr) => {
+    tr.hidden = Number(tr.dataset.row) > p;
+  });
+  document.querySelectorAll<HTMLElement>('#corr_table [data-col]').forEach((c) => {
+    c.hidden = Number(c.dataset.col) >= p;
+  });
+  const alt = $<HTMLSelectElement>('alternative').value;
+  $('lbl_a').textContent = alt === 'two-sided' ? 'Alpha (2-tailed):' : 'Alpha (1-tailed):';
+}
+
+// --- Messages next to the fields ---------------------------------------------
+function clearErrors() {
+  document.querySelectorAll('[aria-invalid=true]').forEach((e) => {
+    e.removeAttribute('aria-invalid');
+    e.removeAttribute('aria-errormessage');
+  });
+  document.querySelectorAll('.field-error').forEach((e) => e.remove());
+  const fe = $('form_error');
+  fe.hidden = true;
+  fe.textContent = '';
+}
+
+function showError(messages: string[], focus: string) {
+  clearErrors();
+  const text = messages.join(' ');
+  const field = focus ? document.getElementById(focus) : null;
+  if (field) {
+    const msg = document.createElement('span');
+    msg.className = 'field-error error';
+    msg.id = `${focus}_error`;
+    msg.setAttribute('role', 'alert');
+    msg.textContent = text;
+    field.insertAdjacentElement('afterend', msg);
+    field.setAttribute('aria-invalid', 'true');
+    field.setAttribute('aria-errormessage', msg.id);
+    (field as HTMLInputElement).focus();
+    (field as HTMLInputElement).select?.();
+  } else {
+    const fe = $('form_error');
+    fe.textContent = text;
+    fe.hidden = false;
+  }
+}
+
+// --- Running -----------------------------------------------------------------
+function setRunning(on: boolean) {
+  page.running = on;
+  $<HTMLButtonElement>('btn_run').disabled = on;
+  $<HTMLButtonElement>('btn_sweep').disabled = on;
+  $('btn_stop').hidden = !on;
+  $('progress').hidden = !on;
+  if (on) {
+    ($('progress') as HTMLProgressElement).value = 0;
+    $<HTMLButtonElement>('btn_stop').focus();
+  }
+}
+
+function startRun(backUp = false) {
+  if (page.running) return;
+  if (!page.ready) {
+    page.pendingRun = true;
+    $('status').textContent = 'Loading the engine…';
+    return;
+  }
+  clearErrors();
+  fillEmptySeed();
+  const st = readStudy();
+  setRunning(true);
+  page.sweeping = false;
+  $('status').textContent = 'Running…';
+  send({ type: 'run', spec: engineSpec(st, input('chk_auto').checked), backUp });
+}
+
+// As rhox-batch without --seed: an empty seed becomes a random one below
+// 10000000, shown in its field so that the run can be repeated.
+function fillEmptySeed() {
+  if (input('txt_seed').value.trim() === '') randomSeed();
+}
+
+function randomSeed() {
+  const a = new Uint32Array(1);
+  crypto.getRandomValues(a);
+  input('txt_seed').value = String(a[0] % 10000000);
+}
+
+function stopRun() {
+  if (page.running) send({ type: 'stop' });
+}
+
+function onChecked(check: Check) {
+  if (!check.ok) {
+    setRunning(false);
+    $('status').textContent = '';
+    if (page.sweeping) {
+      const e = $('sweep_error');
+      e.textContent = check.messages.join(' ');
+      e.hidden = false;
+    }
+    showError(check.messages, check.focus);
+    page.sweeping = false;
+    return;
+  }
+  input('txt_seed').value = check.seed;
+  $('adjusted_alpha').textContent = '';
+}
+
+const fmtFixed = (v: number | null | undefined, d: number) => {
+  if (v === null || v === undefined || !Number.isFinite(v)) return 'undefined';
+  const t = v.toFixed(d);
+  return /^-0\.?0*$/.test(t) ? t.slice(1) : t;
+};
+const general = (v: number) => String(Number(v.toPrecision(15)));
+
+function showCounts(r: RunResults, final: boolean) {
+  const section = $('results');
+  section.hidden = false;
+  const single = final && r.asked === 1 && r.done === 1;
+  const tbody = $('pair_table').querySelector('tbody')!;
+  const head = $('pair_value_head');
+  let caption: string;
+  if (single) caption = 'Single Sample Analysis (H0:Rho=0)';
+  else if (!final) caption = 'Number of Rejections (H0:Rho=0)';
+  else if (page.showProps)
+    caption = page.showBonf
+      ? 'Proportion Rejected (H0:Rho=0) ---- BONFERRONI ADJUSTED'
+      : 'Proportion Rejected (H0:Rho=0) ---- UNADJUSTED ALPHA';
+  else
+    caption = page.showBonf
+      ? 'Number of Rejections (H0:Rho=0) ---- BONFERRONI ADJUSTED'
+      : 'Number of Rejections (H0:Rho=0) ---- UNADJUSTED ALPHA';
+  $('grid_caption').textContent = caption;
+  head.textContent = single ? 'Sample r and p' : page.showProps && final ? 'Proportion rejected' : 'Rejections';
+  const rows: string[] = [];
+  for (const p of r.pairs) {
+    let value: string;
+    let sig = false;
+    if (single) {
+      value = `r=${fmtFixed(p.r, 2)},p=${fmtFixed(p.p, 3)}`;
+      sig = page.showBonf ? p.bonf_rejects > 0 : p.rejects > 0;
+    } else if (final && page.showProps) value = fmtFixed(page.showBonf ? p.bonf_prop : p.prop, 4);
+    else value = String(final && page.showBonf ? p.bonf_rejects : p.rejects);
+    rows.push(
+      `<tr data-pair="${p.label}"${sig ? ' class="significant"' : ''}><th scope="row">${p.label}</th>` +
+        `<td>${general(p.rho)}</td><td>${value}${sig ? ' <span class="sr-only">(significant)</span>' : ''}</td></tr>`,
+    );
+  }
+  tbody.innerHTML = rows.join('');
+  const ids = [
+    ['txt_o2', 'txt_b2'],
+    ['txt_o3', 'txt_b3'],
+    ['txt_o4', 'txt_b4'],
+  ];
+  ids.forEach(([o, b], i) => {
+    const cell = (count: number) =>
+      final && page.showProps && !single ? fmtFixed(count / Math.max(1, r.done), 4) : String(count);
+    $(o).textContent = cell(r.fw[i]);
+    $(b).textContent = cell(r.bonf_fw[i]);
+    $(o).classList.toggle('significant', single && r.fw[i] > 0);
+    $(b).classList.toggle('significant', single && r.bonf_fw[i] > 0);
+  });
+  const of = `(out of ${r.done})`;
+  $('run_summary').textContent = final
+    ? `${of} ${single ? '' : `(per test alpha = ${general(r.alpha)})`} seed ${r.run_seed}`
+    : `${r.done} of ${r.asked} simulations`;
+  $('adjusted_alpha').textContent = `Adjusted Alpha: (${fmtFixed(r.alpha, 3)} / ${r.num_tests}) = ${fmtFixed(r.bonf_alpha, 5)}`;
+}
+
+let lastShown: RunResults | null = null;
+function onDone(r: RunResults, stopped: boolean, seconds: number) {
+  lastShown = r;
+  setRunning(false);
+  const single = r.asked === 1 && r.done === 1;
+  page.lastStopped = stopped;
+  showCounts(r, true);
+  $('status').textContent =
+    (stopped ? `Stopped after ${r.done} of ${r.asked} simulations` : 'Finished') + ` (${seconds.toFixed(2)} s)`;
+  $('btn_backup').hidden = !(single && r.single_runs >= 2);
+  if (!single && r.done > 0) {
+    page.last = r;
+    showDetails(r);
+  }
+  $<HTMLButtonElement>('btn_json').disabled = r.done === 0;
+  if (single && input('chk_auto').checked) input('txt_seed').value = String(r.seed);
+  $<HTMLButtonElement>('btn_run').focus();
+}
+
+// --- Simulation Details -------------------------------------------------------
+function interval(e: { lo: number; hi: number }) {
+  return `${fmtFixed(e.lo, 4)} – ${fmtFixed(e.hi, 4)}`;
+}
+
+function showDetails(r: RunResults) {
+  $('details').hidden = false;
+  const famNames = { any: 'At least one correlation significant', one: 'Exactly one correlation significant', all: 'All correlations significant' };
+  let checked = 0;
+  let html =
+    '<thead><tr><th scope="col">Figure</th><th scope="col">Level</th><th scope="col">Observed</th>' +
+    '<th scope="col">95 % Wilson interval</th><th scope="col">Expected</th><th scope="col">Kind</th></tr></thead><tbody>';
+  for (const f of r.family ?? []) {
+    for (const [level, est, ex] of [
+      ['alpha', f.est, f.exact],
+      ['Bonferroni', f.bonf_est, f.bonf_exact],
+    ] as const) {
+      const outside = ex !== null && f.kind === 'exact' && (ex < est.lo || ex > est.hi);
+      if (ex !== null && f.kind === 'exact') checked++;
+      html +=
+        `<tr${outside ? ' class="outside"' : ''}><th scope="row">${famNames[f.key]}</th><td>${level}</td>` +
+        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${ex === null ? '' : fmtFixed(ex, 4)}</td>` +
+        `<td>${f.kind}${outside ? ' (outside the interval)' : ''}</td></tr>`;
+    }
+  }
+  $('details_family').innerHTML = html + '</tbody>';
+  html =
+    '<thead><tr><th scope="col">Pair</th><th scope="col">Rho</th><th scope="col">Level</th><th scope="col">Observed</th>' +
+    '<th scope="col">95 % Wilson interval</th><th scope="col">Exact</th></tr></thead><tbody>';
+  for (const p of r.pairs) {
+    for (const [level, est, ex] of [
+      ['alpha', p.est!, p.exact],
+      ['Bonferroni', p.bonf_est!, p.bonf_exact],
+    ] as const) {
+      const outside = ex !== null && ex !== undefined && (ex < est.lo || ex > est.hi);
+      checked++;
+      html +=
+        `<tr${outside ? ' class="outside"' : ''}><th scope="row">${p.label}</th><td>${general(p.rho)}</td><td>${level}</td>` +
+        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${fmtFixed(ex, 4)}${outside ? ' (outside)' : ''}</td></tr>`;
+    }
+  }
+  $('details_pairs').innerHTML = html + '</tbody>';
+  $('details_note').textContent =
+    `${r.done} simulations. ${checked} values are checked against their 95 % interval: about 1 in 20 ` +
+    'falls outside by chance even when the theory is right.';
+  const sel = $<HTMLSelectElement>('hist_pair');
+  const keep = sel.value;
+  sel.innerHTML = r.pairs.map((p) => `<option value="${p.label}">${p.label}</option>`).join('');
+  if (r.pairs.some((p) => p.label === keep)) sel.value = keep;
+  showHistogram();
+  const procs = r.procedures;
+  $('procedures_block').hidden = !procs;
+  if (procs) {
+    html =
+      '<thead><tr><th scope="col">Procedure</th><th scope="col">FWER</th><th scope="col">FDR</th>' +
+      '<th scope="col">Average power</th><th scope="col">All effects found</th></tr></thead><tbody>';
+    const cell = (e: { lo: number; hi: number } | null, v: number | undefined, ex: number | null, promised: boolean) =>
+      e === null || v === undefined
+        ? '<td>none</td>'
+        : `<td${promised ? ' class="promise"' : ''}>${fmtFixed(v, 4)} <span class="ci">(${interval(e)})</span>` +
+          `${ex !== null ? ` <span class="exact">exact ${fmtFixed(ex, 4)}</span>` : ''}${promised ? ' <span class="sr-only">(promised at most alpha)</span>' : ''}</td>`;
+    for (const p of procs) {
+      const fwerPromise = p.promise === 1 || p.promise === 2;
+      html +=
+        `<tr><th scope="row">${p.name}</th>` +
+        cell(p.false_any, p.false_any.p, p.exact.fwer, fwerPromise) +
+        cell(p.fdr, p.fdr.mean, p.exact.fdr, p.promise === 3) +
+        cell(p.power, p.power?.mean, p.exact.power, false) +
+        cell(p.all_effects, p.all_effects?.p, p.exact.all_effects, false) +
+        '</tr>';
+    }
+    $('details_procedures').innerHTML = html + '</tbody>';
+  }
+}
+
+function showHistogram() {
+  const r = page.last;
+  if (!r) return;
+  const label = $<HTMLSelectElement>('hist_pair').value;
+  const p = r.pairs.find((q) => q.label === label) ?? r.pairs[0];
+  drawHistogram($('histogram'), p.histogram ?? [], r.critical!, r.alternative, `Sample r of pair ${p.label}`);
+  $('hist_caption').textContent =
+    `Histogram of the sample r of pair ${p.label} over ${r.done} samples (40 bins from −1 to 1). ` +
+    `Shaded: where the test rejects at alpha (critical r ${fmtFixed(r.critical!.alpha, 4)}) and at the Bonferroni level (${fmtFixed(r.critical!.bonf, 4)}).`;
+}
+
+// --- Power curve --------------------------------------------------------------
+function startSweep() {
+  if (page.running) return;
+  if (!page.ready) return;
+  clearErrors();
+  const err = $('sweep_error');
+  err.hidden = true;
+  fillEmptySeed();
+  const st = readStudy();
+  const sizes = parseSweepSizes(st.sweep, st.vars);
+  const fail = (msg: string, field: string) => {
+    err.textContent = msg;
+    err.hidden = false;
+    input(field).setAttribute('aria-invalid', 'true');
+    input(field).focus();
+  };
+  if (sizes.error) return fail(sizes.error, 'txt_sweep');
+  if (st.target.trim() !== '') {
+    const t = Number(st.target);
+    if (!/^\s*[0-9.eE+-]+\s*$/.test(st.target) || !(t > 0 && t <= 1))
+      return fail('The target must be a power above 0 and at most 1, e.g. 0.8', 'txt_target');
+  }
+  page.points = sizes.sizes.map(() => null);
+  page.sweepStudy = st;
+  page.sweeping = true;
+  setRunning(true);
+  $('status').textContent = 'Running the power curve…';
+  send({ type: 'sweep', spec: engineSpec(st, false, sizes.sizes[0]), sizes: sizes.sizes });
+}
+
+function targetOf(): number | null {
+  const t = Number(page.sweepStudy?.target ?? '');
+  return page.sweepStudy && page.sweepStudy.target.trim() !== '' && t > 0 && t <= 1 ? t : null;
+}
+
+function redrawPower() {
+  const done = page.points.filter((p): p is SweepPointResult => p !== null);
+  const fig = $('power_chart');
+  fig.hidden = done.length === 0;
+  $('power_export').hidden = done.length === 0;
+  if (done.length === 0) return;
+  const target = targetOf();
+  drawPowerCurve(fig, done, target);
+  const findings = $('power_findings');
+  if (target === null || done[0].results.num_effects === 0) {
+    findings.innerHTML =
+      done[0].results.num_effects === 0
+        ? '<p>Every tested population correlation is 0: there is no effect to find.</p>'
+        : '';
+    return;
+  }
+  let html = `<table class="results"><caption>Smallest n that reaches power ${general(target)}</caption><thead><tr><th scope="col">Curve</th><th scope="col">n</th><th scope="col">Rate (95 % interval)</th></tr></thead><tbody>`;
+  for (const c of CURVES) {
+    const hit = done.find((p) => c.rate(p.results).p >= target);
+    html += `<tr><th scope="row">${c.name}</th>`;
+    if (hit) {
+      const e = c.rate(hit.results);
+      html += `<td>${hit.n}</td><td>${fmtFixed(e.p, 4)} (${interval(e)})</td></tr>`;
+    } else html += '<td>not reached</td><td></td></tr>';
+  }
+  findings.innerHTML = html + '</tbody></table>';
+}
+
+function download(name: string, type: string, data: BlobPart) {
+  const url = URL.createObjectURL(new Blob([data], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+// --- The two help dialogs ----------------------------------------------------
+function openHelp2() {
+  const a = Number(input('txt_a').value);
+  const alpha = Number.isFinite(a) && a > 0 && a < 1 ? a : 0.05;
+  const b = 1 - alpha;
+  $('help2_alpha').textContent = general(alpha);
+  $('help2_table').innerHTML =
+    '<thead><tr><td></td><th scope="col">Probability that Test-2 IS a Type I error</th><th scope="col">Probability that Test-2 is NOT a Type I error</th></tr></thead><tbody>' +
+    `<tr><th scope="row">Probability that Test-1 IS statistically significant (therefore IS a Type I error)</th><td>Cell A: Probability that BOTH tests will be Type I errors = ${fmtFixed(alpha * alpha, 6)}</td><td>Cell B: Probability that ONLY Test-1 will be Type I error = ${fmtFixed(alpha * b, 6)}</td></tr>` +
+    `<tr><th scope="row">Probability that Test-1 is NOT significant (therefore NOT a Type I error)</th><td>Cell C: Probability that ONLY Test-2 will be Type I error = ${fmtFixed(b * alpha, 6)}</td><td>Cell D: Probability NEITHER test will be Type I error = ${fmtFixed(b * b, 6)}</td></tr></tbody>`;
+  $('help2_any').textContent =
+    `At least one Type I error (Cells A + B + C) = 1 − Cell D = ${fmtFixed(1 - b * b, 6)}; ` +
+    `exactly one (Cells B + C) = ${fmtFixed(2 * alpha * b, 6)}.`;
+  $<HTMLDialogElement>('dlg_help2').showModal();
+}
+
+let calcId = 0;
+function calculate() {
+  const err = $('calc_error');
+  err.hidden = true;
+  const method = (document.querySelector('input[name=calc_method]:checked') as HTMLInputElement).value;
+  const a = Number(input('calc_alpha').value);
+  const showErr = (m: string, field: string) => {
+    err.textContent = m;
+    err.hidden = false;
+    input(field).focus();
+  };
+  if (!/^\s*[0-9.eE+-]+\s*$/.test(input('calc_alpha').value) || !(a >= 0.00001 && a <= 0.99999))
+    return showErr('Level of significance must be a value between 0.00001 and 0.99999', 'calc_alpha');
+  let k: number;
+  if (method === 'vars') {
+    const p = Number(input('calc_vars').value);
+    if (!Number.isInteger(p) || p < 1)
+      return showErr('Number of variables must be a whole number value greater than 0', 'calc_vars');
+    k = (p * (p - 1)) / 2;
+    input('calc_tests').value = String(k);
+  } else {
+    k = Number(input('calc_tests').value);
+    if (!Number.isInteger(k) || k < 1)
+      return showErr('Number of hypothesis tests must be a whole number value greater than 0', 'calc_tests');
+  }
+  send({ type: 'calc', alpha: a, k, id: ++calcId });
+}
+
+// --- Wiring -------------------------------------------------------------------
+worker.onmessage = (e: MessageEvent<FromWorker>) => {
+  const m = e.data;
+  switch (m.type) {
+    case 'ready':
+      page.ready = true;
+      $('status').textContent = '';
+      if (page.pendingRun) {
+        page.pendingRun = false;
+        if (new URLSearchParams(location.search).get('sweep') && input('txt_sweep').value.trim()) startSweep();
+        else startRun();
+      }
+      break;
+    case 'failed':
+      $('status').textContent = `The engine could not be loaded: ${m.message}`;
+      break;
+    case 'checked':
+      onChecked(m.check);
+      break;
+    case 'progress':
+      ($('progress') as HTMLProgressElement).value = m.fraction;
+      if (!page.sweeping) showCounts(m.results, false);
+      else $('status').textContent = `Power curve: ${Math.round(m.fraction * 100)} %`;
+      break;
+    case 'done':
+      onDone(m.results, m.stopped, m.seconds);
+      break;
+    case 'sweep-point':
+      page.points[m.index] = m.point;
+      redrawPower();
+      break;
+    case 'sweep-done': {
+      setRunning(false);
+      page.sweeping = false;
+      const n = page.points.filter((p) => p).length;
+      $('status').textContent =
+        (m.stopped ? `Stopped: ${n} of ${page.points.length} sample sizes completed` : 'Finished') +
+        ` (${m.seconds.toFixed(2)} s)`;
+      redrawPower();
+      $<HTMLButtonElement>('btn_json').disabled = n === 0;
+      break;
+    }
+    case 'calc':
+      if (m.id === calcId) $('calc_out').textContent = fmtFixed(m.any, 6);
+      break;
+    case 'report':
+      if (m.json) download('rhox-results.json', 'application/json', m.json);
+      else $('status').textContent = 'The JSON report is not available in this build.';
+      break;
+  }
+};
+
+function wire() {
+  $('study').addEventListener('submit', (e) => {
+    e.preventDefault();
+    startRun();
+  });
+  $('btn_stop').addEventListener('click', stopRun);
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && page.running) {
+      e.preventDefault();
+      stopRun();
+    }
+    if (e.key === 'F9') {
+      e.preventDefault();
+      startRun();
+    }
+  });
+  $('btn_backup').addEventListener('click', () => {
+    input('chk_auto').checked = false;
+    $('btn_backup').hidden = true;
+    startRun(true);
+  });
+  $('vars').addEventListener('change', showLayout);
+  $('alternative').addEventListener('change', showLayout);
+  document.querySelectorAll('input[name=scope]').forEach((r) => r.addEventListener('change', showLayout));
+  const setCorr = (v: string) => PAIRS.forEach((p) => (input(`txt_${p.lo}${p.hi}`).value = v));
+  $('btn_0').addEventListener('click', () => setCorr('0.00'));
+  $('btn_2').addEventListener('click', () => setCorr('0.20'));
+  $('btn_5').addEventListener('click', () => setCorr('0.50'));
+  document.querySelectorAll<HTMLButtonElement>('[data-alpha]').forEach((b) =>
+    b.addEventListener('click', () => (input('txt_a').value = b.dataset.alpha!)),
+  );
+  document.querySelectorAll<HTMLButtonElement>('[data-sims]').forEach((b) =>
+    b.addEventListener('click', () => (input('txt_i').value = b.dataset.sims!)),
+  );
+  $('btn_set1').addEventListener('click', () => {
+    input('txt_i').value = '1';
+    input('chk_auto').checked = true;
+    $('grid_caption').textContent = 'Single Sample Analysis (H0:Rho=0)';
+  });
+  $('btn_seed').addEventListener('click', () => {
+    randomSeed();
+    input('chk_auto').checked = false;
+  });
+  input('txt_seed').addEventListener('input', () => (input('chk_auto').checked = false));
+  $('btn_props').addEventListener('click', () => {
+    page.showProps = !page.showProps;
+    $('btn_props').textContent = page.showProps ? 'Show Rejections' : 'Show Proportions';
+    $('btn_props').setAttribute('aria-pressed', String(page.showProps));
+    refreshShown();
+  });
+  $('btn_bonf').addEventListener('click', () => {
+    page.showBonf = !page.showBonf;
+    $('btn_bonf').textContent = page.showBonf ? 'Show Unadjusted' : 'Show Bonferroni';
+    $('btn_bonf').setAttribute('aria-pressed', String(page.showBonf));
+    refreshShown();
+  });
+  $('hist_pair').addEventListener('change', showHistogram);
+  $('btn_link').addEventListener('click', async () => {
+    const url = `${location.origin}${location.pathname}?${studyToQuery(readStudy())}`;
+    history.replaceState(null, '', url);
+    try {
+      await navigator.clipboard.writeText(url);
+      $('status').textContent = 'Link copied: ' + url;
+    } catch {
+      $('status').textContent = 'Link: ' + url;
+    }
+  });
+  $('btn_json').addEventListener('click', () => send({ type: 'report' }));
+  $('sweep_form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    startSweep();
+  });
+  $('btn_csv').addEventListener('click', () =>
+    download('rhox-power-curve.csv', 'text/csv', powerCurveCsv(page.points.filter((p): p is SweepPointResult => !!p))),
+  );
+  $('btn_svg').addEventListener('click', () => {
+    const svg = $('power_chart').querySelector('svg')!;
+    download('rhox-power-curve.svg', 'image/svg+xml', new XMLSerializer().serializeToString(svg));
+  });
+  $('btn_png').addEventListener('click', async () => {
+    const svg = $('power_chart').querySelector('svg')!;
+    download('rhox-power-curve.png', 'image/png', await svgToPng(svg));
+  });
+  $('btn_help2').addEventListener('click', openHelp2);
+  $('btn_calc').addEventListener('click', () => $<HTMLDialogElement>('dlg_calc').showModal());
+  $('calc_form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    calculate();
+  });
+  document.querySelectorAll<HTMLInputElement>('input[name=calc_method]').forEach((r) =>
+    r.addEventListener('change', () => {
+      const byVars = r.value === 'vars' && r.checked;
+      input('calc_vars').disabled = !byVars;
+      input('calc_tests').disabled = byVars;
+    }),
+  );
+}
+
+// The counts and proportions views redraw the last finished run.
+function refreshShown() {
+  if (lastShown) showCounts(lastShown, true);
+}
+
+buildFields();
+wire();
+const fromUrl = studyFromQuery(location.search);
+writeStudy(fromUrl.study);
+if (fromUrl.errors.length) showError([`The link holds values that cannot be read: ${fromUrl.errors.join('; ')}`], '');
+if (fromUrl.run) {
+  if (new URLSearchParams(location.search).get('sweep')) {
+    if (page.ready) startSweep();
+    else page.pendingRun = true;
+  } else startRun();
+}

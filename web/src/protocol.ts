@@ -1,0 +1,114 @@
+// Messages between the page and the worker that runs the engine.
+
+export interface Estimate {
+  count: number;
+  p: number;
+  se: number;
+  lo: number;
+  hi: number;
+}
+
+export interface MeanEstimate {
+  mean: number;
+  se: number;
+  lo: number;
+  hi: number;
+}
+
+export interface PairResult {
+  index: number;
+  label: string;
+  rho: number;
+  rejects: number;
+  bonf_rejects: number;
+  prop?: number;
+  bonf_prop?: number;
+  r?: number;
+  p?: number;
+  est?: Estimate;
+  bonf_est?: Estimate;
+  exact?: number | null;
+  bonf_exact?: number | null;
+  histogram?: number[];
+}
+
+export interface FamilyResult {
+  key: 'any' | 'one' | 'all';
+  est: Estimate;
+  bonf_est: Estimate;
+  exact: number | null;
+  bonf_exact: number | null;
+  kind: '' | 'exact' | 'approximation';
+}
+
+export interface ProcedureResult {
+  key: string;
+  name: string;
+  promise: number; // 0 nothing, 1 FWER, 2 FWER (independent), 3 FDR (independent)
+  rejects: number[];
+  family_wise: Estimate;
+  false_any: Estimate;
+  fdr: MeanEstimate;
+  power: MeanEstimate | null;
+  all_effects: Estimate | null;
+  exact: { fwer: number | null; fdr: number | null; power: number | null; all_effects: number | null };
+}
+
+export interface RunResults {
+  asked: number;
+  done: number;
+  running: boolean;
+  n: number;
+  alpha: number;
+  bonf_alpha: number;
+  num_tests: number;
+  vars: number;
+  seed: number;
+  run_seed: number;
+  prev_run_seed: number;
+  single_runs: number;
+  alternative: string;
+  fw: [number, number, number];
+  bonf_fw: [number, number, number];
+  num_effects: number;
+  effects: [number, number, number, number]; // any, all, bonf any, bonf all
+  effect_est?: [Estimate, Estimate, Estimate, Estimate]; // the same as rates, once finished
+  pairs: PairResult[];
+  family?: FamilyResult[];
+  critical?: { alpha: number; bonf: number };
+  procedures?: ProcedureResult[];
+}
+
+export interface Check {
+  ok: boolean;
+  messages: string[];
+  focus: string;
+  seed: string;
+  num_tests: number;
+  vars: number;
+  bonf_alpha?: number;
+}
+
+export interface SweepPointResult {
+  n: number;
+  results: RunResults;
+  exact: { rho: number; alpha: number; bonf: number }[]; // per distinct tested rho
+}
+
+export type ToWorker =
+  | { type: 'run'; spec: string; backUp?: boolean }
+  | { type: 'sweep'; spec: string; sizes: number[] }
+  | { type: 'stop' }
+  | { type: 'calc'; alpha: number; k: number; id: number }
+  | { type: 'report' };
+
+export type FromWorker =
+  | { type: 'ready' }
+  | { type: 'failed'; message: string }
+  | { type: 'checked'; check: Check }
+  | { type: 'progress'; results: RunResults; fraction: number; point?: number }
+  | { type: 'done'; results: RunResults; stopped: boolean; seconds: number }
+  | { type: 'sweep-point'; index: number; point: SweepPointResult }
+  | { type: 'sweep-done'; stopped: boolean; seconds: number }
+  | { type: 'calc'; id: number; any: number; one: number }
+  | { type: 'report'; json: string };

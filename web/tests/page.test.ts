@@ -1,0 +1,418 @@
+// The page in headless Chromium, used as a person would: by role and label.
+// Environment: RHOX_WEB_URL (the served page), RHOX_BATCH (rhox-batch),
+// RHOX_WEB_ARTIFACTS (screenshots), CHROMIUM (the browser).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { STUDIES, batchArgs, type StudyCase } from './studies';
+
+const BASE = process.env.RHOX_WEB_URL ?? 'http://127.0.0.1:8181/';
+const BATCH = process.env.RHOX_BATCH ?? 'build/rhox-batch';
+const ARTIFACTS = process.env.RHOX_WEB_ARTIFACTS ?? 'build/web-artifacts';
+const require = createRequire(import.meta.url);
+
+let browser: Browser;
+// Every request any page of the run made.
+const requests: string[] = [];
+
+before(async () => {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    args: ['--no-sandbox'],
+  });
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function open(query = '', viewport = { width: 1366, height: 768 }, bypassCSP = false): Promise<Page> {
+  // bypassCSP: lets the test inject axe-core into the page.
+  const context = await browser.newContext({ viewport, acceptDownloads: true, bypassCSP });
+  const page = await context.newPage();
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('pageerror', (e) => {
+    throw e;
+  });
+  await page.goto(BASE + (query ? `?${query}` : ''));
+  return page;
+}
+
+async function finished(page: Page, timeout = 60000) {
+  await page.getByRole('status').filter({ hasText: /Finished|Stopped/ }).waitFor({ timeout });
+}
+
+function batchJson(args: string[]): any {
+  return JSON.parse(execFileSync(BATCH, [...args, '--format', 'json'], { encoding: 'utf8' }));
+}
+
+// The counts the page shows for each tested pair and the family-wise rows,
+// unadjusted and with the Bonferroni view.
+async function shownCounts(page: Page) {
+  const read = async () => {
+    const rows = page.locator('#pair_table tbody tr');
+    const pairs: Record<string, string> = {};
+    for (let i = 0; i < (await rows.count()); i++) {
+      const row = rows.nth(i);
+      pairs[(await row.locator('th').textContent())!] = (await row.locator('td').nth(1).textContent())!;
+    }
+    return pairs;
+  };
+  const unadjusted = await read();
+  await page.getByRole('button', { name: 'Show Bonferroni' }).click();
+  const bonf = await read();
+  await page.getByRole('button', { name: 'Show Unadjusted' }).click();
+  const fam = async (ids: string[]) => Promise.all(ids.map(async (id) => Number(await page.locator(`#${id}`).textContent())));
+  return {
+    unadjusted,
+    bonf,
+    fw: await fam(['txt_o2', 'txt_o3', 'txt_o4']),
+    bonfFw: await fam(['txt_b2', 'txt_b3', 'txt_b4']),
+  };
+}
+
+function expectSameCounts(shown: Awaited<ReturnType<typeof shownCounts>>, ref: any, single = false) {
+  for (const p of ref.pairs) {
+    if (single) continue; // r and p are shown instead, checked by the caller
+    assert.equal(shown.unadjusted[p.pair], String(p.rejects), `pair ${p.pair} rejections`);
+    assert.equal(shown.bonf[p.pair], String(p.bonf_rejects), `pair ${p.pair} Bonferroni rejections`);
+  }
+  assert.equal(Object.keys(shown.unadjusted).length, ref.pairs.length, 'tested pairs');
+  const fw = ref.family_wise,
+    bfw = ref.bonf_family_wise;
+  assert.deepEqual(shown.fw, [fw.any, fw.one, fw.all], 'family-wise counts');
+  assert.deepEqual(shown.bonfFw, [bfw.any, bfw.one, bfw.all], 'Bonferroni family-wise counts');
+}
+
+describe('the same numbers as rhox-batch', () => {
+  for (const study of STUDIES) {
+    test(`counts: ${study.name}`, async () => {
+      const page = await open(`${study.query}&run=1`);
+      if (study.kind === 'stopped') {
+        await page.locator('#pair_table tbody tr').first().waitFor();
+        await page.keyboard.press('Escape');
+      }
+      await finished(page);
+      if (study.kind === 'sweep') return checkSweep(page, study);
+      let args = batchArgs(study.query);
+      if (study.kind === 'stopped') {
+        const status = (await page.getByRole('status').textContent())!;
+        const m = /Stopped after (\d+) of 1000000 simulations/.exec(status);
+        assert.ok(m, `status after Esc: ${status}`);
+        const k = Number(m[1]);
+        assert.ok(k >= 1 && k < 1000000, `simulations completed: ${k}`);
+        // A run stopped after K simulations counts what a run of K counts.
+        args = batchArgs(study.query.replace('sims=1000000', `sims=${k}`));
+      }
+      const ref = batchJson(args);
+      expectSameCounts(await shownCounts(page), ref, study.kind === 'single');
+      if (study.kind === 'single') {
+        for (const s of ref.last_sample) {
+          const row = page.locator(`#pair_table tr[data-pair="${s.pair}"]`);
+          const significant = ref.pairs.find((p: any) => p.pair === s.pair).rejects > 0;
+          assert.equal(
+            await row.locator('td').nth(1).textContent(),
+            `r=${s.r.toFixed(2)},p=${s.p.toFixed(3)}${significant ? ' (significant)' : ''}`,
+          );
+          assert.equal(await row.getAttribute('class'), significant ? 'significant' : null);
+        }
+      }
+      await page.context().close();
+    });
+  }
+
+  async function checkSweep(page: Page, study: StudyCase) {
+    const ref = batchJson(batchArgs(study.query));
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Save CSV' }).click(),
+    ]);
+    const csv = readFileSync((await download.path())!, 'utf8').trim().split('\n');
+    const head = csv[0].split(',');
+    const rows = csv.slice(1).map((l) => l.split(','));
+    assert.equal(rows.length, ref.points.length, 'sample sizes');
+    rows.forEach((row, i) => {
+      const point = ref.points[i];
+      const col = (name: string) => Number(row[head.indexOf(name)]);
+      assert.equal(col('n'), point.n);
+      assert.equal(col('all_count'), point.family_wise.effect_all.count, `n=${point.n} all effects`);
+      assert.equal(col('any_count'), point.family_wise.effect_any.count, `n=${point.n} any effect`);
+      assert.equal(col('all_bonf_count'), point.bonf_family_wise.effect_all.count);
+      assert.equal(col('any_bonf_count'), point.bonf_family_wise.effect_any.count);
+    });
+    for (const fmt of ['PNG', 'SVG']) {
+      const [d] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: `Save ${fmt}` }).click()]);
+      const bytes = readFileSync((await d.path())!);
+      if (fmt === 'PNG') assert.deepEqual([...bytes.subarray(1, 4)], [0x50, 0x4e, 0x47]);
+      else assert.match(bytes.toString('utf8'), /^<svg[^>]*xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+    }
+    await page.context().close();
+  }
+});
+
+describe('JSON download byte for byte', () => {
+  // Whether this build's engine has the report: a short run, then the button.
+  let available = true;
+  before(async () => {
+    const page = await open('sims=10&seed=1&run=1');
+    await finished(page);
+    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
+    if (!(await downloaded)) {
+      await page.getByRole('status').filter({ hasText: 'not available in this build' }).waitFor();
+      available = false;
+    }
+    await page.context().close();
+  });
+  for (const study of STUDIES) {
+    test(`json: ${study.name}`, async (t) => {
+      if (!available) {
+        t.skip('the JSON report is not built into the engine yet');
+        return;
+      }
+      const page = await open(`${study.query}&run=1`);
+      if (study.kind === 'stopped') {
+        await page.locator('#pair_table tbody tr').first().waitFor();
+        await page.keyboard.press('Escape');
+      }
+      await finished(page);
+      let args = batchArgs(study.query);
+      if (study.kind === 'stopped') {
+        const k = /Stopped after (\d+)/.exec((await page.getByRole('status').textContent())!)![1];
+        args = batchArgs(study.query.replace('sims=1000000', `sims=${k}`));
+      }
+      const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+      await page.getByRole('button', { name: 'Download results (JSON)' }).click();
+      const d = await downloaded;
+      assert.ok(d, 'a download');
+      const expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
+      assert.ok(readFileSync((await d.path())!).equals(expected), 'the downloaded JSON equals rhox-batch output');
+      await page.context().close();
+    });
+  }
+});
+
+describe('bad input shows the message and runs nothing', () => {
+  const cases: [string, string, string, RegExp, boolean][] = [
+    // field label, text, field id, message, next to the field
+    ['Sample Size:', 'abc', 'txt_n', /^You must enter an appropriate INTEGER value for sample size \(4-2000\)$/, true],
+    ['Alpha (2-tailed):', '1.5', 'txt_a', /^You must enter an appropriate numeric value for alpha \(0\.0001 - 0\.9999\)$/, false],
+    ['Monte Carlo Simulations:', '2.5', 'txt_i', /^You must enter an appropriate INTEGER value for Number of Simulations \(1-1000000\)$/, true],
+    ['Variable 2 SD', '0', 'txt_s2', /^All population SD values must be greater than 0 -- check Variable 2$/, false],
+    ['Correlation between Variables 1 and 3', 'x', 'txt_13', /^You must enter an appropriate numeric value for the Correlation between Variables 1 and 3$/, true],
+    ['Random Generator Seed', '1e30', 'txt_seed', /^You must enter an appropriate INTEGER value between -2147483647 and 2147483647$/, true],
+  ];
+  for (const [label, text, id, message, nextToField] of cases) {
+    test(`${label} = ${text}`, async () => {
+      const page = await open();
+      await page.getByLabel(label, { exact: true }).fill(text);
+      await page.getByRole('button', { name: 'Run', exact: true }).click();
+      const alert = page.getByRole('alert').filter({ hasText: message });
+      await alert.waitFor();
+      assert.match((await alert.textContent())!, message);
+      if (nextToField) {
+        assert.equal(await page.locator(`#${id}`).getAttribute('aria-invalid'), 'true');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), id);
+      }
+      assert.equal(await page.locator('#results').isHidden(), true, 'no results shown');
+      await page.context().close();
+    });
+  }
+  test('correlations that no population has', async () => {
+    const page = await open('vars=3&corr=1-2=0.9&corr=1-3=0.9&corr=2-3=-0.9');
+    await page.getByRole('button', { name: 'Run', exact: true }).click();
+    await page.getByRole('alert').filter({ hasText: 'not positive definite' }).waitFor();
+    assert.equal(await page.locator('#results').isHidden(), true);
+    await page.context().close();
+  });
+});
+
+describe('keyboard only', () => {
+  test('Tab reaches the fields in reading order, Enter runs, Esc stops', async () => {
+    const page = await open('seed=9');
+    const order: string[] = [];
+    for (let i = 0; i < 60; i++) {
+      await page.keyboard.press('Tab');
+      const id = await page.evaluate(() => document.activeElement?.id || document.activeElement?.textContent || '');
+      order.push(id);
+      if (id === 'btn_run') break;
+    }
+    const at = (id: string) => order.indexOf(id);
+    for (const id of ['vars', 'txt_m1', 'txt_s3', 'btn_0', 'txt_12', 'txt_23', 'txt_n', 'txt_a', 'txt_i', 'txt_seed', 'btn_run'])
+      assert.ok(at(id) >= 0, `Tab reaches ${id} (${order.join(' ')})`);
+    assert.ok(at('vars') < at('txt_m1') && at('txt_m1') < at('btn_0') && at('btn_0') < at('txt_12'));
+    assert.ok(at('txt_12') < at('txt_n') && at('txt_n') < at('txt_a') && at('txt_a') < at('txt_i'));
+    assert.ok(at('txt_i') < at('txt_seed') && at('txt_seed') < at('btn_run'));
+    assert.equal(at('txt_m4'), -1, 'hidden variables are not in the Tab order');
+
+    // Enter in a field runs the study.
+    await page.locator('#txt_i').focus();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('1000000');
+    await page.keyboard.press('Enter');
+    await page.locator('#pair_table tbody tr').first().waitFor();
+    await page.keyboard.press('Escape');
+    await finished(page);
+    assert.match((await page.getByRole('status').textContent())!, /^Stopped after \d+ of 1000000 simulations/);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'btn_run', 'focus back on Run');
+    await page.context().close();
+  });
+
+  test('single samples: the seed chain and Back Up', async () => {
+    const page = await open('vars=3&rho=0.3&seed=500');
+    await page.getByRole('button', { name: 'Set to 1' }).click();
+    assert.equal(await page.getByLabel('Automatically set new seed for successive simulations').isChecked(), true);
+    const seeds: string[] = [];
+    const texts: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      await page.getByRole('button', { name: 'Run', exact: true }).click();
+      await finished(page);
+      seeds.push(await page.getByLabel('Random Generator Seed').inputValue());
+      texts.push((await page.locator('#pair_table tbody').textContent())!);
+    }
+    assert.equal(seeds[0], '500');
+    assert.notEqual(seeds[1], seeds[0]);
+    assert.notEqual(seeds[2], seeds[1]);
+    // The chain is the same as rhox-batch's single samples from those seeds.
+    const ref = batchJson(['--vars', '3', '--rho', '0.3', '--sims', '1', '--seed', seeds[2]]);
+    assert.ok(texts[2].includes(`r=${ref.last_sample[0].r.toFixed(2)}`));
+    const back = page.getByRole('button', { name: 'Back Up' });
+    await back.click();
+    await finished(page);
+    assert.equal(await page.getByLabel('Random Generator Seed').inputValue(), seeds[1]);
+    assert.equal((await page.locator('#pair_table tbody').textContent())!, texts[1]);
+    assert.equal(await page.getByLabel('Automatically set new seed for successive simulations').isChecked(), false);
+    await page.context().close();
+  });
+});
+
+describe('a shared link', () => {
+  test('Copy link writes the study; the link restores it', async () => {
+    const page = await open();
+    await page.getByLabel('# of Variables:').selectOption('4');
+    await page.getByRole('radio', { name: 'Use ALL correlations' }).check();
+    await page.getByRole('button', { name: 'Set all r=.2' }).click();
+    await page.getByLabel('Correlation between Variables 1 and 3').fill('0.4');
+    await page.getByLabel('Variable 2 mean').fill('100');
+    await page.getByLabel('Variable 2 SD').fill('15');
+    await page.getByLabel('Random Generator Seed').fill('77');
+    await page.getByRole('button', { name: 'Copy link' }).click();
+    const status = (await page.getByRole('status').textContent())!;
+    const url = /(http:\S+)/.exec(status)![1];
+    const query = new URL(url).search;
+    assert.match(query, /vars=4&scope=all&n=28&alpha=0\.05&sims=10000&seed=77&corr=1-2=0\.20&corr=1-3=0\.4/);
+    assert.match(query, /mean=2=100&sd=2=15/);
+    const again = await open(query.slice(1) + '&run=1');
+    assert.equal(await again.getByLabel('Correlation between Variables 1 and 3').inputValue(), '0.4');
+    assert.equal(await again.getByLabel('Variable 2 SD').inputValue(), '15');
+    await finished(again);
+    const ref = batchJson(batchArgs(query.slice(1)));
+    expectSameCounts(await shownCounts(again), ref);
+    await again.context().close();
+    await page.context().close();
+  });
+});
+
+describe('accessibility and layout', () => {
+  test('axe-core finds no serious or critical violation', async () => {
+    const page = await open(
+      'vars=4&scope=all&rho=0.2&seed=3&sims=2000&procedures=1&sweep=n=20:40:10&target=0.5',
+      { width: 1366, height: 768 },
+      true,
+    );
+    await page.getByRole('button', { name: 'Run', exact: true }).click();
+    await finished(page);
+    await page.getByRole('button', { name: 'Run Power Curve' }).click();
+    await finished(page);
+    await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+    const result = await page.evaluate(async () => (window as any).axe.run(document));
+    const bad = result.violations.filter((v: any) => v.impact === 'serious' || v.impact === 'critical');
+    assert.deepEqual(
+      bad.map((v: any) => `${v.id}: ${v.nodes.map((n: any) => n.target.join(' ')).join(', ')}`),
+      [],
+    );
+    await page.getByRole('button', { name: 'Calculate Family-wise Type I error rate' }).click();
+    const dialogResult = await page.evaluate(async () => (window as any).axe.run(document.getElementById('dlg_calc')));
+    assert.equal(dialogResult.violations.filter((v: any) => v.impact === 'serious' || v.impact === 'critical').length, 0);
+    await page.context().close();
+  });
+
+  for (const viewport of [
+    { width: 1366, height: 768 },
+    { width: 1024, height: 768 },
+  ]) {
+    test(`fits ${viewport.width}x${viewport.height} with nothing cut off`, async () => {
+      const page = await open('vars=7&scope=all&rho=0.2&seed=1&sims=2000&procedures=1', viewport);
+      await page.screenshot({ path: `${ARTIFACTS}/start-${viewport.width}x${viewport.height}.png` });
+      await page.getByRole('button', { name: 'Run', exact: true }).click();
+      await finished(page);
+      await page.getByLabel('Sample sizes:').fill('n=20:60:20');
+      await page.getByRole('button', { name: 'Run Power Curve' }).click();
+      await finished(page);
+      await page.screenshot({ path: `${ARTIFACTS}/results-${viewport.width}x${viewport.height}.png`, fullPage: true });
+      const problems = await page.evaluate(() => {
+        const out: string[] = [];
+        const width = document.documentElement.clientWidth;
+        if (document.documentElement.scrollWidth > width) out.push(`page scrolls sideways: ${document.documentElement.scrollWidth} > ${width}`);
+        for (const el of document.querySelectorAll<HTMLElement>('main input, main button, main select, main table, main svg, main label, h1, h2')) {
+          const r = el.getBoundingClientRect();
+          if (r.width === 0 && r.height === 0) continue; // not shown
+          if (r.left < 0 || r.right > width + 0.5) out.push(`${el.tagName}#${el.id} spans ${r.left}..${r.right}`);
+          // Spilling out of its group box or section.
+          const box = el.parentElement?.closest('fieldset, section, dialog');
+          if (box) {
+            const b = box.getBoundingClientRect();
+            if (r.left < b.left - 0.5 || r.right > b.right + 0.5)
+              out.push(`${el.tagName}#${el.id} spills out of ${box.tagName}#${box.id}: ${r.left}..${r.right} in ${b.left}..${b.right}`);
+          }
+          // Clipped by an ancestor that hides its overflow.
+          for (let a = el.parentElement; a; a = a.parentElement) {
+            const s = getComputedStyle(a);
+            if (s.overflowX !== 'visible' || s.overflowY !== 'visible') {
+              const b = a.getBoundingClientRect();
+              if (r.left < b.left - 0.5 || r.right > b.right + 0.5) out.push(`${el.tagName}#${el.id} clipped by ${a.tagName}`);
+            }
+          }
+        }
+        return out;
+      });
+      assert.deepEqual(problems, []);
+      await page.context().close();
+    });
+  }
+
+  test('family-wise calculator and two-test help', async () => {
+    const page = await open();
+    await page.getByRole('button', { name: 'Calculate Family-wise Type I error rate' }).click();
+    await page.getByLabel('Per-test level of significance (alpha):').fill('0.05');
+    await page.getByLabel('Number of variables (or groups):').fill('7');
+    await page.getByRole('button', { name: 'Calculate', exact: true }).click();
+    // 1 - 0.95^21
+    await page.locator('#calc_out').filter({ hasText: '0.659438' }).waitFor();
+    assert.equal(await page.getByLabel('Number of hypothesis tests:').inputValue(), '21');
+    await page.getByLabel('Per-test level of significance (alpha):').fill('2');
+    await page.getByRole('button', { name: 'Calculate', exact: true }).click();
+    await page.getByRole('alert').filter({ hasText: 'Level of significance must be a value between 0.00001 and 0.99999' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Type I error Help (2 tests)' }).click();
+    const dialog = page.getByRole('dialog');
+    assert.match((await dialog.textContent())!, /Cell A: Probability that BOTH tests will be Type I errors = 0\.002500/);
+    assert.match((await dialog.textContent())!, /At least one Type I error \(Cells A \+ B \+ C\) = 1 − Cell D = 0\.097500/);
+    await page.context().close();
+  });
+});
+
+describe('network', () => {
+  test('no request leaves 127.0.0.1', async () => {
+    // Runs after the others (node:test keeps file order): every request of every page so far.
+    assert.ok(requests.length > 10, 'requests were recorded');
+    const outside = requests.filter((u) => {
+      if (u.startsWith('data:') || u.startsWith('blob:')) return false;
+      return new URL(u).hostname !== '127.0.0.1';
+    });
+    assert.deepEqual(outside, []);
+  });
+});
