@@ -213,7 +213,7 @@ TEST(BatchSweep, TargetNamesTheSmallestNThatReachesIt) {
                 << text.toStdString();
         }
     }
-    // G*Power's n for rho = .5 at power .8, alpha .05 two-tailed.
+    // The smallest n with power .8 for rho = .5, alpha .05 two-tailed (exact theory).
     const auto o = Json(RunBatch(args + QStringList{"--target", "0.8", "--format", "json"}).out);
     EXPECT_EQ(o["target"].toObject()["exact"].toArray()[0].toObject()["n"].toInt(), 29);
     const auto far = Json(RunBatch(args + QStringList{"--target", "0.9999", "--format", "json"}).out);
