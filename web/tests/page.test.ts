@@ -77,14 +77,14 @@ async function shownCounts(page: Page) {
 function expectSameCounts(shown: Awaited<ReturnType<typeof shownCounts>>, ref: any, single = false) {
   for (const p of ref.pairs) {
     if (single) continue; // r and p are shown instead, checked by the caller
-    assert.equal(shown.unadjusted[p.pair], String(p.rejects), `pair ${p.pair} rejections`);
-    assert.equal(shown.bonf[p.pair], String(p.bonf_rejects), `pair ${p.pair} Bonferroni rejections`);
+    assert.equal(shown.unadjusted[p.pair], String(p.alpha.count), `pair ${p.pair} rejections`);
+    assert.equal(shown.bonf[p.pair], String(p.bonferroni.count), `pair ${p.pair} Bonferroni rejections`);
   }
   assert.equal(Object.keys(shown.unadjusted).length, ref.pairs.length, 'tested pairs');
-  const fw = ref.family_wise,
-    bfw = ref.bonf_family_wise;
-  assert.deepEqual(shown.fw, [fw.any, fw.one, fw.all], 'family-wise counts');
-  assert.deepEqual(shown.bonfFw, [bfw.any, bfw.one, bfw.all], 'Bonferroni family-wise counts');
+  const fw = ref.family_wise;
+  const counts = (level: 'alpha' | 'bonferroni') => [fw.any, fw.one, fw.all].map((f: any) => f[level].count);
+  assert.deepEqual(shown.fw, counts('alpha'), 'family-wise counts');
+  assert.deepEqual(shown.bonfFw, counts('bonferroni'), 'Bonferroni family-wise counts');
 }
 
 describe('the same numbers as rhox-batch', () => {
@@ -112,7 +112,7 @@ describe('the same numbers as rhox-batch', () => {
       if (study.kind === 'single') {
         for (const s of ref.last_sample) {
           const row = page.locator(`#pair_table tr[data-pair="${s.pair}"]`);
-          const significant = ref.pairs.find((p: any) => p.pair === s.pair).rejects > 0;
+          const significant = ref.pairs.find((p: any) => p.pair === s.pair).alpha.count > 0;
           assert.equal(
             await row.locator('td').nth(1).textContent(),
             `r=${s.r.toFixed(2)},p=${s.p.toFixed(3)}${significant ? ' (significant)' : ''}`,
@@ -138,10 +138,10 @@ describe('the same numbers as rhox-batch', () => {
       const point = ref.points[i];
       const col = (name: string) => Number(row[head.indexOf(name)]);
       assert.equal(col('n'), point.n);
-      assert.equal(col('all_count'), point.family_wise.effect_all.count, `n=${point.n} all effects`);
-      assert.equal(col('any_count'), point.family_wise.effect_any.count, `n=${point.n} any effect`);
-      assert.equal(col('all_bonf_count'), point.bonf_family_wise.effect_all.count);
-      assert.equal(col('any_bonf_count'), point.bonf_family_wise.effect_any.count);
+      assert.equal(col('all_count'), point.family_wise.effect_all.alpha.count, `n=${point.n} all effects`);
+      assert.equal(col('any_count'), point.family_wise.effect_any.alpha.count, `n=${point.n} any effect`);
+      assert.equal(col('all_bonf_count'), point.family_wise.effect_all.bonferroni.count);
+      assert.equal(col('any_bonf_count'), point.family_wise.effect_any.bonferroni.count);
     });
     for (const fmt of ['PNG', 'SVG']) {
       const [d] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: `Save ${fmt}` }).click()]);
