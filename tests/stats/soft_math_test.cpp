@@ -48,13 +48,6 @@ struct DoubleRow {
                                          << " 2^" << std::dec << e;
 }
 
-::testing::AssertionResult Same(const SoftExtended& a, const SoftExtended& b) {
-    if (a.kind() != b.kind() || a.negative() != b.negative())
-        return ::testing::AssertionFailure() << "kinds " << int(a.kind()) << " and " << int(b.kind());
-    if (a.kind() != SoftExtended::kFinite) return ::testing::AssertionSuccess();
-    return Is(a, b.negative(), b.significand(), b.exponent());
-}
-
 uint64_t BitsOf(double x) {
     uint64_t b;
     std::memcpy(&b, &x, sizeof b);
@@ -126,6 +119,14 @@ TEST(SoftLogExp, SpecialValues) {
 }
 
 #if RHOX_HAVE_X87 && !defined(RHOX_X87_INSTRUCTIONS)
+
+::testing::AssertionResult Same(const SoftExtended& a, const SoftExtended& b) {
+    if (a.kind() != b.kind() || a.negative() != b.negative())
+        return ::testing::AssertionFailure() << "kinds " << int(a.kind()) << " and " << int(b.kind());
+    if (a.kind() != SoftExtended::kFinite) return ::testing::AssertionSuccess();
+    return Is(a, b.negative(), b.significand(), b.exponent());
+}
+
 
 // The x87 layer converts exactly and takes its logarithm and exponential
 // from the software definitions, bit for bit, on any processor.
