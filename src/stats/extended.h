@@ -113,9 +113,6 @@ public:
     friend SoftExtended Sqrt(const SoftExtended& a);
     friend SoftExtended Log(const SoftExtended& a);
     friend SoftExtended LogSlow(const SoftExtended& a);
-// The exponential the step-by-step way (double-double to about 2^-100,
-// rounded once to 64 bits): Exp's fallback, and its reference in the tests.
-SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Exp(const SoftExtended& a);
     friend SoftExtended ExpSlow(const SoftExtended& a);
     friend SoftExtended Abs(SoftExtended a) {
@@ -151,7 +148,7 @@ double MulAddSlow(double c, double a, double b);
 double SquareSumSlow(double a, double b);
 double CorrelationSlow(double sxy, double sxx, double syy);
 double RootOfQuotientSlow(const SoftExtended& x, double s);
-// The logarithm the step-by-step way (a double-double Newton step, rounded
+// The logarithm the step-by-step way (double-double to about 2^-100, rounded
 // once to 64 bits): Log's fallback, and its reference in the tests.
 SoftExtended LogSlow(const SoftExtended& a);
 // The exponential the step-by-step way (double-double to about 2^-100,
