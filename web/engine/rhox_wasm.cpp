@@ -45,7 +45,7 @@ struct Study {
     StudyTexts texts;
 };
 
-bool ParseStudy(const std::string& spec, Study& st, std::string& error) {
+bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
     for (int k = 0; k < kMaxVars; ++k) {
         st.texts.mean[k] = "0.0";
         st.texts.sd[k] = "1.0";
@@ -54,7 +54,7 @@ bool ParseStudy(const std::string& spec, Study& st, std::string& error) {
     st.texts.n = "28";
     st.texts.alpha = "0.05";
     st.texts.sims = "10000";
-    std::istringstream in(spec);
+    std::istringstream in(study_text);
     std::string line;
     std::vector<std::pair<std::string, std::string>> later;  // corr, mean, sd: after rho
     while (std::getline(in, line)) {
@@ -356,10 +356,10 @@ void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const Simulat
 }
 
 // Validates a study into the session's state (as Run does in the window).
-StudyCheck Validate(Session& se, const std::string& spec, std::string& parse_error) {
+StudyCheck Validate(Session& se, const std::string& study_text, std::string& parse_error) {
     StudyCheck check;
     Study st;
-    if (!ParseStudy(spec, st, parse_error)) {
+    if (!ParseStudy(study_text, st, parse_error)) {
         check.ok = false;
         check.messages.push_back(parse_error);
         se.study = st;
@@ -493,10 +493,10 @@ extern "C" {
 // Checks the study (one option a line) and, when it is valid, prepares its
 // run: seed bookkeeping as the window's Run. Returns the check as JSON:
 // {ok, messages, focus, seed, ...}; `seed` is the seed the run uses.
-EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* spec) {
+EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* study_text) {
     Session& se = TheSession();
     std::string parse_error;
-    const StudyCheck check = Validate(se, spec, parse_error);
+    const StudyCheck check = Validate(se, study_text, parse_error);
     se.sweep_sizes.clear();
     se.sweep_points.clear();
     se.in_point = false;

@@ -8,7 +8,7 @@ import {
   PAIRS,
   Study,
   defaultStudy,
-  engineSpec,
+  engineStudyText,
   pairsInUse,
   parseSweepSizes,
   studyFromQuery,
@@ -186,7 +186,7 @@ function startRun(backUp = false) {
   setRunning(true);
   page.sweeping = false;
   $('status').textContent = 'Running…';
-  send({ type: 'run', spec: engineSpec(st, input('chk_auto').checked), backUp });
+  send({ type: 'run', study_text: engineStudyText(st, input('chk_auto').checked), backUp });
 }
 
 // As rhox-batch without --seed: an empty seed becomes a random one below
@@ -415,7 +415,7 @@ function startSweep() {
   page.sweeping = true;
   setRunning(true);
   $('status').textContent = 'Running the power curve…';
-  send({ type: 'sweep', spec: engineSpec(st, false, sizes.sizes[0]), sizes: sizes.sizes });
+  send({ type: 'sweep', study_text: engineStudyText(st, false, sizes.sizes[0]), sizes: sizes.sizes });
 }
 
 function targetOf(): number | null {

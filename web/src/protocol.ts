@@ -96,8 +96,8 @@ export interface SweepPointResult {
 }
 
 export type ToWorker =
-  | { type: 'run'; spec: string; backUp?: boolean }
-  | { type: 'sweep'; spec: string; sizes: number[] }
+  | { type: 'run'; study_text: string; backUp?: boolean }
+  | { type: 'sweep'; study_text: string; sizes: number[] }
   | { type: 'stop' }
   | { type: 'calc'; alpha: number; k: number; id: number }
   | { type: 'report' };

@@ -174,7 +174,7 @@ export function studyToQuery(st: Study): string {
 
 // The study as the engine's option lines (every field in use), with the
 // sample size `n` in place of the field's for a sweep point.
-export function engineSpec(st: Study, autoSeed: boolean, n?: number): string {
+export function engineStudyText(st: Study, autoSeed: boolean, n?: number): string {
   const lines = [
     `vars=${st.vars}`,
     `scope=${st.scope}`,

@@ -14,7 +14,7 @@ const scope = self as unknown as DedicatedWorkerGlobalScope;
 const post = (m: FromWorker) => scope.postMessage(m);
 
 let api: {
-  begin: (spec: string) => string;
+  begin: (study_text: string) => string;
   beginPoint: (n: number, points: number) => number;
   step: (count: number) => number;
   stop: () => void;
@@ -76,13 +76,13 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
   }
 }
 
-async function run(spec: string, backUp: boolean) {
+async function run(study_text: string, backUp: boolean) {
   const t0 = performance.now();
   if (backUp) {
     const seed = api.backUpSeed();
-    spec = spec.replace(/^seed=.*$/m, `seed=${seed}`).replace(/^auto_seed=.*$/m, 'auto_seed=0');
+    study_text = study_text.replace(/^seed=.*$/m, `seed=${seed}`).replace(/^auto_seed=.*$/m, 'auto_seed=0');
   }
-  const check = JSON.parse(api.begin(spec)) as Check;
+  const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
   const stopped = await runChunks((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked }));
@@ -95,9 +95,9 @@ async function run(spec: string, backUp: boolean) {
   post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000 });
 }
 
-async function sweep(spec: string, sizes: number[]) {
+async function sweep(study_text: string, sizes: number[]) {
   const t0 = performance.now();
-  const check = JSON.parse(api.begin(spec)) as Check;
+  const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
   let stopped = false;
@@ -127,8 +127,8 @@ async function handle(m: ToWorker) {
   busy = true;
   stopAsked = false;
   try {
-    if (m.type === 'run') await run(m.spec, m.backUp ?? false);
-    else if (m.type === 'sweep') await sweep(m.spec, m.sizes);
+    if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
+    else if (m.type === 'sweep') await sweep(m.study_text, m.sizes);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
   } finally {
     busy = false;
