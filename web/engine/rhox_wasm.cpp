@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "interim_validation.h"
 #include "run/procedure_tallies.h"
 #include "run/r_record.h"
+#include "report/run_json.h"
+#include "report/sweep_report.h"
 #include "run/run.h"
+#include "run/sweep.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
+#include "state/sweep_sizes.h"
+#include "state/validation.h"
 #include "stats/exact_power.h"
 #include "stats/extended.h"
 #include "stats/multiple_testing.h"
@@ -34,15 +38,17 @@ namespace {
 
 // One option per line, "name=value", with the batch tool's long option
 // names: vars, scope, n, alpha, sims, seed, rho, corr (I-J=VALUE), mean and
-// sd (K=VALUE), alternative, procedures; and the window's own state:
-// auto_seed (0 or 1).
+// sd (K=VALUE), alternative, procedures, and for a sweep sweep and target;
+// and the window's own state: auto_seed (0 or 1).
 struct Study {
     int vars = 3;
     Scope scope = Scope::One;
     Tail tail = Tail::TwoSided;
     bool procedures = false;
     bool auto_seed = false;
-    StudyTexts texts;
+    std::string sweep;   // a sweep's sample sizes (n=FROM:TO:STEP or n=N1,...); empty for a run
+    std::string target;  // a sweep's target power, as written; empty for none
+    FieldTexts texts;
 };
 
 bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
@@ -82,6 +88,10 @@ bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
             st.texts.n = value;
         } else if (key == "alpha") {
             st.texts.alpha = value;
+        } else if (key == "sweep") {
+            st.sweep = value;
+        } else if (key == "target") {
+            st.target = value;
         } else if (key == "sims") {
             st.texts.sims = value;
         } else if (key == "seed") {
@@ -116,9 +126,6 @@ bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
     return true;
 }
 
-// The seam where the window's validation takes over once it is standard
-// C++: ValidateParameters(s, texts, C locale) with the same result.
-StudyCheck ValidateStudy(SimulationState& s, StudyTexts& texts) { return ValidateStudyTexts(s, texts); }
 
 // --- JSON for the page ---------------------------------------------------
 
@@ -345,10 +352,10 @@ void FinishRun(Session& se) {
     se.running = false;
 }
 
-void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s) {
+void WriteCheck(Json& j, const ValidationResult& check, const Study& st, const SimulationState& s) {
     j.open('{').key("ok").boolean(check.ok).key("messages").open('[');
     for (const auto& m : check.messages) j.str(m);
-    j.close(']').key("focus").str(check.focus);
+    j.close(']').key("focus").str(check.focus.objectName());
     j.key("seed").str(st.texts.seed).key("num_tests").integer(NumTests(st.scope, st.vars));
     j.key("vars").integer(st.vars);
     if (check.ok) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
@@ -356,8 +363,8 @@ void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const Simulat
 }
 
 // Validates a study into the session's state (as Run does in the window).
-StudyCheck Validate(Session& se, const std::string& study_text, std::string& parse_error) {
-    StudyCheck check;
+ValidationResult Validate(Session& se, const std::string& study_text, std::string& parse_error) {
+    ValidationResult check;
     Study st;
     if (!ParseStudy(study_text, st, parse_error)) {
         check.ok = false;
@@ -371,7 +378,7 @@ StudyCheck Validate(Session& se, const std::string& study_text, std::string& par
     SetTail(s, st.tail);
     s.auto_seed = st.auto_seed;
     s.run_ok = true;
-    check = ValidateStudy(s, st.texts);
+    check = ValidateParameters(s, st.texts);
     se.study = st;
     if (check.ok) {
         RecordRunSeed(s);
@@ -496,7 +503,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* study_text) {
     Session& se = TheSession();
     std::string parse_error;
-    const StudyCheck check = Validate(se, study_text, parse_error);
+    const ValidationResult check = Validate(se, study_text, parse_error);
     se.sweep_sizes.clear();
     se.sweep_points.clear();
     se.in_point = false;
@@ -598,19 +605,32 @@ EMSCRIPTEN_KEEPALIVE double rhox_independent_one(double p, int k) { return Indep
 // Back Up, after its run: the seed chain starts anew.
 EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs = 0; }
 
-// SEAM for the JSON download: the batch tool's report of the last run
-// (--format json --details --procedures), from the shared report code once
-// it is standard C++ and built in here. What it reports from:
-// - a run (se.sweep_sizes empty): se.s as the run left it (sims_done below
-//   num_sims after a stop), se.pairs, se.procedures (always tallied);
-// - a sweep: se.base, se.pairs, the sizes begun (se.sweep_sizes; the page
-//   sends them all, so a stop leaves the rest unbegun) and the completed
-//   points (se.sweep_points, each with its state and procedure tallies).
-// Until then it returns an empty text and the page says that the download is
-// not available in this build.
+// "Download results (JSON)": what rhox-batch prints for the same study with
+// --format json --details --procedures (the procedures are always decided
+// here): the last run (stopped after the simulations it completed), or the
+// last sweep with its completed points. Empty while a run is in progress or
+// before the first one.
 EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
     Session& se = TheSession();
-    return Hand(se, std::string());
+    if (se.running || se.pairs.empty()) return Hand(se, std::string());
+    const JsonStudy study{se.study.scope, false};
+    if (se.study.sweep.empty()) {
+        if (se.s.sims_done == 0) return Hand(se, std::string());
+        return Hand(se, RunJson(se.s, se.pairs, study, &se.procedures));
+    }
+    const SweepSizes sizes = ParseSweepSizes(se.study.sweep, se.study.vars);
+    if (!sizes.ok()) return Hand(se, std::string());
+    Sweep sweep(se.base, se.pairs, sizes.sizes, true);
+    for (const Session::Point& p : se.sweep_points) {
+        const auto at = std::find(sizes.sizes.begin(), sizes.sizes.end(), p.run->sample_size);
+        if (at != sizes.sizes.end())
+            sweep.recordPoint(static_cast<size_t>(at - sizes.sizes.begin()), *p.run, &p.procedures);
+    }
+    SweepReportOptions o;
+    o.details = true;
+    o.scope = se.study.scope;
+    if (!se.study.target.empty()) o.target = ReadReal(se.study.target);
+    return Hand(se, SweepJson(sweep, o));
 }
 
 }  // extern "C"

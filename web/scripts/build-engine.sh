@@ -11,11 +11,6 @@ mkdir -p "$OUT/obj"
 # linker finds acorn.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The Boost headers alone (not all of /usr/include) for the sources that
-# still use Boost.Math.
-mkdir -p "$OUT/boost-include"
-[ -e "$OUT/boost-include/boost" ] || ln -s /usr/include/boost "$OUT/boost-include/boost"
-
 # The emulated arithmetic's lanes (GCC/Clang vector extensions) are lowered
 # to scalar wasm by default. Wasm SIMD can be asked for with
 # RHOX_WEB_SIMD_FLAGS=-msimd128, but with this clang (14) it makes job M
@@ -27,10 +22,10 @@ mkdir -p "$OUT/boost-include"
 SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
 NO_SIMD_SOURCES=" src/stats/random.cpp "
 CXXFLAGS=(-std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
-          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
+          -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
 
-SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/simulation_state.cpp
-         web/engine/rhox_wasm.cpp web/engine/interim_validation.cpp web/engine/to_chars_double.cpp)
+SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/*.cpp src/report/*.cpp
+         web/engine/rhox_wasm.cpp web/engine/to_chars_double.cpp)
 
 compile() {
   local src=$1 obj=$2 dep=${2%.o}.d

@@ -415,7 +415,9 @@ function startSweep() {
   page.sweeping = true;
   setRunning(true);
   $('status').textContent = 'Running the power curve…';
-  send({ type: 'sweep', study_text: engineStudyText(st, false, sizes.sizes[0]), sizes: sizes.sizes });
+  const study_text = [engineStudyText(st, false, sizes.sizes[0]), `sweep=${st.sweep.trim()}`];
+  if (st.target.trim() !== '') study_text.push(`target=${st.target.trim()}`);
+  send({ type: 'sweep', study_text: study_text.join('\n'), sizes: sizes.sizes });
 }
 
 function targetOf(): number | null {
