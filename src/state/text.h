@@ -79,6 +79,7 @@ public:
 // each piece (a text or an integer) is padded to it, on the right after
 // Left, on the left after Right (the start). Width(0) ends the columns.
 struct Width {
+    constexpr explicit Width(size_t w) : width(w) {}
     size_t width;
 };
 inline constexpr struct LeftAlign {} Left;

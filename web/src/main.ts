@@ -555,7 +555,7 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       break;
     case 'report':
       if (m.json) download('rhox-results.json', 'application/json', m.json);
-      else $('status').textContent = 'The JSON report is not available in this build.';
+      else $('status').textContent = 'There are no results to save yet.';
       break;
   }
 };

@@ -154,25 +154,8 @@ describe('the same numbers as rhox-batch', () => {
 });
 
 describe('JSON download byte for byte', () => {
-  // Whether this build's engine has the report: a short run, then the button.
-  let available = true;
-  before(async () => {
-    const page = await open('sims=10&seed=1&run=1');
-    await finished(page);
-    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
-    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
-    if (!(await downloaded)) {
-      await page.getByRole('status').filter({ hasText: 'not available in this build' }).waitFor();
-      available = false;
-    }
-    await page.context().close();
-  });
   for (const study of STUDIES) {
-    test(`json: ${study.name}`, async (t) => {
-      if (!available) {
-        t.skip('the JSON report is not built into the engine yet');
-        return;
-      }
+    test(`json: ${study.name}`, async () => {
       const page = await open(`${study.query}&run=1`);
       if (study.kind === 'stopped') {
         await page.locator('#pair_table tbody tr').first().waitFor();
@@ -180,15 +163,23 @@ describe('JSON download byte for byte', () => {
       }
       await finished(page);
       let args = batchArgs(study.query);
+      let k = '';
       if (study.kind === 'stopped') {
-        const k = /Stopped after (\d+)/.exec((await page.getByRole('status').textContent())!)![1];
+        k = /Stopped after (\d+)/.exec((await page.getByRole('status').textContent())!)![1];
         args = batchArgs(study.query.replace('sims=1000000', `sims=${k}`));
       }
       const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
       await page.getByRole('button', { name: 'Download results (JSON)' }).click();
       const d = await downloaded;
       assert.ok(d, 'a download');
-      const expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
+      let expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
+      if (study.kind === 'stopped') {
+        // rhox-batch stopped (Ctrl-C) after the same K simulations prints this
+        // run of K, but with the simulations asked for and "stopped": true.
+        const whole = `"sims": ${k}, "stopped": false`;
+        assert.ok(expected.includes(whole));
+        expected = Buffer.from(expected.toString('utf8').replace(whole, '"sims": 1000000, "stopped": true'));
+      }
       assert.ok(readFileSync((await d.path())!).equals(expected), 'the downloaded JSON equals rhox-batch output');
       await page.context().close();
     });
