@@ -70,9 +70,12 @@ std::string Localized(const std::string& plain, const NumberFormat& f) {
 }
 
 // The double nearest to a checked plain real, in any C library locale.
+// Where the standard library has no from_chars for double (libc++ before
+// version 20), a stream in the classic locale reads it; RHOX_NO_FROM_CHARS
+// takes that way anywhere, for the tests.
 std::optional<double> Convert(std::string_view s) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L && !defined(RHOX_NO_FROM_CHARS)
     double v = 0.0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
