@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,7 @@ struct Session {
         std::unique_ptr<SimulationState> run;
         ProcedureTallies procedures;
     };
+    std::vector<int> sweep_plan;  // a sweep's sample sizes, ascending, as checked
     std::vector<int> sweep_sizes;
     std::vector<Point> sweep_points;
     bool in_point = false;
@@ -352,25 +354,59 @@ void FinishRun(Session& se) {
     se.running = false;
 }
 
-void WriteCheck(Json& j, const ValidationResult& check, const Study& st, const SimulationState& s) {
-    j.open('{').key("ok").boolean(check.ok).key("messages").open('[');
-    for (const auto& m : check.messages) j.str(m);
-    j.close(']').key("focus").str(check.focus.objectName());
+// A study's check: the validation of its fields, then a sweep's sample
+// sizes and target, checked as rhox-batch checks --sweep and --target.
+struct StudyCheck {
+    ValidationResult fields;
+    std::string sweep_error;  // with the field it concerns
+    const char* sweep_field = "";
+    bool ok() const { return fields.ok && sweep_error.empty(); }
+};
+
+void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s,
+                const std::vector<int>& sweep_sizes) {
+    j.open('{').key("ok").boolean(check.ok()).key("messages").open('[');
+    for (const auto& m : check.fields.messages) j.str(m);
+    if (!check.sweep_error.empty()) j.str(check.sweep_error);
+    j.close(']').key("focus").str(check.sweep_error.empty() ? check.fields.focus.objectName() : check.sweep_field);
+    j.key("sizes").open('[');
+    for (int n : sweep_sizes) j.integer(n);
+    j.close(']');
     j.key("seed").str(st.texts.seed).key("num_tests").integer(NumTests(st.scope, st.vars));
     j.key("vars").integer(st.vars);
-    if (check.ok) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
+    if (check.ok()) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
     j.close('}');
 }
 
 // Validates a study into the session's state (as Run does in the window).
-ValidationResult Validate(Session& se, const std::string& study_text, std::string& parse_error) {
-    ValidationResult check;
+StudyCheck Validate(Session& se, const std::string& study_text) {
+    StudyCheck check;
     Study st;
+    std::string parse_error;
+    se.sweep_plan.clear();
     if (!ParseStudy(study_text, st, parse_error)) {
-        check.ok = false;
-        check.messages.push_back(parse_error);
+        check.fields.ok = false;
+        check.fields.messages.push_back(parse_error);
         se.study = st;
         return check;
+    }
+    if (!st.sweep.empty()) {
+        const SweepSizes sizes = ParseSweepSizes(st.sweep, st.vars);
+        const auto target = st.target.empty() ? std::optional<double>(1.0) : ReadReal(st.target);
+        if (!sizes.ok()) {
+            check.sweep_error = sizes.error;
+            check.sweep_field = "txt_sweep";
+        } else if (!target || !(*target > 0.0 && *target <= 1.0)) {
+            check.sweep_error = "You must enter a target power above 0 and at most 1 (e.g. 0.8)";
+            check.sweep_field = "txt_target";
+        }
+        if (!check.ok()) {
+            se.study = st;
+            return check;
+        }
+        // The sweep runs from the study's fields with its first sample size.
+        se.sweep_plan = sizes.sizes;
+        st.texts.n = IntText(sizes.sizes.front());
     }
     SimulationState& s = se.s;
     s.num_vars = st.vars;
@@ -378,9 +414,9 @@ ValidationResult Validate(Session& se, const std::string& study_text, std::strin
     SetTail(s, st.tail);
     s.auto_seed = st.auto_seed;
     s.run_ok = true;
-    check = ValidateParameters(s, st.texts);
+    check.fields = ValidateParameters(s, st.texts);
     se.study = st;
-    if (check.ok) {
+    if (check.ok()) {
         RecordRunSeed(s);
         se.pairs = TestedPairs(st.scope, st.vars);
         se.base = s;
@@ -489,6 +525,27 @@ const char* Hand(Session& se, std::string text) {
     return se.text.c_str();
 }
 
+// The last sweep as its report sees it: every sample size of the plan, with
+// the points the page ran recorded as completed (with the procedures' tallies
+// or without them).
+std::unique_ptr<Sweep> LastSweep(const Session& se, bool procedures) {
+    auto sweep = std::make_unique<Sweep>(se.base, se.pairs, se.sweep_plan, procedures);
+    for (const Session::Point& p : se.sweep_points) {
+        const auto at = std::find(se.sweep_plan.begin(), se.sweep_plan.end(), p.run->sample_size);
+        if (at != se.sweep_plan.end())
+            sweep->recordPoint(static_cast<size_t>(at - se.sweep_plan.begin()), *p.run, &p.procedures);
+    }
+    return sweep;
+}
+
+SweepReportOptions SweepOptions(const Session& se) {
+    SweepReportOptions o;
+    o.details = true;
+    o.scope = se.study.scope;
+    if (!se.study.target.empty()) o.target = ReadReal(se.study.target);
+    return o;
+}
+
 }  // namespace
 }  // namespace rhox::web
 
@@ -502,14 +559,13 @@ extern "C" {
 // {ok, messages, focus, seed, ...}; `seed` is the seed the run uses.
 EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* study_text) {
     Session& se = TheSession();
-    std::string parse_error;
-    const ValidationResult check = Validate(se, study_text, parse_error);
+    const StudyCheck check = Validate(se, study_text);
     se.sweep_sizes.clear();
     se.sweep_points.clear();
     se.in_point = false;
-    if (check.ok) StartRun(se);
+    if (check.ok()) StartRun(se);
     Json j;
-    WriteCheck(j, check, se.study, se.s);
+    WriteCheck(j, check, se.study, se.s, se.sweep_plan);
     return Hand(se, j.text());
 }
 
@@ -613,24 +669,21 @@ EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs 
 EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
     Session& se = TheSession();
     if (se.running || se.pairs.empty()) return Hand(se, std::string());
-    const JsonStudy study{se.study.scope, false};
-    if (se.study.sweep.empty()) {
+    if (se.sweep_plan.empty()) {
         if (se.s.sims_done == 0) return Hand(se, std::string());
-        return Hand(se, RunJson(se.s, se.pairs, study, &se.procedures));
+        return Hand(se, RunJson(se.s, se.pairs, JsonStudy{se.study.scope, false}, &se.procedures));
     }
-    const SweepSizes sizes = ParseSweepSizes(se.study.sweep, se.study.vars);
-    if (!sizes.ok()) return Hand(se, std::string());
-    Sweep sweep(se.base, se.pairs, sizes.sizes, true);
-    for (const Session::Point& p : se.sweep_points) {
-        const auto at = std::find(sizes.sizes.begin(), sizes.sizes.end(), p.run->sample_size);
-        if (at != sizes.sizes.end())
-            sweep.recordPoint(static_cast<size_t>(at - sizes.sizes.begin()), *p.run, &p.procedures);
-    }
-    SweepReportOptions o;
-    o.details = true;
-    o.scope = se.study.scope;
-    if (!se.study.target.empty()) o.target = ReadReal(se.study.target);
-    return Hand(se, SweepJson(sweep, o));
+    return Hand(se, SweepJson(*LastSweep(se, true), SweepOptions(se)));
+}
+
+// The power curve's data as CSV, as the window's Power Curve saves it, with
+// the intervals and the target (rhox-batch's --format csv --details, with
+// --procedures when the study has them); empty when the last study was no
+// sweep.
+EMSCRIPTEN_KEEPALIVE const char* rhox_sweep_csv() {
+    Session& se = TheSession();
+    if (se.running || se.sweep_plan.empty()) return Hand(se, std::string());
+    return Hand(se, SweepCsv(*LastSweep(se, se.study.procedures), SweepOptions(se)));
 }
 
 }  // extern "C"

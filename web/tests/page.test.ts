@@ -125,24 +125,13 @@ describe('the same numbers as rhox-batch', () => {
   }
 
   async function checkSweep(page: Page, study: StudyCase) {
-    const ref = batchJson(batchArgs(study.query));
     const [download] = await Promise.all([
       page.waitForEvent('download'),
       page.getByRole('button', { name: 'Save CSV' }).click(),
     ]);
-    const csv = readFileSync((await download.path())!, 'utf8').trim().split('\n');
-    const head = csv[0].split(',');
-    const rows = csv.slice(1).map((l) => l.split(','));
-    assert.equal(rows.length, ref.points.length, 'sample sizes');
-    rows.forEach((row, i) => {
-      const point = ref.points[i];
-      const col = (name: string) => Number(row[head.indexOf(name)]);
-      assert.equal(col('n'), point.n);
-      assert.equal(col('all_count'), point.family_wise.effect_all.alpha.count, `n=${point.n} all effects`);
-      assert.equal(col('any_count'), point.family_wise.effect_any.alpha.count, `n=${point.n} any effect`);
-      assert.equal(col('all_bonf_count'), point.family_wise.effect_all.bonferroni.count);
-      assert.equal(col('any_bonf_count'), point.family_wise.effect_any.bonferroni.count);
-    });
+    // The window's Power Curve data: rhox-batch's CSV with the intervals.
+    const expected = execFileSync(BATCH, [...batchArgs(study.query), '--format', 'csv', '--details']);
+    assert.ok(readFileSync((await download.path())!).equals(expected), 'the CSV equals rhox-batch output');
     for (const fmt of ['PNG', 'SVG']) {
       const [d] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: `Save ${fmt}` }).click()]);
       const bytes = readFileSync((await d.path())!);
@@ -209,6 +198,24 @@ describe('bad input shows the message and runs nothing', () => {
         assert.equal(await page.evaluate(() => document.activeElement?.id), id);
       }
       assert.equal(await page.locator('#results').isHidden(), true, 'no results shown');
+      await page.context().close();
+    });
+  }
+  for (const [sweep, target, message, id] of [
+    ['n=1:300:1', '', 'A sweep takes at most 200 sample sizes; this one has 300.', 'txt_sweep'],
+    ['80:20:20', '', 'The sample-size range from 80 to 20 is empty.', 'txt_sweep'],
+    ['n=20:80:20', '1.5', 'You must enter a target power above 0 and at most 1 (e.g. 0.8)', 'txt_target'],
+    // A study field's message without a field to stand by: under the button.
+    ['n=20:80:20', '', 'You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)', 'btn_sweep'],
+  ]) {
+    test(`power curve: ${sweep} target ${target || 'none'} (${id})`, async () => {
+      const page = await open(`vars=3&rho=0.3&sims=100&seed=1${id === 'btn_sweep' ? '&alpha=1.5' : ''}`);
+      await page.getByLabel('Sample sizes:').fill(sweep);
+      await page.getByLabel('Target power:').fill(target);
+      await page.getByRole('button', { name: 'Run Power Curve' }).click();
+      await page.getByRole('alert').filter({ hasText: message }).waitFor();
+      assert.equal(await page.evaluate(() => document.activeElement?.id), id, 'focus on the field');
+      assert.equal(await page.locator('#power_chart').isHidden(), true, 'nothing ran');
       await page.context().close();
     });
   }
