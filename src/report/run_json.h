@@ -35,20 +35,20 @@ std::string JsonString(std::string_view s);
 // The keys every document starts with, "schema" to "sims", without braces,
 // from a validated state: `kind` is "run", "sweep" or "histogram".
 std::string JsonHeader(const SimulationState& s, const std::vector<int>& pairs, const JsonStudy& study,
-                   const char* kind);
+                       const char* kind);
 
 // The keys of one run at one sample size, "n" to "verdict_note", without
 // braces: `run` as the run left it, `exact` by tested-list position,
 // `procedures` when the run decided them (else "procedures" is null).
 std::string JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,
-                  const ProcedureTallies* procedures);
+                      const ProcedureTallies* procedures);
 
 // A single run, finished or stopped: header, "stopped", then the point's keys.
 std::string RunJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
-                const ProcedureTallies* procedures);
+                    const ProcedureTallies* procedures);
 
 // The histogram of the sample r of one tested pair over a run.
 std::string HistogramJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
-                      int pair_index, const RHistogram& histogram);
+                          int pair_index, const RHistogram& histogram);
 
 }  // namespace rhox

@@ -6,11 +6,11 @@
 #include "report/run_json.h"
 #include "report/sweep_report.h"
 #include "report/verdict_note.h"
-#include "stats/exact_power.h"
-#include "stats/proportion_interval.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "state/text.h"
+#include "stats/exact_power.h"
+#include "stats/proportion_interval.h"
 
 namespace rhox {
 
@@ -76,12 +76,15 @@ std::vector<FamilyDetails> DetailsOfFamilies(const SimulationState& s, const std
 // a finite number.
 std::string CsvNumber(double v) { return std::isfinite(v) ? JsonNumber(v) : NonFiniteText(v); }
 
-std::string Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : std::string("-"); }
+std::string Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : "-"; }
 
 std::string DetailText(const Detail& d) {
-    return Fill("%1  %2  [%3, %4]  %5%6%7", {Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.expected, 6), !d.expected ? std::string()
-             : d.approximation ? std::string(" independent-tests approximation")
-                               : std::string(" exact"), d.outside() ? std::string("  outside") : std::string()});
+    return Fill("%1  %2  [%3, %4]  %5%6%7",
+                {Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.expected, 6),
+                 !d.expected       ? std::string()
+                 : d.approximation ? " independent-tests approximation"
+                                   : " exact",
+                 d.outside() ? "  outside" : std::string()});
 }
 
 // `verdicts` counts the rows with an inside/outside verdict.
@@ -92,19 +95,16 @@ std::string DetailsSection(const SimulationState& s, const std::vector<int>& pai
     for (int k : pairs) {
         const PairDetails d = DetailsOfPair(s, k);
         verdicts += d.at_alpha.judged() + d.at_bonf.judged();
-        ts << Left << Width(14) << std::string(kPairs[k].label) << Width(0)
-           << "alpha       " << DetailText(d.at_alpha) << "\n";
-        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  " << DetailText(d.at_bonf)
+        ts << Left << Width(14) << std::string(kPairs[k].label) << Width(0) << "alpha       " << DetailText(d.at_alpha)
            << "\n";
+        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  " << DetailText(d.at_bonf) << "\n";
     }
     const auto fams = DetailsOfFamilies(s, pairs);
     const char* names[] = {"At least one", "Exactly one", "All"};
     for (int i = 0; i < 3; ++i) {
         verdicts += fams[i].at_alpha.judged() + fams[i].at_bonf.judged();
-        ts << Left << Width(14) << names[i] << Width(0) << "alpha       "
-           << DetailText(fams[i].at_alpha) << "\n";
-        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  "
-           << DetailText(fams[i].at_bonf) << "\n";
+        ts << Left << Width(14) << names[i] << Width(0) << "alpha       " << DetailText(fams[i].at_alpha) << "\n";
+        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  " << DetailText(fams[i].at_bonf) << "\n";
     }
     if (ExactForFamily(s, pairs).approximation)
         ts << "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
@@ -113,7 +113,8 @@ std::string DetailsSection(const SimulationState& s, const std::vector<int>& pai
 }
 
 std::string CsvDetail(const Detail& d) {
-    return Fill(",%1,%2,%3,%4,%5", {CsvNumber(d.est.se), CsvNumber(d.est.lo), CsvNumber(d.est.hi), d.expected ? CsvNumber(*d.expected) : std::string(), std::string(d.kind())});
+    return Fill(",%1,%2,%3,%4,%5", {CsvNumber(d.est.se), CsvNumber(d.est.lo), CsvNumber(d.est.hi),
+                                    d.expected ? CsvNumber(*d.expected) : std::string(), std::string(d.kind())});
 }
 
 // The figures of one procedure, with their intervals and exact values.
@@ -144,7 +145,7 @@ std::vector<ProcedureFigures> Figures(const SimulationState& s, const std::vecto
 std::string Key(const ProcedureFigures& f) { return std::string(ProcedureKey(f.procedure)); }
 
 std::string ProceduresText(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                       const RunReportOptions& o, int& verdicts) {
+                           const RunReportOptions& o, int& verdicts) {
     TextStream ts;
     const auto figs = Figures(s, pairs, t);
     ts << "\nMultiple-testing procedures at alpha = " << GeneralText(s.alpha) << " (" << t.num_tests
@@ -152,15 +153,15 @@ std::string ProceduresText(const SimulationState& s, const std::vector<int>& pai
     ts << "FWER: samples with a true null rejected; FDR: mean false discovery proportion V / max(R, 1);\n"
           "All effects: samples with every non-null pair rejected; Power: mean share of non-null pairs rejected\n";
     ts << Left << Width(12) << "Procedure" << Right << Width(9) << "Any"
-       << "One" << "All" << Width(11) << "False any" << Width(9) << "FWER"
+       << "One"
+       << "All" << Width(11) << "False any" << Width(9) << "FWER"
        << "FDR" << Width(12) << "All effects" << Width(9) << "Power" << Width(0) << "\n";
     for (const ProcedureFigures& f : figs) {
         const ProcedureCounts& c = *f.counts;
-        ts << Left << Width(12) << Key(f) << Right << Width(9) << c.fw_any << c.fw_one
-           << c.fw_all << Width(11) << c.false_any << Width(9) << Fixed(f.false_any.p, 4)
-           << Fixed(f.fdr.mean, 4) << Width(12)
-           << (f.has_effects ? IntText(c.all_effects) : std::string("-")) << Width(9)
-           << (f.power ? Fixed(f.power->mean, 4) : std::string("-")) << Width(0) << "\n";
+        ts << Left << Width(12) << Key(f) << Right << Width(9) << c.fw_any << c.fw_one << c.fw_all << Width(11)
+           << c.false_any << Width(9) << Fixed(f.false_any.p, 4) << Fixed(f.fdr.mean, 4) << Width(12)
+           << (f.has_effects ? IntText(c.all_effects) : "-") << Width(9) << (f.power ? Fixed(f.power->mean, 4) : "-")
+           << Width(0) << "\n";
     }
     ts << "\nRejections per pair\n" << Left << Width(6) << "Pair" << Right << Width(12);
     for (const ProcedureFigures& f : figs) ts << Key(f);
@@ -177,15 +178,16 @@ std::string ProceduresText(const SimulationState& s, const std::vector<int>& pai
             const bool outside = exact && !(lo <= *exact && *exact <= hi);
             verdicts += exact.has_value();
             ts << Left << Width(12) << name << Width(13) << what << Width(0)
-               << Fill("%1  %2  [%3, %4]  %5%6", {Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6), outside ? std::string("  outside") : std::string()})
+               << Fill("%1  %2  [%3, %4]  %5%6", {Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6),
+                                                  outside ? "  outside" : std::string()})
                << "\n";
         };
         for (const ProcedureFigures& f : figs) {
             line(Key(f), "FWER", f.false_any.p, f.false_any.se, f.false_any.lo, f.false_any.hi, f.exact.fwer);
             line(std::string(), "FDR", f.fdr.mean, f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr);
             if (f.has_effects) {
-                line(std::string(), "All effects", f.all_effects.p, f.all_effects.se, f.all_effects.lo, f.all_effects.hi,
-                     f.exact.all_effects);
+                line(std::string(), "All effects", f.all_effects.p, f.all_effects.se, f.all_effects.lo,
+                     f.all_effects.hi, f.exact.all_effects);
                 line(std::string(), "Power", f.power->mean, f.power->se, f.power->lo, f.power->hi, f.exact.power);
             }
         }
@@ -197,12 +199,12 @@ std::string ProceduresText(const SimulationState& s, const std::vector<int>& pai
 }
 
 std::string ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                      const RunReportOptions& o) {
+                          const RunReportOptions& o) {
     TextStream ts;
-    const std::string tail = o.details ? std::string(",,,,,") : std::string();
+    const std::string tail = o.details ? ",,,,," : std::string();
     // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,expected,expected_kind,,,,,]
-    auto row = [&](const std::string& kind, const std::string& name, const std::string& count, const std::string& value, double se,
-                   double lo, double hi, const std::optional<double>& exact, bool known) {
+    auto row = [&](const std::string& kind, const std::string& name, const std::string& count, const std::string& value,
+                   double se, double lo, double hi, const std::optional<double>& exact, bool known) {
         ts << kind << "," << name << "," << count << ",," << value << ",,,";
         if (o.details) {
             if (known)
@@ -216,41 +218,41 @@ std::string ProceduresCsv(const SimulationState& s, const std::vector<int>& pair
     };
     auto count_row = [&](const std::string& name, long long count, const std::optional<double>& exact) {
         const ProportionEstimate e = EstimateProportion(count, t.sims);
-        row(std::string("procedure"), name, IntText(count), CsvNumber(e.p), e.se, e.lo, e.hi, exact, true);
+        row("procedure", name, IntText(count), CsvNumber(e.p), e.se, e.lo, e.hi, exact, true);
     };
     for (const ProcedureFigures& f : Figures(s, pairs, t)) {
         const std::string k = Key(f) + ':';
         const ProcedureCounts& c = *f.counts;
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
             const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
-            row(std::string("procedure_pair"), k + std::string(kPairs[pairs[pos]].label),
-                IntText(c.rejects[pos]), CsvNumber(e.p), e.se, e.lo, e.hi, std::nullopt, true);
+            row("procedure_pair", k + std::string(kPairs[pairs[pos]].label), IntText(c.rejects[pos]), CsvNumber(e.p),
+                e.se, e.lo, e.hi, std::nullopt, true);
         }
-        count_row(k + std::string("any"), c.fw_any, std::nullopt);
-        count_row(k + std::string("one"), c.fw_one, std::nullopt);
-        count_row(k + std::string("all"), c.fw_all, std::nullopt);
-        count_row(k + std::string("false_any"), c.false_any, f.exact.fwer);
-        row(std::string("procedure"), k + std::string("fdr"), std::string(), CsvNumber(f.fdr.mean), f.fdr.se,
-            f.fdr.lo, f.fdr.hi, f.exact.fdr, true);
-        if (f.has_effects) count_row(k + std::string("all_effects"), c.all_effects, f.exact.all_effects);
-        else row(std::string("procedure"), k + std::string("all_effects"), IntText(c.all_effects), std::string(), 0, 0, 0, std::nullopt, false);
-        if (f.power)
-            row(std::string("procedure"), k + std::string("power"), std::string(), CsvNumber(f.power->mean),
-                f.power->se, f.power->lo, f.power->hi, f.exact.power, true);
+        count_row(k + "any", c.fw_any, std::nullopt);
+        count_row(k + "one", c.fw_one, std::nullopt);
+        count_row(k + "all", c.fw_all, std::nullopt);
+        count_row(k + "false_any", c.false_any, f.exact.fwer);
+        row("procedure", k + "fdr", std::string(), CsvNumber(f.fdr.mean), f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr,
+            true);
+        if (f.has_effects)
+            count_row(k + "all_effects", c.all_effects, f.exact.all_effects);
         else
-            row(std::string("procedure"), k + std::string("power"), std::string(), std::string(), 0, 0, 0, std::nullopt,
-                false);
+            row("procedure", k + "all_effects", IntText(c.all_effects), std::string(), 0, 0, 0, std::nullopt, false);
+        if (f.power)
+            row("procedure", k + "power", std::string(), CsvNumber(f.power->mean), f.power->se, f.power->lo,
+                f.power->hi, f.exact.power, true);
+        else
+            row("procedure", k + "power", std::string(), std::string(), 0, 0, 0, std::nullopt, false);
     }
     return ts.str();
 }
-
 
 std::string SingleSampleText(const SimulationState& s, int k) {
     return Fill("r=%1,p=%2", {Fixed(s.sample_r[k], 2), Fixed(s.sample_p[k], 3)});
 }
 
 std::string Text(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
-             const ProcedureTallies* procedures) {
+                 const ProcedureTallies* procedures) {
     TextStream ts;
     ts << "RHOX: " << s.num_vars << " variables, sample size " << s.sample_size << ", ";
     if (s.sims_done < s.num_sims)  // stopped
@@ -263,25 +265,26 @@ std::string Text(const SimulationState& s, const std::vector<int>& pairs, const 
         ts << "Single Sample Analysis (H0:Rho=0)\n";
         for (int k : pairs) {
             const bool sig = s.rejects[k] > 0;
-            ts << Width(6) << Left << kPairs[k].label << Width(0) << SingleSampleText(s, k)
-               << (sig ? "  *" : "") << "\n";
+            ts << Width(6) << Left << kPairs[k].label << Width(0) << SingleSampleText(s, k) << (sig ? "  *" : "")
+               << "\n";
         }
         ts << "(* significant at alpha)\n";
     } else {
         ts << "Number of Rejections (H0:Rho=0)\n";
         ts << Left << Width(6) << "Pair" << Right << Width(12) << "Unadjusted"
-           << "Proportion" << "Bonferroni" << "Proportion" << Width(0) << "\n";
+           << "Proportion"
+           << "Bonferroni"
+           << "Proportion" << Width(0) << "\n";
         for (int k : pairs) {
             ts << Left << Width(6) << kPairs[k].label << Right << Width(12) << s.rejects[k]
-               << Fixed(s.reject_prop[k], 4) << s.bonf_rejects[k] << Fixed(s.bonf_reject_prop[k], 4)
-               << Width(0) << "\n";
+               << Fixed(s.reject_prop[k], 4) << s.bonf_rejects[k] << Fixed(s.bonf_reject_prop[k], 4) << Width(0)
+               << "\n";
         }
     }
     ts << "\nNumber of Samples in which                  Unadjusted  Proportion  Bonferroni  Proportion\n";
     for (const Family& f : Families(s)) {
-        ts << Left << Width(40) << f.text << Right << Width(12) << f.count
-           << Fixed(Prop(f.count, s.sims_done), 4) << f.bonf << Fixed(Prop(f.bonf, s.sims_done), 4)
-           << Width(0) << "\n";
+        ts << Left << Width(40) << f.text << Right << Width(12) << f.count << Fixed(Prop(f.count, s.sims_done), 4)
+           << f.bonf << Fixed(Prop(f.bonf, s.sims_done), 4) << Width(0) << "\n";
     }
     ts << "(out of " << s.sims_done << ")\n";
     if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha) << ")\n";
@@ -294,12 +297,13 @@ std::string Text(const SimulationState& s, const std::vector<int>& pairs, const 
 }
 
 std::string Csv(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
-            const ProcedureTallies* procedures) {
+                const ProcedureTallies* procedures) {
     TextStream ts;
-    const std::string noDetails = o.details ? std::string(",,,,,,,,,,") : std::string();
+    const std::string noDetails = o.details ? ",,,,,,,,,," : std::string();
     ts << "kind,name,count,bonf_count,proportion,bonf_proportion,r,p";
-    if (o.details) ts << ",se,ci95_lo,ci95_hi,expected,expected_kind,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_expected,"
-                          "bonf_expected_kind";
+    if (o.details)
+        ts << ",se,ci95_lo,ci95_hi,expected,expected_kind,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_expected,"
+              "bonf_expected_kind";
     ts << "\n";
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
@@ -308,8 +312,8 @@ std::string Csv(const SimulationState& s, const std::vector<int>& pairs, const R
     ts << "run,alpha,,," << CsvNumber(s.alpha) << "," << CsvNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","
-           << CsvNumber(s.reject_prop[k]) << "," << CsvNumber(s.bonf_reject_prop[k]) << ","
-           << CsvNumber(s.sample_r[k]) << "," << CsvNumber(s.sample_p[k]);
+           << CsvNumber(s.reject_prop[k]) << "," << CsvNumber(s.bonf_reject_prop[k]) << "," << CsvNumber(s.sample_r[k])
+           << "," << CsvNumber(s.sample_p[k]);
         if (o.details) {
             const PairDetails d = DetailsOfPair(s, k);
             ts << CsvDetail(d.at_alpha) << CsvDetail(d.at_bonf);
@@ -332,7 +336,7 @@ std::string Csv(const SimulationState& s, const std::vector<int>& pairs, const R
 }  // namespace
 
 std::string FormatReport(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
-                     const ProcedureTallies* procedures) {
+                         const ProcedureTallies* procedures) {
     switch (o.format) {
         case ReportFormat::Text: return Text(s, pairs, o, procedures);
         case ReportFormat::Csv: return Csv(s, pairs, o, procedures);

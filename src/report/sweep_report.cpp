@@ -21,7 +21,7 @@ std::string Num(double v) { return RoundTripText(v); }
 // one pair) out of the point's simulations, and for a pair the exact
 // probability.
 struct Figure {
-    std::string key;                     // "pair12", "bonf_any", ...
+    std::string key;                 // "pair12", "bonf_any", ...
     std::optional<long long> count;  // none: the figure does not apply (no effects)
     std::optional<double> exact;
 };
@@ -40,18 +40,19 @@ std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs,
     for (size_t i = 0; i < pairs.size(); ++i) {
         const int k = pairs[i];
         const PairExact ex = exact ? (*exact)[i] : PairExact{};
-        const std::string key = std::string("pair") + std::string(kPairs[k].digits);
-        rows.push_back({std::string("Pair ") + std::string(kPairs[k].label), key,
+        const std::string key = std::string("pair") + kPairs[k].digits;
+        rows.push_back({std::string("Pair ") + kPairs[k].label,
+                        key,
                         {key, s.rejects[k], ex.at_alpha},
-                        {std::string("bonf_") + key, s.bonf_rejects[k], ex.at_bonf}});
+                        {"bonf_" + key, s.bonf_rejects[k], ex.at_bonf}});
     }
     const bool effects = s.num_effects > 0;
     auto family = [&](const char* label, const char* key, long long a, long long b, bool applies) {
         const std::string k = std::string(key);
-        rows.push_back({std::string(label), k,
+        rows.push_back({std::string(label),
+                        k,
                         {k, applies ? std::optional<long long>(a) : std::nullopt, std::nullopt},
-                        {std::string("bonf_") + k, applies ? std::optional<long long>(b) : std::nullopt,
-                         std::nullopt}});
+                        {"bonf_" + k, applies ? std::optional<long long>(b) : std::nullopt, std::nullopt}});
     };
     family("At least one significant", "any", s.fw_any, s.bonf_fw_any, true);
     family("Exactly one significant", "one", s.fw_one, s.bonf_fw_one, true);
@@ -84,23 +85,21 @@ std::vector<ProcedureRow> ProcedureRowsOf(const ProcedureTallies& t, const std::
         r.name = std::string(ProcedureName(p));
         const std::string k = r.key + '_';
         for (size_t pos = 0; pos < pairs.size(); ++pos)
-            r.figures.push_back({k + std::string("pair") + std::string(kPairs[pairs[pos]].digits),
-                                 c.rejects[pos], std::nullopt});
+            r.figures.push_back({k + "pair" + std::string(kPairs[pairs[pos]].digits), c.rejects[pos], std::nullopt});
         r.pair_figures = static_cast<int>(pairs.size());
         auto opt = [&](long long v, bool applies) { return applies ? std::optional<long long>(v) : std::nullopt; };
-        r.figures.push_back({k + std::string("any"), c.fw_any, std::nullopt});
-        r.figures.push_back({k + std::string("one"), c.fw_one, std::nullopt});
-        r.figures.push_back({k + std::string("all"), c.fw_all, std::nullopt});
-        r.figures.push_back({k + std::string("effect_any"), opt(EffectAnyCount(c), effects), std::nullopt});
-        r.figures.push_back({k + std::string("effect_all"), opt(c.all_effects, effects), std::nullopt});
-        r.figures.push_back({k + std::string("false_any"), opt(c.false_any, t.num_null > 0), std::nullopt});
+        r.figures.push_back({k + "any", c.fw_any, std::nullopt});
+        r.figures.push_back({k + "one", c.fw_one, std::nullopt});
+        r.figures.push_back({k + "all", c.fw_all, std::nullopt});
+        r.figures.push_back({k + "effect_any", opt(EffectAnyCount(c), effects), std::nullopt});
+        r.figures.push_back({k + "effect_all", opt(c.all_effects, effects), std::nullopt});
+        r.figures.push_back({k + "false_any", opt(c.false_any, t.num_null > 0), std::nullopt});
         r.fdr = t.fdr(p);
         r.power = t.power(p);
         rows.push_back(std::move(r));
     }
     return rows;
 }
-
 
 std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
     std::vector<const SweepPoint*> out;
@@ -109,22 +108,19 @@ std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
     return out;
 }
 
-std::string LevelKey(PowerCurve c) { return CurveAtBonferroni(c) ? std::string("bonferroni") : std::string("alpha"); }
+std::string LevelKey(PowerCurve c) { return CurveAtBonferroni(c) ? "bonferroni" : "alpha"; }
 
 std::string FigureKey(PowerCurve c) {
-    return c == PowerCurve::AllEffects || c == PowerCurve::AllEffectsBonf ? std::string("effect_all")
-                                                                         : std::string("effect_any");
+    return c == PowerCurve::AllEffects || c == PowerCurve::AllEffectsBonf ? "effect_all" : "effect_any";
 }
 
 std::string SizesText(const std::vector<SweepPoint>& points) {
     StringList t;
     for (const SweepPoint& p : points) t << IntText(p.n);
-    return t.join(std::string(", "));
+    return t.join(", ");
 }
 
-std::string Interval(const ProportionEstimate& e) {
-    return Fill("[%1, %2]", {Fixed(e.lo, 4), Fixed(e.hi, 4)});
-}
+std::string Interval(const ProportionEstimate& e) { return Fill("[%1, %2]", {Fixed(e.lo, 4), Fixed(e.hi, 4)}); }
 
 // --- Text -------------------------------------------------------------------
 
@@ -135,7 +131,8 @@ void TextLevel(TextStream& ts, const Figure& f, int sims, bool details) {
         ts << *f.count << Fixed(e.p, 4);
         if (details) ts << Width(18) << Interval(e) << Width(12);
     } else {
-        ts << "-" << "-";
+        ts << "-"
+           << "-";
         if (details) ts << Width(18) << "-" << Width(12);
     }
     ts << (f.exact ? Fixed(*f.exact, 6) : std::string());
@@ -145,9 +142,12 @@ void TextLevel(TextStream& ts, const Figure& f, int sims, bool details) {
 void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pairs, bool details) {
     const SimulationState& s = *p.run;
     ts << "\nn = " << s.sample_size << "\n";
-    ts << Left << Width(26) << "" << Right << Width(12) << "Unadjusted" << "Proportion";
+    ts << Left << Width(26) << "" << Right << Width(12) << "Unadjusted"
+       << "Proportion";
     if (details) ts << Width(18) << "95% interval" << Width(12);
-    ts << "Exact" << "Bonferroni" << "Proportion";
+    ts << "Exact"
+       << "Bonferroni"
+       << "Proportion";
     if (details) ts << Width(18) << "95% interval" << Width(12);
     ts << "Exact" << Width(0) << "\n";
     for (const Row& r : RowsOf(s, pairs, &p.exact)) {
@@ -159,16 +159,21 @@ void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pair
     ts << "(out of " << s.sims_done << ")\n";
     if (p.procedures) {
         ts << "Multiple-testing procedures (proportion of samples; FDR and power: means over samples)\n";
-        ts << Left << Width(22) << "Procedure" << Right << Width(12) << "Any" << "One"
-           << "All" << "Effect any" << "All effects" << "False any" << "FDR" << "Power" << Width(0) << "\n";
+        ts << Left << Width(22) << "Procedure" << Right << Width(12) << "Any"
+           << "One"
+           << "All"
+           << "Effect any"
+           << "All effects"
+           << "False any"
+           << "FDR"
+           << "Power" << Width(0) << "\n";
         for (const ProcedureRow& r : ProcedureRowsOf(*p.procedures, pairs)) {
             ts << Left << Width(22) << r.name << Right << Width(12);
             for (size_t i = r.pair_figures; i < r.figures.size(); ++i) {
                 const Figure& f = r.figures[i];
-                ts << (f.count ? Fixed(static_cast<double>(*f.count) / s.sims_done, 4) : std::string("-"));
+                ts << (f.count ? Fixed(static_cast<double>(*f.count) / s.sims_done, 4) : "-");
             }
-            ts << Fixed(r.fdr.mean, 4) << (r.power ? Fixed(r.power->mean, 4) : std::string("-"))
-               << Width(0) << "\n";
+            ts << Fixed(r.fdr.mean, 4) << (r.power ? Fixed(r.power->mean, 4) : "-") << Width(0) << "\n";
         }
     }
 }
@@ -193,17 +198,13 @@ void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
                 if (f.missing >= 0) ts << ": n = " << points[f.missing].n << " did not complete";
                 ts << "\n";
                 break;
-            case TargetStatus::NoEffects:
-                ts << "no effect to find (every tested correlation is 0)\n";
-                break;
+            case TargetStatus::NoEffects: ts << "no effect to find (every tested correlation is 0)\n"; break;
         }
     }
     const int first = points.front().n, last = points.back().n;
     ts << "Exact power of one test, over every n from " << first << " to " << last << "\n";
     for (const ExactTarget& t : FindExactTargets(sweep.base(), sweep.pairs(), first, last, target)) {
-        ts << Left << Width(40)
-           << Fill("rho = %1, %2", {Fixed(t.rho, 2), t.bonferroni ? std::string("Bonferroni")
-                                                                               : std::string("alpha")})
+        ts << Left << Width(40) << Fill("rho = %1, %2", {Fixed(t.rho, 2), t.bonferroni ? "Bonferroni" : "alpha"})
            << Width(0);
         switch (t.status) {
             case TargetStatus::AtOrBelow: ts << "at or below n = " << t.n; break;
@@ -220,9 +221,9 @@ void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
 // proportion, with --details its interval, and for a pair at alpha or at
 // Bonferroni the exact value.
 void CsvHeaderFigure(StringList& h, const std::string& key, bool is_pair, bool details, bool exact) {
-    h << key + (is_pair ? std::string("_rejects") : std::string()) << key + std::string("_proportion");
-    if (details) h << key + std::string("_ci95_lo") << key + std::string("_ci95_hi");
-    if (exact) h << key + std::string("_exact");
+    h << key + (is_pair ? "_rejects" : std::string()) << key + "_proportion";
+    if (details) h << key + "_ci95_lo" << key + "_ci95_hi";
+    if (exact) h << key + "_exact";
 }
 
 void CsvFigure(StringList& v, const Figure& f, int sims, bool details, bool exact) {
@@ -239,7 +240,7 @@ void CsvFigure(StringList& v, const Figure& f, int sims, bool details, bool exac
 
 void CsvHeaderMean(StringList& h, const std::string& key, bool details) {
     h << key;
-    if (details) h << key + std::string("_ci95_lo") << key + std::string("_ci95_hi");
+    if (details) h << key + "_ci95_lo" << key + "_ci95_hi";
 }
 
 void CsvMean(StringList& v, const std::optional<MeanEstimate>& m, bool details) {
@@ -249,9 +250,7 @@ void CsvMean(StringList& v, const std::optional<MeanEstimate>& m, bool details) 
 
 // --- JSON -------------------------------------------------------------------
 
-std::string JsonInterval(const ProportionEstimate& e) {
-    return Fill("[%1, %2]", {JsonNumber(e.lo), JsonNumber(e.hi)});
-}
+std::string JsonInterval(const ProportionEstimate& e) { return Fill("[%1, %2]", {JsonNumber(e.lo), JsonNumber(e.hi)}); }
 
 }  // namespace
 
@@ -260,47 +259,45 @@ std::string AdjustedAlphaText(double alpha, int num_tests) {
     return Fill("(%1 / %2) = %3", {a, IntText(num_tests), LevelText(BonferroniAlpha(alpha, num_tests))});
 }
 
-std::string CurveKey(PowerCurve c) {
-    return (CurveAtBonferroni(c) ? std::string("bonf_") : std::string()) + FigureKey(c);
-}
+std::string CurveKey(PowerCurve c) { return (CurveAtBonferroni(c) ? "bonf_" : std::string()) + FigureKey(c); }
 
 std::string CurveText(PowerCurve c) {
     switch (c) {
-        case PowerCurve::AllEffects: return std::string("All effects found, alpha");
-        case PowerCurve::AllEffectsBonf: return std::string("All effects found, Bonferroni");
-        case PowerCurve::AnyEffect: return std::string("At least one effect found, alpha");
-        case PowerCurve::AnyEffectBonf: return std::string("At least one effect found, Bonferroni");
+        case PowerCurve::AllEffects: return "All effects found, alpha";
+        case PowerCurve::AllEffectsBonf: return "All effects found, Bonferroni";
+        case PowerCurve::AnyEffect: return "At least one effect found, alpha";
+        case PowerCurve::AnyEffectBonf: return "At least one effect found, Bonferroni";
     }
     return {};
 }
 
 std::string VerdictKey(Verdict v) {
     switch (v) {
-        case Verdict::Above: return std::string("above");
-        case Verdict::Reached: return std::string("reached");
-        case Verdict::Short: return std::string("short");
-        case Verdict::Below: return std::string("below");
+        case Verdict::Above: return "above";
+        case Verdict::Reached: return "reached";
+        case Verdict::Short: return "short";
+        case Verdict::Below: return "below";
     }
     return {};
 }
 
 std::string TargetStatusKey(TargetStatus s) {
     switch (s) {
-        case TargetStatus::Reached: return std::string("reached");
-        case TargetStatus::AtOrBelow: return std::string("at_or_below");
-        case TargetStatus::NotReached: return std::string("not_reached");
-        case TargetStatus::NotDetermined: return std::string("not_determined");
-        case TargetStatus::NoEffects: return std::string("no_effects");
+        case TargetStatus::Reached: return "reached";
+        case TargetStatus::AtOrBelow: return "at_or_below";
+        case TargetStatus::NotReached: return "not_reached";
+        case TargetStatus::NotDetermined: return "not_determined";
+        case TargetStatus::NoEffects: return "no_effects";
     }
     return {};
 }
 
 std::string VerdictText(Verdict v) {
     switch (v) {
-        case Verdict::Above: return std::string("the whole 95% interval lies above the target");
-        case Verdict::Reached: return std::string("reached, but the 95% interval reaches below the target");
-        case Verdict::Short: return std::string("short of it, but the 95% interval reaches the target");
-        case Verdict::Below: return std::string("the whole 95% interval lies below the target");
+        case Verdict::Above: return "the whole 95% interval lies above the target";
+        case Verdict::Reached: return "reached, but the 95% interval reaches below the target";
+        case Verdict::Short: return "short of it, but the 95% interval reaches the target";
+        case Verdict::Below: return "the whole 95% interval lies below the target";
     }
     return {};
 }
@@ -311,14 +308,14 @@ std::string SweepText(const Sweep& sweep, const SweepReportOptions& o) {
     const auto& pairs = sweep.pairs();
     TextStream ts;
     ts << "RHOX sweep: " << b.num_vars << " variables, " << b.num_tests << (b.num_tests == 1 ? " test" : " tests")
-       << ", " << b.num_sims << (b.num_sims == 1 ? " simulation" : " simulations") << " at each of "
-       << points.size() << (points.size() == 1 ? " sample size" : " sample sizes") << ", "
-       << TailText(TailOf(b)) << ", seed " << b.seed << (o.random_seed ? " (random)" : "") << "\n";
+       << ", " << b.num_sims << (b.num_sims == 1 ? " simulation" : " simulations") << " at each of " << points.size()
+       << (points.size() == 1 ? " sample size" : " sample sizes") << ", " << TailText(TailOf(b)) << ", seed " << b.seed
+       << (o.random_seed ? " (random)" : "") << "\n";
     ts << "Sample sizes: " << SizesText(points) << "\n";
     ts << "Adjusted Alpha: " << AdjustedAlphaText(b.alpha, b.num_tests) << " (Bonferroni adjustment)\n";
     StringList rhos;
-    for (int k : pairs) rhos << std::string(kPairs[k].label) + std::string(" = ") + Fixed(b.pop_r[k], 2);
-    ts << "Population correlations of the tested pairs: " << rhos.join(std::string(", ")) << "\n";
+    for (int k : pairs) rhos << std::string(kPairs[k].label) + " = " + Fixed(b.pop_r[k], 2);
+    ts << "Population correlations of the tested pairs: " << rhos.join(", ") << "\n";
 
     const auto done = Completed(sweep);
     for (const SweepPoint* p : done) TextPoint(ts, *p, pairs, o.details);
@@ -327,14 +324,15 @@ std::string SweepText(const Sweep& sweep, const SweepReportOptions& o) {
         ts << "\nPower by sample size (proportion of samples)\n";
         ts << Right << Width(6) << "" << Width(24) << "All effects found"
            << "At least one effect" << Width(0) << "\n";
-        ts << Width(6) << "n" << Width(12) << "alpha" << "Bonferroni" << "alpha" << "Bonferroni"
-           << Width(0) << "\n";
+        ts << Width(6) << "n" << Width(12) << "alpha"
+           << "Bonferroni"
+           << "alpha"
+           << "Bonferroni" << Width(0) << "\n";
         for (const SweepPoint* p : done) {
             const SimulationState& s = *p->run;
             ts << Width(6) << p->n << Width(12);
             for (PowerCurve c : kPowerCurves)
-                ts << (s.num_effects > 0 ? Fixed(static_cast<double>(CurveCount(s, c)) / s.sims_done, 4)
-                                         : std::string("-"));
+                ts << (s.num_effects > 0 ? Fixed(static_cast<double>(CurveCount(s, c)) / s.sims_done, 4) : "-");
             ts << Width(0) << "\n";
         }
     }
@@ -350,7 +348,7 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     const auto& pairs = sweep.pairs();
     TextStream ts;
     // The header from the rows every point has.
-    StringList h{std::string("n"), std::string("sims_done"), std::string("alternative")};
+    StringList h{"n", "sims_done", "alternative"};
     const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
@@ -363,8 +361,8 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
         for (const ProcedureRow& r : ProcedureRowsOf(empty, pairs)) {
             for (size_t i = 0; i < r.figures.size(); ++i)
                 CsvHeaderFigure(h, r.figures[i].key, static_cast<int>(i) < r.pair_figures, o.details, false);
-            CsvHeaderMean(h, r.key + std::string("_fdr"), o.details);
-            CsvHeaderMean(h, r.key + std::string("_power"), o.details);
+            CsvHeaderMean(h, r.key + "_fdr", o.details);
+            CsvHeaderMean(h, r.key + "_power", o.details);
         }
     }
     // The target: each row's verdict, then the sweep's finding on every row
@@ -376,16 +374,16 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     if (o.target) {
         for (PowerCurve c : kPowerCurves) {
             const std::string k = CurveKey(c);
-            h << k + std::string("_target");
+            h << k + "_target";
         }
         for (PowerCurve c : kPowerCurves) {
             const std::string k = CurveKey(c);
-            h << k + std::string("_target_n") << k + std::string("_target_status");
+            h << k + "_target_n" << k + "_target_status";
         }
         for (int k : pairs)
             for (const char* level : {"", "bonf_"}) {
-                const std::string key = std::string(level) + std::string("pair") + std::string(kPairs[k].digits);
-                h << key + std::string("_exact_target_n") << key + std::string("_exact_target_status");
+                const std::string key = std::string(level) + "pair" + std::string(kPairs[k].digits);
+                h << key + "_exact_target_n" << key + "_exact_target_status";
             }
         const auto& points = sweep.points();
         findings = FindTarget(points, *o.target);
@@ -436,13 +434,13 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     const auto& pairs = sweep.pairs();
     const auto done = Completed(sweep);
     TextStream ts;
-    ts << "{" << JsonHeader(b, pairs, JsonStudy{o.scope, o.random_seed}, "sweep") << ", \"stopped\": "
-       << (done.size() < points.size() ? "true" : "false") << ", \"sizes\": [";
+    ts << "{" << JsonHeader(b, pairs, JsonStudy{o.scope, o.random_seed}, "sweep")
+       << ", \"stopped\": " << (done.size() < points.size() ? "true" : "false") << ", \"sizes\": [";
     for (size_t i = 0; i < points.size(); ++i) ts << (i ? ", " : "") << points[i].n;
     ts << "], \"points_done\": " << done.size() << ", \"points\": [";
     for (size_t pi = 0; pi < done.size(); ++pi)
-        ts << (pi ? ", " : "") << "{"
-           << JsonPoint(*done[pi]->run, pairs, done[pi]->exact, done[pi]->procedures.get()) << "}";
+        ts << (pi ? ", " : "") << "{" << JsonPoint(*done[pi]->run, pairs, done[pi]->exact, done[pi]->procedures.get())
+           << "}";
     ts << "], \"target\": ";
     if (!o.target) {
         ts << "null}\n";
@@ -452,15 +450,14 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     bool first = true;
     for (const TargetFinding& f : FindTarget(points, *o.target)) {
         const bool rated = f.point >= 0 || f.best >= 0;
-        ts << (first ? "" : ", ") << "{\"figure\": \"" << FigureKey(f.curve) << "\", \"level\": \""
-           << LevelKey(f.curve) << "\", \"status\": \"" << TargetStatusKey(f.status) << "\", \"n\": "
-           << (f.point >= 0 ? IntText(points[f.point].n) : std::string("null"))
-           << ", \"proportion\": " << (rated ? JsonNumber(f.rate.p) : std::string("null"))
-           << ", \"ci95\": " << (rated ? JsonInterval(f.rate) : std::string("null"))
-           << ", \"verdict\": " << (rated ? Fill("\"%1\"", {VerdictKey(f.verdict)}) : std::string("null"))
-           << ", \"highest_at\": " << (f.best >= 0 ? IntText(points[f.best].n) : std::string("null"))
-           << ", \"first_missing\": " << (f.missing >= 0 ? IntText(points[f.missing].n) : std::string("null"))
-           << "}";
+        ts << (first ? "" : ", ") << "{\"figure\": \"" << FigureKey(f.curve) << "\", \"level\": \"" << LevelKey(f.curve)
+           << "\", \"status\": \"" << TargetStatusKey(f.status)
+           << "\", \"n\": " << (f.point >= 0 ? IntText(points[f.point].n) : "null")
+           << ", \"proportion\": " << (rated ? JsonNumber(f.rate.p) : "null")
+           << ", \"ci95\": " << (rated ? JsonInterval(f.rate) : "null")
+           << ", \"verdict\": " << (rated ? Fill("\"%1\"", {VerdictKey(f.verdict)}) : "null")
+           << ", \"highest_at\": " << (f.best >= 0 ? IntText(points[f.best].n) : "null")
+           << ", \"first_missing\": " << (f.missing >= 0 ? IntText(points[f.missing].n) : "null") << "}";
         first = false;
     }
     ts << "], \"exact\": [";
@@ -468,7 +465,7 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     for (const ExactTarget& t : FindExactTargets(b, pairs, points.front().n, points.back().n, *o.target)) {
         ts << (first ? "" : ", ") << "{\"rho\": " << JsonNumber(t.rho) << ", \"level\": \""
            << (t.bonferroni ? "bonferroni" : "alpha") << "\", \"status\": \"" << TargetStatusKey(t.status)
-           << "\", \"n\": " << (t.status == TargetStatus::NotReached ? std::string("null") : IntText(t.n))
+           << "\", \"n\": " << (t.status == TargetStatus::NotReached ? "null" : IntText(t.n))
            << ", \"power\": " << JsonNumber(t.power) << "}";
         first = false;
     }

@@ -4,18 +4,18 @@
 // a decimal point whatever the locale.
 #pragma once
 
-#include <string>
 #include <optional>
+#include <string>
 
 #include "run/sweep.h"
 
 namespace rhox {
 
 struct SweepReportOptions {
-    bool details = false;           // 95 % Wilson interval of every proportion
-    std::optional<double> target;   // target power
-    bool random_seed = false;       // the seed was drawn, not given
-    Scope scope = Scope::One;       // the correlation scope (for the JSON header)
+    bool details = false;          // 95 % Wilson interval of every proportion
+    std::optional<double> target;  // target power
+    bool random_seed = false;      // the seed was drawn, not given
+    Scope scope = Scope::One;      // the correlation scope (for the JSON header)
 };
 
 std::string SweepText(const Sweep& sweep, const SweepReportOptions& o);
@@ -28,10 +28,10 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o);
 std::string AdjustedAlphaText(double alpha, int num_tests);
 
 // Names of a curve and of a verdict as the reports write them.
-std::string CurveKey(PowerCurve curve);      // "effect_all", "bonf_effect_all", ...
-std::string CurveText(PowerCurve curve);     // "All effects found, alpha", ...
-std::string VerdictKey(Verdict v);           // "above", "reached", "short", "below"
-std::string VerdictText(Verdict v);          // "interval above the target", ...
-std::string TargetStatusKey(TargetStatus s); // "reached", "at_or_below", "not_reached", ...
+std::string CurveKey(PowerCurve curve);       // "effect_all", "bonf_effect_all", ...
+std::string CurveText(PowerCurve curve);      // "All effects found, alpha", ...
+std::string VerdictKey(Verdict v);            // "above", "reached", "short", "below"
+std::string VerdictText(Verdict v);           // "interval above the target", ...
+std::string TargetStatusKey(TargetStatus s);  // "reached", "at_or_below", "not_reached", ...
 
 }  // namespace rhox

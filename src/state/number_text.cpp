@@ -59,12 +59,18 @@ std::string Localized(const std::string& plain, const NumberFormat& f) {
     const Digits digits(f);
     std::string out;
     for (const char c : plain) {
-        if (c >= '0' && c <= '9') out += digits.d[c - '0'];
-        else if (c == '.') out += f.decimal_point;
-        else if (c == '-') out += f.negative_sign;
-        else if (c == '+') out += f.positive_sign;
-        else if (c == 'e') out += f.exponential;
-        else out += c;
+        if (c >= '0' && c <= '9')
+            out += digits.d[c - '0'];
+        else if (c == '.')
+            out += f.decimal_point;
+        else if (c == '-')
+            out += f.negative_sign;
+        else if (c == '+')
+            out += f.positive_sign;
+        else if (c == 'e')
+            out += f.exponential;
+        else
+            out += c;
     }
     return out;
 }
@@ -97,8 +103,10 @@ std::string Plain(double v, int precision, bool fixed) {
     auto print = [&](double x, int p, bool scientific) {
         std::ostringstream os;
         os.imbue(std::locale::classic());
-        if (fixed) os << std::fixed;
-        else if (scientific) os << std::scientific;
+        if (fixed)
+            os << std::fixed;
+        else if (scientific)
+            os << std::scientific;
         os << std::setprecision(p) << x;
         return os.str();
     };
@@ -154,9 +162,11 @@ std::optional<std::string> Plainly(std::string_view text, const NumberFormat& f)
     std::string out;
     for (size_t i = 0; i < text.size();) {
         // The format's own symbols first: a sign may carry a direction mark.
-        const std::pair<std::string_view, char> symbols[] = {
-            {f.decimal_point, '.'}, {f.negative_sign, '-'}, {f.positive_sign, '+'},
-            {f.exponential, 'e'},   {minus_sign, '-'}};
+        const std::pair<std::string_view, char> symbols[] = {{f.decimal_point, '.'},
+                                                             {f.negative_sign, '-'},
+                                                             {f.positive_sign, '+'},
+                                                             {f.exponential, 'e'},
+                                                             {minus_sign, '-'}};
         bool matched = false;
         for (const auto& [symbol, plain] : symbols)
             if (StartsWith(text, i, symbol)) {
@@ -174,9 +184,12 @@ std::optional<std::string> Plainly(std::string_view text, const NumberFormat& f)
             }
         if (matched) continue;
         const char c = text[i];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+') out += c;
-        else if (c == 'e' || c == 'E') out += 'e';
-        else return std::nullopt;  // among them a '.' that is not the format's decimal point
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+            out += c;
+        else if (c == 'e' || c == 'E')
+            out += 'e';
+        else
+            return std::nullopt;  // among them a '.' that is not the format's decimal point
         ++i;
     }
     return out;

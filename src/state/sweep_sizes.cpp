@@ -66,8 +66,9 @@ SweepSizes SweepRange(long long from, long long to, long long step, int num_vars
 }
 
 SweepSizes ParseSweepSizes(std::string_view text, int num_vars) {
-    const SweepSizes malformed{{}, "A sweep is written n=FROM:TO:STEP (e.g. n=20:200:20) or n=N1,N2,... "
-                                   "(e.g. n=30,50,100)."};
+    const SweepSizes malformed{{},
+                               "A sweep is written n=FROM:TO:STEP (e.g. n=20:200:20) or n=N1,N2,... "
+                               "(e.g. n=30,50,100)."};
     if (text.substr(0, 2) != "n=") return malformed;
     size_t pos = 2;
     std::vector<long long> values;
@@ -87,7 +88,8 @@ SweepSizes ParseSweepSizes(std::string_view text, int num_vars) {
     }
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-    if (values.size() > static_cast<size_t>(kMaxSweepPoints)) return {{}, CountError(static_cast<long long>(values.size()))};
+    if (values.size() > static_cast<size_t>(kMaxSweepPoints))
+        return {{}, CountError(static_cast<long long>(values.size()))};
     return Accept(values, num_vars);
 }
 

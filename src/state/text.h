@@ -82,8 +82,10 @@ struct Width {
     constexpr explicit Width(size_t w) : width(w) {}
     size_t width;
 };
-inline constexpr struct LeftAlign {} Left;
-inline constexpr struct RightAlign {} Right;
+inline constexpr struct LeftAlign {
+} Left;
+inline constexpr struct RightAlign {
+} Right;
 
 class TextStream {
 public:
@@ -95,8 +97,7 @@ public:
     TextStream& operator<<(const char* s) { return *this << std::string_view(s); }
     TextStream& operator<<(char c) { return *this << std::string_view(&c, 1); }
     template <std::integral T>
-        requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-    TextStream& operator<<(T v) {
+    requires(!std::same_as<T, char> && !std::same_as<T, bool>) TextStream& operator<<(T v) {
         return *this << std::to_string(v);
     }
     TextStream& operator<<(Width w) {

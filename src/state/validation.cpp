@@ -31,9 +31,7 @@ std::string FieldRef::objectName() const {
     return {};
 }
 
-std::string SeedMessage() {
-    return "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";
-}
+std::string SeedMessage() { return "You must enter an appropriate INTEGER value between -2147483647 and 2147483647"; }
 
 std::optional<int32_t> ReadExactSeed(std::string_view text, const NumberFormat& f) {
     const auto v = ReadReal(text, f);
@@ -96,14 +94,15 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     for (int k = 0; k < p; ++k) {
         const auto v = ReadReal(t.sd[k], loc);
         if (!v)
-            return fail(
-                Fill("You must enter an appropriate numeric value for the Variable %1 standard deviation", {IntText(k + 1)}),
-                {FieldRef::Sd, k});
+            return fail(Fill("You must enter an appropriate numeric value for the Variable %1 standard deviation",
+                             {IntText(k + 1)}),
+                        {FieldRef::Sd, k});
         s.pop_sd[k] = *v;
     }
     for (int k = 0; k < p; ++k) {
         if (s.pop_sd[k] < 0.0001) {
-            res.messages.push_back("All population SD values must be greater than 0 -- check Variable " + std::to_string(k + 1));
+            res.messages.push_back("All population SD values must be greater than 0 -- check Variable " +
+                                   std::to_string(k + 1));
             s.input_error = true;
         }
     }
@@ -117,21 +116,24 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     for (int k = 0; k < p; ++k) {
         if (!(s.pop_sd[k] <= kMaxSd))
             return fail(Fill("You must enter a standard deviation of at most 1e60 for Variable %1: a larger "
-                                       "one overflows the sums of squares of a sample", {IntText(k + 1)}),
+                             "one overflows the sums of squares of a sample",
+                             {IntText(k + 1)}),
                         {FieldRef::Sd, k});
     }
     for (int k = 0; k < p; ++k) {
         if (!(std::fabs(s.pop_mean[k]) <= kMaxMeanBySd * s.pop_sd[k]))
             return fail(Fill("You must enter a mean within 1e9 standard deviations of 0 for Variable %1 "
-                                       "(|mean| / SD at most 1e9): further out the correlations lose their "
-                                       "displayed digits", {IntText(k + 1)}),
+                             "(|mean| / SD at most 1e9): further out the correlations lose their "
+                             "displayed digits",
+                             {IntText(k + 1)}),
                         {FieldRef::Mean, k});
     }
 
     for (int k = 0; k < p; ++k) {
         if (s.pop_mean[k] != 0.0 && std::fabs(s.pop_mean[k]) < kMinNonzeroMean)
             return fail(Fill("You must enter a mean of 0 or of at least 1e-300 in size for Variable %1: a "
-                                       "smaller one makes the run many times slower and changes nothing shown", {IntText(k + 1)}),
+                             "smaller one makes the run many times slower and changes nothing shown",
+                             {IntText(k + 1)}),
                         {FieldRef::Mean, k});
     }
 
@@ -154,15 +156,15 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
                     {FieldRef::Sims});
     s.num_sims = *sims;
     if (*sims < 1 || *sims > kMaxSims)
-        return fail("You must enter an appropriate INTEGER value for Number of MONTE CARLO "
-                                   "SIMULATIONS (1-1000000)... your entry was negative or too large.",
-                    {});
+        return fail(
+            "You must enter an appropriate INTEGER value for Number of MONTE CARLO "
+            "SIMULATIONS (1-1000000)... your entry was negative or too large.",
+            {});
 
     // The seed is read as a real and truncated. An entry beyond the 64-bit
     // range has no integer to truncate to and is refused like any non-number.
     auto entry = ReadReal(t.seed, loc);
-    if (!entry || std::fabs(*entry) >= 9223372036854775808.0)
-        return fail(SeedMessage(), {FieldRef::Seed});
+    if (!entry || std::fabs(*entry) >= 9223372036854775808.0) return fail(SeedMessage(), {FieldRef::Seed});
     if (s.auto_seed && s.seed == s.run_seed) {
         const double u = UniformDeviate(s, s.autoseed_rng_state);
         const auto drawn = static_cast<int32_t>(u * 10000000.0);
@@ -183,16 +185,19 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
             const auto v = ReadReal(t.corr[k], loc);
             if (!v)
                 return fail(Fill("You must enter an appropriate numeric value for the Correlation between "
-                                           "Variables %1 and %2", {IntText(i), IntText(j)}),
+                                 "Variables %1 and %2",
+                                 {IntText(i), IntText(j)}),
                             {FieldRef::Corr, k});
             if (!(*v >= -1.0 && *v <= 1.0))
                 return fail(Fill("The population correlation between Variables %1 and %2 must lie "
-                                           "between -1 and 1", {IntText(i), IntText(j)}),
+                                 "between -1 and 1",
+                                 {IntText(i), IntText(j)}),
                             {});
             if (*v != 0.0 && std::fabs(*v) < kMinNonzeroCorrelation)
                 return fail(Fill("The population correlation between Variables %1 and %2 must be 0 or at "
-                                           "least 1e-100 in size: a smaller one makes the run many times slower and "
-                                           "changes nothing shown", {IntText(i), IntText(j)}),
+                                 "least 1e-100 in size: a smaller one makes the run many times slower and "
+                                 "changes nothing shown",
+                                 {IntText(i), IntText(j)}),
                             {FieldRef::Corr, k});
             s.pop_r[k] = *v;
             s.pop_corr[i - 1][j - 1] = *v;
@@ -206,8 +211,9 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     // with (1e-60 twice, with 0 between them, give 1e-120 there).
     if (const int k = TinyFactorPair(s.pop_corr, p); k >= 0)
         return fail(Fill("The population correlations up to Variables %1 and %2 combine to a factor of the "
-                                   "correlation matrix below 1e-100 in size, which makes the run many times slower: "
-                                   "set the correlations this close to 0 to 0", {IntText(kPairs[k].lo), IntText(kPairs[k].hi)}),
+                         "correlation matrix below 1e-100 in size, which makes the run many times slower: "
+                         "set the correlations this close to 0 to 0",
+                         {IntText(kPairs[k].lo), IntText(kPairs[k].hi)}),
                     {FieldRef::Corr, k});
 
     if (s.input_error) s.run_ok = false;
