@@ -17,7 +17,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRHOX_WERROR=OFF -DRHOX_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 
-targets=(rhox-batch rhox_engine_tests)
+targets=(rhox-batch rhox_engine_tests number_text_stream_tests)
 if [ "$window" != 0 ]; then
   for src in tests/ui/*_test.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
