@@ -451,4 +451,24 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     s.normal_cached = plan.normals % 2;
 }
 
+void SkipSimulations(SimulationState& s, int count) {
+    if (count <= 0) return;
+    const int normals = s.sample_size * s.num_vars;
+    const size_t per_sample = static_cast<size_t>((normals + 1) / 2);
+    // The tries in blocks, each block's accepted pairs overwriting the last.
+    constexpr size_t kBlock = 2048;
+    std::vector<RawPair> block(kBlock);
+    RawPair last{};
+    for (size_t left = static_cast<size_t>(count) * per_sample; left > 0;) {
+        const size_t now = std::min(left, kBlock);
+        DrawRawPairs(s, s.sample_rng_state, block.data(), now);
+        last = block[now - 1];
+        left -= now;
+    }
+    // The generator's cache as a run leaves it (see RunSimulations).
+    const PolarPair last_pair = PolarPairFromRaw(last);
+    s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
+    s.normal_cached = normals % 2;
+}
+
 }  // namespace rhox

@@ -26,6 +26,20 @@
 #include <immintrin.h>
 #endif
 
+// Without vector lanes and without a fused multiply-add (WebAssembly, for
+// one), the exact error of each product is formed by splitting both factors
+// into halves of 26 bits. Every deviate, factor and centred value takes part
+// in several products, so the scalar steps split each of them once per
+// sample instead of once per product.
+#if !RHOX_X87_LAYER && !RHOX_SAMPLE_LANES && \
+    !(defined(__FMA__) || defined(__ARM_FEATURE_FMA) || defined(FP_FAST_FMA))
+#define RHOX_SAMPLE_PRESPLIT 1
+#include <cstddef>
+#include <vector>
+#else
+#define RHOX_SAMPLE_PRESPLIT 0
+#endif
+
 namespace rhox {
 
 SumsPlan::SumsPlan(const SimulationState& s, const std::vector<int>& tested) : n(s.sample_size), p(s.num_vars) {
@@ -145,6 +159,146 @@ void ScalarSumProducts(const SumsPlan& plan, const double* centred, int q0, int 
     for (; count >= kG; count -= kG, q0 += kG) ScalarSumProductsOf<kG>(plan, centred, q0, sums);
     ScalarSumProductsRest<kG - 1>(plan, centred, q0, count, sums);
 }
+
+#if RHOX_SAMPLE_PRESPLIT
+// x = hi + lo exactly, each with at most 26 significant bits (x moderate).
+inline void SplitHalves(double x, double& hi, double& lo) {
+    const double g = 134217729.0 * x;  // 2^27 + 1
+    hi = g - (g - x);
+    lo = x - hi;
+}
+
+// c + a b exactly as RoundedMulAdd gives it, for a = ah + al and b = bh +
+// bl moderate and split as SplitHalves splits them: the product error comes
+// from the halves, as ProductError forms it. Where c is moderate and the
+// sum is settled at once, its double is the result, as in the emulation's
+// own first route; every other case is handed to the emulation.
+inline double MulAddSplit(double c, double a, double ah, double al, double b, double bh, double bl) {
+    using namespace emulated::detail;
+    if (c != 0.0 && Moderate(c)) {
+        const double p = a * b;
+        const double pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+        const double h = c + p;
+        const double l = SumError(c, p, h) + pe;
+        if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(p))) return h;
+    }
+    return emulated::MulAdd(c, a, b);
+}
+
+bool AllModerateValues(const double* v, int count) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) all &= emulated::detail::Moderate(v[i]);
+    return all;
+}
+
+// The halves of the values a sample splits (one set per thread).
+struct SplitScratch {
+    std::vector<double> hi, lo;
+    void split(const double* v, int count) {
+        if (hi.size() < static_cast<size_t>(count)) {
+            hi.resize(static_cast<size_t>(count));
+            lo.resize(static_cast<size_t>(count));
+        }
+        for (int i = 0; i < count; ++i) SplitHalves(v[i], hi[static_cast<size_t>(i)], lo[static_cast<size_t>(i)]);
+    }
+};
+thread_local SplitScratch split_scratch;
+
+// The transform as ScalarTransform forms it, for moderate deviates and
+// factors.
+template <int R>
+inline void SplitTransformRows(const SumsPlan& plan, const double* z, const double* zh, const double* zl, double* x,
+                               int i0) {
+    const int n = plan.n;
+    for (int k = 0; k < plan.p; ++k) {
+        double acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = 0.0;
+        int t = 0;
+        if (plan.terms[k] > 0 && plan.term_f[k][0] == 1.0) {
+            const double* zm = z + plan.term_col[k][0] * n + i0;
+            for (int r = 0; r < R; ++r) acc[r] = zm[r] + 0.0;
+            t = 1;
+        }
+        for (; t < plan.terms[k]; ++t) {
+            const double f = plan.term_f[k][t];
+            double fh, fl;
+            SplitHalves(f, fh, fl);
+            const int at = plan.term_col[k][t] * n + i0;
+            for (int r = 0; r < R; ++r) acc[r] = MulAddSplit(acc[r], z[at + r], zh[at + r], zl[at + r], f, fh, fl);
+        }
+        double* xk = x + k * n + i0;
+        if (plan.standard[k]) {
+            for (int r = 0; r < R; ++r) xk[r] = acc[r] + 0.0;  // w 1 + 0
+        } else {
+            for (int r = 0; r < R; ++r) xk[r] = RoundedMulAdd(plan.mean[k], acc[r], plan.sd[k]);
+        }
+    }
+}
+
+// The transform; false (nothing done) unless every deviate and factor is
+// moderate.
+bool SplitTransform(const SumsPlan& plan, const double* z, double* x) {
+    const int n = plan.n;
+    bool moderate = AllModerateValues(z, n * plan.p);
+    for (int k = 0; k < plan.p; ++k) moderate &= AllModerateValues(plan.term_f[k], plan.terms[k]);
+    if (!moderate) return false;
+    SplitScratch& w = split_scratch;
+    w.split(z, n * plan.p);
+    const double* zh = w.hi.data();
+    const double* zl = w.lo.data();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) SplitTransformRows<8>(plan, z, zh, zl, x, i);
+    for (; i + 4 <= n; i += 4) SplitTransformRows<4>(plan, z, zh, zl, x, i);
+    for (; i < n; ++i) SplitTransformRows<1>(plan, z, zh, zl, x, i);
+    return true;
+}
+
+// Chains q0 .. q0 + G - 1 as ScalarSumProductsOf forms them.
+template <int G>
+inline void SplitSumProductsOf(const SumsPlan& plan, const double* centred, const double* ch, const double* cl,
+                               int q0, double* sums) {
+    const int n = plan.n;
+    int a[G], b[G];
+    double acc[G];
+    for (int q = 0; q < G; ++q) {
+        a[q] = plan.chain_a[q0 + q] * n;
+        b[q] = plan.chain_b[q0 + q] * n;
+        acc[q] = 0.0;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int q = 0; q < G; ++q) {
+            const int ai = a[q] + i, bi = b[q] + i;
+            acc[q] = MulAddSplit(acc[q], centred[ai], ch[ai], cl[ai], centred[bi], ch[bi], cl[bi]);
+        }
+    for (int q = 0; q < G; ++q) sums[q0 + q] = acc[q];
+}
+
+template <int G>
+void SplitSumProductsRest(const SumsPlan& plan, const double* centred, const double* ch, const double* cl, int q0,
+                          int count, double* sums) {
+    if constexpr (G > 0) {
+        if (count == G) return SplitSumProductsOf<G>(plan, centred, ch, cl, q0, sums);
+        SplitSumProductsRest<G - 1>(plan, centred, ch, cl, q0, count, sums);
+    }
+}
+
+// Every chain; false (nothing done) unless every used centred value is
+// moderate.
+bool SplitSumProducts(const SumsPlan& plan, const double* centred, double* sums) {
+    const int n = plan.n;
+    for (int c = 0; c < plan.p; ++c)
+        if (plan.used[c] && !AllModerateValues(centred + c * n, n)) return false;
+    SplitScratch& w = split_scratch;
+    w.split(centred, n * plan.p);  // (unused columns too: harmless)
+    const double* ch = w.hi.data();
+    const double* cl = w.lo.data();
+    constexpr int kG = 4;
+    int q0 = 0, count = plan.chains;
+    for (; count >= kG; count -= kG, q0 += kG) SplitSumProductsOf<kG>(plan, centred, ch, cl, q0, sums);
+    SplitSumProductsRest<kG - 1>(plan, centred, ch, cl, q0, count, sums);
+    return true;
+}
+#endif
 
 }  // namespace
 

@@ -149,8 +149,16 @@ inline V2 operator*(V2 a, V2 b) { return V2{{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
 inline V2 operator/(V2 a, V2 b) { return V2{{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline V2i operator&(V2i a, V2i b) { return V2i{{a.v[0] & b.v[0], a.v[1] & b.v[1]}}; }
 inline V2i operator-(V2i a, V2i b) { return V2i{{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
-inline V2 Bits(V2i x) { return std::bit_cast<V2>(x); }
-inline V2i Ints(V2 x) { return std::bit_cast<V2i>(x); }
+// (memcpy rather than std::bit_cast, which not every standard library offers)
+template <class To, class From>
+inline To BitCopy(const From& x) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &x, sizeof to);
+    return to;
+}
+inline V2 Bits(V2i x) { return BitCopy<V2>(x); }
+inline V2i Ints(V2 x) { return BitCopy<V2i>(x); }
 #endif
 
 struct SplitTable {
