@@ -171,16 +171,22 @@ inline void SplitHalves(double x, double& hi, double& lo) {
 // c + a b exactly as RoundedMulAdd gives it, for a = ah + al and b = bh +
 // bl moderate and split as SplitHalves splits them: the product error comes
 // from the halves, as ProductError forms it. Where c is moderate and the
-// sum is settled at once, its double is the result, as in the emulation's
-// own first route; every other case is handed to the emulation.
+// sum is settled at once, its double is the result, and for c = 0 the
+// product rounded to 64 bits, both as in the emulation's own routes; every
+// other case is handed to the emulation.
 inline double MulAddSplit(double c, double a, double ah, double al, double b, double bh, double bl) {
     using namespace emulated::detail;
+    const double p = a * b;
+    const double pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
     if (c != 0.0 && Moderate(c)) {
-        const double p = a * b;
-        const double pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
         const double h = c + p;
         const double l = SumError(c, p, h) + pe;
         if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(p))) return h;
+    } else if (c == 0.0) {
+        const uint64_t pb = Bits(p);
+        const uint64_t below = ((pb & kMantMask) == 0) & (pe != 0.0) & ((Bits(pe) ^ pb) >> 63);
+        const double k = FromBits(((pb & kExpMask) - (11ull << 52) - (below << 52)) | 0x0008000000000000ull);
+        return p + ((pe + k) - k);
     }
     return emulated::MulAdd(c, a, b);
 }

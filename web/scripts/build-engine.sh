@@ -16,18 +16,20 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 mkdir -p "$OUT/boost-include"
 [ -e "$OUT/boost-include/boost" ] || ln -s /usr/include/boost "$OUT/boost-include/boost"
 
-# The emulated arithmetic's lanes (GCC/Clang vector extensions) are lowered
-# to scalar wasm by default. Wasm SIMD can be asked for with
-# RHOX_WEB_SIMD_FLAGS=-msimd128, but with this clang (14) it makes job M
-# 2.3 times slower (the 64-bit lane comparisons are taken apart lane by
-# lane), and it does not finish compiling the generator's polar lanes
-# (src/stats/random.cpp), which then stay scalar. The path without vector
-# extensions (-DRHOX_NO_VECTOR_EXTENSIONS in RHOX_WEB_CXXFLAGS) needs
-# std::bit_cast, which this libc++ lacks.
+# The emulated arithmetic takes its plain path (RHOX_NO_VECTOR_EXTENSIONS):
+# this clang (14) lowers the GCC/Clang vector extensions of the lane path to
+# scalar wasm badly, and job M takes 1.8 times as long that way. Wasm SIMD
+# can be asked for with RHOX_WEB_SIMD_FLAGS=-msimd128 (together with
+# RHOX_WEB_CXXFLAGS=-URHOX_NO_VECTOR_EXTENSIONS), but with this clang it
+# makes the lanes slower still (the 64-bit lane comparisons are taken apart
+# lane by lane), and it does not finish compiling the generator's polar
+# lanes (src/stats/random.cpp), which then stay scalar. -O3 was measured
+# slower than -O2 (RHOX_WEB_OPT).
 SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
 NO_SIMD_SOURCES=" src/stats/random.cpp "
-CXXFLAGS=(-std=c++20 -O2 -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
-          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
+CXXFLAGS=(-std=c++20 ${RHOX_WEB_OPT:--O2} -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
+          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h -DRHOX_NO_VECTOR_EXTENSIONS
+          ${RHOX_WEB_CXXFLAGS:-})
 
 SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/simulation_state.cpp
          web/engine/rhox_wasm.cpp web/engine/interim_validation.cpp web/engine/to_chars_double.cpp)
@@ -48,6 +50,13 @@ compile() {
 }
 export -f compile
 export CXXFLAGS_STR="${CXXFLAGS[*]}" SIMD_FLAGS NO_SIMD_SOURCES
+
+# Everything again when the flags changed.
+flags="$CXXFLAGS_STR | $SIMD_FLAGS"
+if [ "$(cat "$OUT/obj/flags" 2>/dev/null)" != "$flags" ]; then
+  rm -f "$OUT"/obj/*.o "$OUT"/obj/*.d
+  printf '%s\n' "$flags" >"$OUT/obj/flags"
+fi
 
 objs=()
 jobs=()
