@@ -168,13 +168,37 @@ inline void SplitHalves(double x, double& hi, double& lo) {
     lo = x - hi;
 }
 
+#if defined(__GNUC__)
+#define RHOX_INLINE_STEP __attribute__((always_inline)) inline
+#define RHOX_APART_STEP __attribute__((noinline))
+#else
+#define RHOX_INLINE_STEP inline
+#define RHOX_APART_STEP
+#endif
+
+// emulated::MulAdd's routes after the first, for a and b moderate, given
+// the product p and its exact error pe.
+RHOX_APART_STEP double MulAddRest(double c, double a, double b, double p, double pe) {
+    using namespace emulated::detail;
+    const uint64_t pb = Bits(p);
+    const uint64_t below = ((pb & kMantMask) == 0) & (pe != 0.0) & ((Bits(pe) ^ pb) >> 63);
+    const double k = FromBits(((pb & kExpMask) - (11ull << 52) - (below << 52)) | 0x0008000000000000ull);
+    const double pl = (pe + k) - k;  // p + pl: the product rounded to 64 bits
+    if (c == 0.0) return p + pl;
+    if (!Moderate(c)) return emulated::MulAddSlow(c, a, b);
+    const double s = c + p;
+    const double t = SumError(c, p, s) + pl;
+    const double h = s + t;
+    if (h == 0.0) return h;  // c = -(p + pl) exactly
+    if (SettledAt(h, SumError(s, t, h))) return h;
+    return emulated::MulAddSlow(c, a, b);
+}
+
 // c + a b exactly as RoundedMulAdd gives it, for a = ah + al and b = bh +
-// bl moderate and split as SplitHalves splits them: the product error comes
-// from the halves, as ProductError forms it. Where c is moderate and the
-// sum is settled at once, its double is the result, and for c = 0 the
-// product rounded to 64 bits, both as in the emulation's own routes; every
-// other case is handed to the emulation.
-inline double MulAddSplit(double c, double a, double ah, double al, double b, double bh, double bl) {
+// bl moderate and split as SplitHalves splits them: emulated::MulAdd's
+// routes, with the product error formed from the halves as ProductError
+// forms it. The first route, which settles most steps, in line.
+RHOX_INLINE_STEP double MulAddSplit(double c, double a, double ah, double al, double b, double bh, double bl) {
     using namespace emulated::detail;
     const double p = a * b;
     const double pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
@@ -182,13 +206,8 @@ inline double MulAddSplit(double c, double a, double ah, double al, double b, do
         const double h = c + p;
         const double l = SumError(c, p, h) + pe;
         if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(p))) return h;
-    } else if (c == 0.0) {
-        const uint64_t pb = Bits(p);
-        const uint64_t below = ((pb & kMantMask) == 0) & (pe != 0.0) & ((Bits(pe) ^ pb) >> 63);
-        const double k = FromBits(((pb & kExpMask) - (11ull << 52) - (below << 52)) | 0x0008000000000000ull);
-        return p + ((pe + k) - k);
     }
-    return emulated::MulAdd(c, a, b);
+    return MulAddRest(c, a, b, p, pe);
 }
 
 bool AllModerateValues(const double* v, int count) {
