@@ -102,6 +102,7 @@ public:
     double hi() const { return hi_; }
 
 private:
+    void Find(double level, int n, Tail tail);
     double lo_ = 0.0, hi_ = 0.0;
 };
 

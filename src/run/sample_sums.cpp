@@ -176,38 +176,28 @@ inline void SplitHalves(double x, double& hi, double& lo) {
 #define RHOX_APART_STEP
 #endif
 
-// emulated::MulAdd's routes after the first, for a and b moderate, given
-// the product p and its exact error pe.
-RHOX_APART_STEP double MulAddRest(double c, double a, double b, double p, double pe) {
-    using namespace emulated::detail;
-    const uint64_t pb = Bits(p);
-    const uint64_t below = ((pb & kMantMask) == 0) & (pe != 0.0) & ((Bits(pe) ^ pb) >> 63);
-    const double k = FromBits(((pb & kExpMask) - (11ull << 52) - (below << 52)) | 0x0008000000000000ull);
-    const double pl = (pe + k) - k;  // p + pl: the product rounded to 64 bits
-    if (c == 0.0) return p + pl;
-    if (!Moderate(c)) return emulated::MulAddSlow(c, a, b);
-    const double s = c + p;
-    const double t = SumError(c, p, s) + pl;
-    const double h = s + t;
-    if (h == 0.0) return h;  // c = -(p + pl) exactly
-    if (SettledAt(h, SumError(s, t, h))) return h;
-    return emulated::MulAddSlow(c, a, b);
-}
+// The emulation's multiply-add, out of the way of the fast route.
+RHOX_APART_STEP double MulAddApart(double c, double a, double b) { return emulated::MulAdd(c, a, b); }
 
 // c + a b exactly as RoundedMulAdd gives it, for a = ah + al and b = bh +
-// bl moderate and split as SplitHalves splits them: emulated::MulAdd's
-// routes, with the product error formed from the halves as ProductError
-// forms it. The first route, which settles most steps, in line.
+// bl moderate and split as SplitHalves splits them (the product error
+// formed from the halves as ProductError forms it): the route of the vector
+// lanes' MulAdd (sample_sums_steps.inc), one value at a time. The exact
+// c + a b is h + l, up to about 2^-105 (|c| + |p|); rounding the product to
+// 64 bits first moves it by at most 2^-64 |p|. Where h, moved toward zero
+// by |l| + 2^-62 |p| widened by 2^-9, still rounds to h, the result is h
+// (see Settles in extended_lanes.h); the rest goes the emulation's way.
 RHOX_INLINE_STEP double MulAddSplit(double c, double a, double ah, double al, double b, double bh, double bl) {
-    using namespace emulated::detail;
+    using emulated::detail::SumError;
     const double p = a * b;
+    const double s = c + p;
     const double pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-    if (c != 0.0 && Moderate(c)) {
-        const double h = c + p;
-        const double l = SumError(c, p, h) + pe;
-        if (SettledAt(h, std::fabs(l) + 0x1p-62 * std::fabs(p))) return h;
-    }
-    return MulAddRest(c, a, b, p, pe);
+    const double t = SumError(c, p, s) + pe;
+    const double h = s + t;
+    const double l = SumError(s, t, h);
+    const double toward_zero = std::copysign((std::fabs(l) + 0x1p-62 * std::fabs(p)) * (1.0 + 0x1p-9), h);
+    if ((h - toward_zero) == h && h != 0.0) return h;
+    return MulAddApart(c, a, b);
 }
 
 bool AllModerateValues(const double* v, int count) {
