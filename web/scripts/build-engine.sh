@@ -23,8 +23,8 @@ mkdir -p "$OUT/boost-include"
 # RHOX_WEB_CXXFLAGS=-URHOX_NO_VECTOR_EXTENSIONS), but with this clang it
 # makes the lanes slower still (the 64-bit lane comparisons are taken apart
 # lane by lane), and it does not finish compiling the generator's polar
-# lanes (src/stats/random.cpp), which then stay scalar. -O3 was measured
-# slower than -O2 (RHOX_WEB_OPT).
+# lanes (src/stats/random.cpp), which then stay scalar. -O3 (RHOX_WEB_OPT)
+# gained nothing measurable over -O2.
 SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
 NO_SIMD_SOURCES=" src/stats/random.cpp "
 CXXFLAGS=(-std=c++20 ${RHOX_WEB_OPT:--O2} -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
