@@ -14,6 +14,25 @@ interface Engine {
   HEAPU8: Uint8Array; // the engine's memory (a new view after it grows)
 }
 
+// A module with one vector instruction: valid where the browser has
+// WebAssembly's 128-bit vectors, which the engine rhox_engine_simd.wasm uses
+// (the same loader, the same results; only faster).
+const VECTOR_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+function loadEngine(): Promise<Engine> {
+  let vectors = false;
+  try {
+    vectors = WebAssembly.validate(VECTOR_PROBE);
+  } catch {
+    vectors = false;
+  }
+  if (!vectors) return createRhoxEngine();
+  return createRhoxEngine({
+    locateFile: (path: string, dir: string) => dir + (path === 'rhox_engine.wasm' ? 'rhox_engine_simd.wasm' : path),
+  });
+}
+
 // Copies bytes into the engine (rhox_buffer) and out of it (rhox_bytes).
 function putBytes(mod: Engine, buffer: (size: number) => number, bytes: ArrayBuffer) {
   const at = buffer(bytes.byteLength);
@@ -250,7 +269,7 @@ function onMessage(e: MessageEvent<ToWorker>) {
 
 function startOwner() {
 scope.onmessage = onMessage;
-createRhoxEngine()
+loadEngine()
   .then(async (mod: Engine) => {
     engine = mod;
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
@@ -290,7 +309,7 @@ createRhoxEngine()
 // each back as the bytes rhox_merge takes.
 function startPart() {
   const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
-  createRhoxEngine()
+  loadEngine()
     .then((mod: Engine) => {
       const buffer = mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number;
       const bytes = mod.cwrap('rhox_bytes', 'number', []) as () => number;
