@@ -34,7 +34,7 @@ std::unique_ptr<SimulationState> Prepared(int vars, const char* n, const char* r
     t.alpha = "0.05";
     t.sims = sims;
     t.seed = "1";
-    ValidateParameters(*s, t, QLocale::c());
+    ValidateParameters(*s, t);
     return s;
 }
 

@@ -1,6 +1,5 @@
 // rhox-batch: the RHOX engine from a shell.
 #include <QCoreApplication>
-#include <QLocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -8,9 +7,9 @@
 #include "batch/options.h"
 #include "batch/output.h"
 #include "batch/progress.h"
-#include "batch/report.h"
 #include "batch/sweep.h"
 #include "report/run_json.h"
+#include "report/run_report.h"
 #include "run/r_record.h"
 #include "run/run.h"
 #include "state/pair_index.h"
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
     }
     rhox::batch::Options o = *options;
     if (!o.print_only.isEmpty())
-        return rhox::batch::WriteOutput(o.print_only.toUtf8()) ? 0 : rhox::batch::kWriteErrorStatus;
+        return rhox::batch::WriteOutput(o.print_only.toStdString()) ? 0 : rhox::batch::kWriteErrorStatus;
 
     auto state = std::make_unique<rhox::SimulationState>();
     rhox::SimulationState& s = *state;
@@ -68,13 +67,13 @@ int main(int argc, char** argv) {
     s.run_ok = true;
     // A seed the window would rewrite (1.9 to 1, 2147483648 to -2147483648)
     // is refused here, where nothing would show the seed actually used.
-    if (!rhox::ReadExactSeed(o.texts.seed, QLocale::c())) {
-        std::fprintf(stderr, "%s\n", qPrintable(rhox::SeedMessage()));
+    if (!rhox::ReadExactSeed(o.texts.seed)) {
+        std::fprintf(stderr, "%s\n", rhox::SeedMessage().c_str());
         return 2;
     }
-    const auto result = rhox::ValidateParameters(s, o.texts, QLocale::c());
+    const auto result = rhox::ValidateParameters(s, o.texts);
     if (!result.ok) {
-        for (const QString& m : result.messages) std::fprintf(stderr, "%s\n", qPrintable(m));
+        for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
         return 2;
     }
     rhox::RecordRunSeed(s);
@@ -110,14 +109,14 @@ int main(int argc, char** argv) {
             },
             record.get(), o.procedures && !record ? &procedures : nullptr);
     }
-    QByteArray out;
+    std::string out;
     if (record) {
         const rhox::RHistogram h = record->histogram(histogram_pos, o.histogram_bins);
         out = o.format == rhox::batch::Format::Json
-                  ? rhox::HistogramJson(s, pairs, {o.scope, o.random_seed}, pairs[histogram_pos], h).toUtf8()
-                  : QByteArray::fromStdString(rhox::HistogramCsv(h));
+                  ? rhox::HistogramJson(s, pairs, {o.scope, o.random_seed}, pairs[histogram_pos], h)
+                  : rhox::HistogramCsv(h);
     } else {
-        out = rhox::batch::FormatReport(s, pairs, o, o.procedures ? &procedures : nullptr).toUtf8();
+        out = rhox::FormatReport(s, pairs, o.report(), o.procedures ? &procedures : nullptr);
     }
     if (!rhox::batch::WriteOutput(out)) return rhox::batch::kWriteErrorStatus;
     return g_stop_signal ? 128 + g_stop_signal : 0;

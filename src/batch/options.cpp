@@ -216,7 +216,7 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
     }
 
     if (parser.isSet(target)) {
-        const auto v = ReadReal(parser.value(target), QLocale::c());
+        const auto v = ReadReal(parser.value(target).toStdString());
         if (!v || !(*v > 0.0 && *v <= 1.0)) {
             error = QStringLiteral("--target must be a power above 0 and at most 1, e.g. 0.8");
             return std::nullopt;
@@ -236,9 +236,9 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
             error = QStringLiteral("--histogram is for a single run, not for --sweep");
             return std::nullopt;
         }
-        const SweepSizes sizes = ParseSweepSizes(parser.value(sweep), o.vars);
+        const SweepSizes sizes = ParseSweepSizes(parser.value(sweep).toStdString(), o.vars);
         if (!sizes.ok()) {
-            error = QStringLiteral("--sweep: ") + sizes.error;
+            error = QStringLiteral("--sweep: ") + QString::fromStdString(sizes.error);
             return std::nullopt;
         }
         o.sweep_sizes = sizes.sizes;
@@ -246,12 +246,12 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
 
     FieldTexts& t = o.texts;
     for (int k = 0; k < kMaxVars; ++k) {
-        t.mean[k] = QStringLiteral("0.0");
-        t.sd[k] = QStringLiteral("1.0");
+        t.mean[k] = "0.0";
+        t.sd[k] = "1.0";
     }
     // Repeatable "WHERE=VALUE" options: each names a variable or a pair.
     // A variable beyond --vars would be set and never used: refused.
-    auto assign = [&](const QCommandLineOption& option, auto parse, QString* targets, const char* usage) {
+    auto assign = [&](const QCommandLineOption& option, auto parse, std::string* targets, const char* usage) {
         for (const QString& v : parser.values(option)) {
             int slot;
             QString value;
@@ -263,10 +263,10 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
             if (highest > o.vars) {
                 // One substitution: the user's text is never read as a pattern.
                 error = QStringLiteral("--%1 %2 names variable %3, but there are %4 variables (--vars)")
-                            .arg(option.names().first(), v, IntText(highest), IntText(o.vars));
+                            .arg(option.names().first(), v, QString::number(highest), QString::number(o.vars));
                 return false;
             }
-            targets[slot] = value;
+            targets[slot] = value.toStdString();
         }
         return true;
     };
@@ -275,16 +275,16 @@ std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
         --slot;
         return ok;
     };
-    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = parser.value(rho);
+    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = parser.value(rho).toStdString();
     if (!assign(mean, variable, t.mean, "K=VALUE with K from 1 to 7") ||
         !assign(sd, variable, t.sd, "K=VALUE with K from 1 to 7") ||
         !assign(corr, ParsePairValue, t.corr, "I-J=VALUE with 1 <= I < J <= 7"))
         return std::nullopt;
-    t.n = o.sweep_sizes.empty() ? parser.value(n) : IntText(o.sweep_sizes.front());
-    t.alpha = parser.value(alpha);
-    t.sims = parser.value(sims);
-    t.seed = parser.value(seed).trimmed();
-    if (t.seed.isEmpty()) {
+    t.n = o.sweep_sizes.empty() ? parser.value(n).toStdString() : IntText(o.sweep_sizes.front());
+    t.alpha = parser.value(alpha).toStdString();
+    t.sims = parser.value(sims).toStdString();
+    t.seed = parser.value(seed).trimmed().toStdString();
+    if (t.seed.empty()) {
         // Clock-seeded, independent of the simulation generator.
         std::mt19937 gen(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                          std::random_device{}());

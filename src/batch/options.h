@@ -6,13 +6,14 @@
 #include <optional>
 #include <vector>
 
+#include "report/run_report.h"
 #include "run/run.h"
 #include "stats/significance.h"
 #include "state/validation.h"
 
 namespace rhox::batch {
 
-enum class Format { Text, Csv, Json };
+using Format = ReportFormat;
 
 struct Options {
     int vars = 3;
@@ -28,6 +29,9 @@ struct Options {
     std::optional<double> target;  // --target: the power a sweep is to reach
     FieldTexts texts;          // as the window's fields would hold them
     QString print_only;        // --help or --version: this text is the whole output
+
+    // What the report of a single run needs to know.
+    RunReportOptions report() const { return {format, details, random_seed, scope}; }
 };
 
 // Parses argv. On a usage error returns nullopt and fills `error`; for --help

@@ -25,11 +25,11 @@ void HoldClosedStandardStreams() {
 #endif
 }
 
-bool WriteOutput(const QByteArray& data) {
+bool WriteOutput(std::string_view data) {
     const size_t size = static_cast<size_t>(data.size());
     int err = 0;
     errno = 0;
-    if (std::fwrite(data.constData(), 1, size, stdout) != size) err = errno;
+    if (std::fwrite(data.data(), 1, size, stdout) != size) err = errno;
     errno = 0;
     if (std::fflush(stdout) != 0 && err == 0) err = errno;
     if (err == 0 && !std::ferror(stdout)) return true;

@@ -2,7 +2,7 @@
 // (a full disk, a closed stream) is an error, as in any tool of a pipeline.
 #pragma once
 
-#include <QByteArray>
+#include <string_view>
 
 namespace rhox::batch {
 
@@ -14,7 +14,7 @@ void HoldClosedStandardStreams();
 
 // Writes `data` to standard output and flushes it. When that fails, says
 // "rhox-batch: write error: REASON" on standard error and returns false.
-bool WriteOutput(const QByteArray& data);
+bool WriteOutput(std::string_view data);
 
 // The exit status of a write failure.
 inline constexpr int kWriteErrorStatus = 1;

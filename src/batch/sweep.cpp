@@ -1,6 +1,5 @@
 #include "batch/sweep.h"
 
-#include <QByteArray>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,13 +42,13 @@ int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const O
     ro.target = o.target;
     ro.random_seed = o.random_seed;
     ro.scope = o.scope;
-    QString text;
+    std::string text;
     switch (o.format) {
         case Format::Text: text = SweepText(sweep, ro); break;
         case Format::Csv: text = SweepCsv(sweep, ro); break;
         case Format::Json: text = SweepJson(sweep, ro); break;
     }
-    if (!WriteOutput(text.toUtf8())) return kWriteErrorStatus;
+    if (!WriteOutput(text)) return kWriteErrorStatus;
     return stopped ? 130 : 0;
 }
 

@@ -5,7 +5,8 @@
 // gives one, its expected value and verdict, whatever the text and CSV show.
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/procedure_tallies.h"
@@ -27,27 +28,27 @@ struct JsonStudy {
 
 // A JSON number: the shortest text that reads back as the same double,
 // always with a decimal point or an exponent; null for NaN or an infinity.
-QString JsonNumber(double v);
+std::string JsonNumber(double v);
 // A JSON string, quoted and escaped.
-QString JsonString(const QString& s);
+std::string JsonString(std::string_view s);
 
 // The keys every document starts with, "schema" to "sims", without braces,
 // from a validated state: `kind` is "run", "sweep" or "histogram".
-QString JsonHeader(const SimulationState& s, const std::vector<int>& pairs, const JsonStudy& study,
-                   const char* kind);
+std::string JsonHeader(const SimulationState& s, const std::vector<int>& pairs, const JsonStudy& study,
+                       const char* kind);
 
 // The keys of one run at one sample size, "n" to "verdict_note", without
 // braces: `run` as the run left it, `exact` by tested-list position,
 // `procedures` when the run decided them (else "procedures" is null).
-QString JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,
-                  const ProcedureTallies* procedures);
+std::string JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,
+                      const ProcedureTallies* procedures);
 
 // A single run, finished or stopped: header, "stopped", then the point's keys.
-QString RunJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
-                const ProcedureTallies* procedures);
+std::string RunJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
+                    const ProcedureTallies* procedures);
 
 // The histogram of the sample r of one tested pair over a run.
-QString HistogramJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
-                      int pair_index, const RHistogram& histogram);
+std::string HistogramJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
+                          int pair_index, const RHistogram& histogram);
 
 }  // namespace rhox

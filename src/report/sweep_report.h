@@ -4,34 +4,34 @@
 // a decimal point whatever the locale.
 #pragma once
 
-#include <QString>
 #include <optional>
+#include <string>
 
 #include "run/sweep.h"
 
 namespace rhox {
 
 struct SweepReportOptions {
-    bool details = false;           // 95 % Wilson interval of every proportion
-    std::optional<double> target;   // target power
-    bool random_seed = false;       // the seed was drawn, not given
-    Scope scope = Scope::One;       // the correlation scope (for the JSON header)
+    bool details = false;          // 95 % Wilson interval of every proportion
+    std::optional<double> target;  // target power
+    bool random_seed = false;      // the seed was drawn, not given
+    Scope scope = Scope::One;      // the correlation scope (for the JSON header)
 };
 
-QString SweepText(const Sweep& sweep, const SweepReportOptions& o);
-QString SweepCsv(const Sweep& sweep, const SweepReportOptions& o);
-QString SweepJson(const Sweep& sweep, const SweepReportOptions& o);
+std::string SweepText(const Sweep& sweep, const SweepReportOptions& o);
+std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o);
+std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o);
 
 // "(0.050 / 2) = 0.02500": alpha, the number of tests and the Bonferroni
 // level as the headers of the reports show them (a level below 0.00001 with
 // significant digits, an alpha below 0.001 in full).
-QString AdjustedAlphaText(double alpha, int num_tests);
+std::string AdjustedAlphaText(double alpha, int num_tests);
 
 // Names of a curve and of a verdict as the reports write them.
-QString CurveKey(PowerCurve curve);      // "effect_all", "bonf_effect_all", ...
-QString CurveText(PowerCurve curve);     // "All effects found, alpha", ...
-QString VerdictKey(Verdict v);           // "above", "reached", "short", "below"
-QString VerdictText(Verdict v);          // "interval above the target", ...
-QString TargetStatusKey(TargetStatus s); // "reached", "at_or_below", "not_reached", ...
+std::string CurveKey(PowerCurve curve);       // "effect_all", "bonf_effect_all", ...
+std::string CurveText(PowerCurve curve);      // "All effects found, alpha", ...
+std::string VerdictKey(Verdict v);            // "above", "reached", "short", "below"
+std::string VerdictText(Verdict v);           // "interval above the target", ...
+std::string TargetStatusKey(TargetStatus s);  // "reached", "at_or_below", "not_reached", ...
 
 }  // namespace rhox

@@ -39,13 +39,21 @@ void Sweep::runPoint(SweepPoint& point, RunThreads threads) {
         },
         nullptr, procedures.get(), threads);
     work_done_.fetch_add(static_cast<long long>(pending) * point.n, std::memory_order_relaxed);
-    if (s->sims_done == s->num_sims) {
-        point.exact = ExactForPairs(*s, pairs_);
-        point.run = std::move(s);
-        point.procedures = std::move(procedures);
-        done_[static_cast<size_t>(&point - points_.data())].store(true, std::memory_order_release);
-        points_done_.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (s->sims_done == s->num_sims) finishPoint(point, std::move(s), std::move(procedures));
+}
+
+void Sweep::finishPoint(SweepPoint& point, std::unique_ptr<SimulationState> run,
+                        std::unique_ptr<ProcedureTallies> procedures) {
+    point.exact = ExactForPairs(*run, pairs_);
+    point.run = std::move(run);
+    point.procedures = std::move(procedures);
+    done_[static_cast<size_t>(&point - points_.data())].store(true, std::memory_order_release);
+    points_done_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Sweep::recordPoint(size_t i, const SimulationState& run, const ProcedureTallies* procedures) {
+    finishPoint(points_[i], std::make_unique<SimulationState>(run),
+                procedures_ && procedures ? std::make_unique<ProcedureTallies>(*procedures) : nullptr);
 }
 
 void Sweep::run(int workers) {

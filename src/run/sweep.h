@@ -59,6 +59,11 @@ public:
     long long workDone() const { return work_done_.load(std::memory_order_relaxed); }
     long long workTotal() const { return work_total_; }
     int pointsDone() const { return points_done_.load(std::memory_order_relaxed); }
+    // Records point i (n order) from a run of it made elsewhere, as run()
+    // would have made it (for a caller that runs each point in steps of its
+    // own): `run` as that run left the state, every simulation completed;
+    // `procedures` as it decided them, when the sweep has the procedures.
+    void recordPoint(size_t i, const SimulationState& run, const ProcedureTallies* procedures);
     // From any thread: whether point i (n order) has completed. Once true the
     // point is final and may be read while the other points still run.
     bool pointDone(size_t i) const { return done_[i].load(std::memory_order_acquire); }
@@ -71,6 +76,8 @@ public:
 
 private:
     void runPoint(SweepPoint& point, RunThreads threads);
+    void finishPoint(SweepPoint& point, std::unique_ptr<SimulationState> run,
+                     std::unique_ptr<ProcedureTallies> procedures);
 
     std::unique_ptr<SimulationState> base_;
     std::vector<int> pairs_;

@@ -2,15 +2,16 @@
 // against the sample-size limits of a run.
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace rhox {
 
 struct SweepSizes {
     std::vector<int> sizes;  // ascending, distinct
-    QString error;           // why the sizes are refused; empty when they are not
-    bool ok() const { return error.isEmpty(); }
+    std::string error;       // why the sizes are refused; empty when they are not
+    bool ok() const { return error.empty(); }
 };
 
 // FROM, FROM + STEP, ... up to TO. Refused: a step below 1, FROM above TO,
@@ -19,6 +20,6 @@ SweepSizes SweepRange(long long from, long long to, long long step, int num_vars
 
 // "n=FROM:TO:STEP" (as SweepRange) or "n=N1,N2,..." (sorted; a size given
 // twice is run once); plain decimal integers.
-SweepSizes ParseSweepSizes(const QString& text, int num_vars);
+SweepSizes ParseSweepSizes(std::string_view text, int num_vars);
 
 }  // namespace rhox

@@ -5,6 +5,7 @@
 
 #include "state/number_text.h"
 #include "state/pair_index.h"
+#include "state/text.h"
 #include "stats/extended.h"
 #include "stats/random.h"
 #include "stats/sample.h"
@@ -16,26 +17,24 @@ const char* const kNotPositiveDefiniteMessage =
     "positive definite, so no population has it. Set all correlations with one of the "
     "\"Set all r=\" buttons and run again.";
 
-QString FieldRef::objectName() const {
+std::string FieldRef::objectName() const {
     switch (kind) {
         case None: return {};
-        case Mean: return QStringLiteral("txt_m%1").arg(index + 1);
-        case Sd: return QStringLiteral("txt_s%1").arg(index + 1);
-        case SampleSize: return QStringLiteral("txt_n");
-        case Alpha: return QStringLiteral("txt_a");
-        case Sims: return QStringLiteral("txt_i");
-        case Seed: return QStringLiteral("txt_seed");
-        case Corr: return QStringLiteral("txt_") + QLatin1String(kPairs[index].digits);
+        case Mean: return "txt_m" + std::to_string(index + 1);
+        case Sd: return "txt_s" + std::to_string(index + 1);
+        case SampleSize: return "txt_n";
+        case Alpha: return "txt_a";
+        case Sims: return "txt_i";
+        case Seed: return "txt_seed";
+        case Corr: return std::string("txt_") + kPairs[index].digits;
     }
     return {};
 }
 
-QString SeedMessage() {
-    return QStringLiteral("You must enter an appropriate INTEGER value between -2147483647 and 2147483647");
-}
+std::string SeedMessage() { return "You must enter an appropriate INTEGER value between -2147483647 and 2147483647"; }
 
-std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc) {
-    const auto v = ReadReal(text, loc);
+std::optional<int32_t> ReadExactSeed(std::string_view text, const NumberFormat& f) {
+    const auto v = ReadReal(text, f);
     if (!v || *v != std::trunc(*v) || std::fabs(*v) > 2147483647.0) return std::nullopt;
     return static_cast<int32_t>(*v);
 }
@@ -72,11 +71,11 @@ bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
     return true;
 }
 
-ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLocale& loc) {
+ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const NumberFormat& loc) {
     ValidationResult res;
     s.input_error = false;
-    auto fail = [&](const QString& message, FieldRef focus) {
-        res.messages << message;
+    auto fail = [&](const std::string& message, FieldRef focus) {
+        res.messages.push_back(message);
         res.focus = focus;
         s.input_error = true;
         s.run_ok = false;
@@ -88,22 +87,22 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     for (int k = 0; k < p; ++k) {
         const auto v = ReadReal(t.mean[k], loc);
         if (!v)
-            return fail(QStringLiteral("You must enter an appropriate numeric value for the Variable %1 mean").arg(k + 1),
+            return fail(Fill("You must enter an appropriate numeric value for the Variable %1 mean", {IntText(k + 1)}),
                         {FieldRef::Mean, k});
         s.pop_mean[k] = *v;
     }
     for (int k = 0; k < p; ++k) {
         const auto v = ReadReal(t.sd[k], loc);
         if (!v)
-            return fail(
-                QStringLiteral("You must enter an appropriate numeric value for the Variable %1 standard deviation")
-                    .arg(k + 1),
-                {FieldRef::Sd, k});
+            return fail(Fill("You must enter an appropriate numeric value for the Variable %1 standard deviation",
+                             {IntText(k + 1)}),
+                        {FieldRef::Sd, k});
         s.pop_sd[k] = *v;
     }
     for (int k = 0; k < p; ++k) {
         if (s.pop_sd[k] < 0.0001) {
-            res.messages << QStringLiteral("All population SD values must be greater than 0 -- check Variable %1").arg(k + 1);
+            res.messages.push_back("All population SD values must be greater than 0 -- check Variable " +
+                                   std::to_string(k + 1));
             s.input_error = true;
         }
     }
@@ -116,36 +115,36 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     // overflow (see kMaxMeanBySd).
     for (int k = 0; k < p; ++k) {
         if (!(s.pop_sd[k] <= kMaxSd))
-            return fail(QStringLiteral("You must enter a standard deviation of at most 1e60 for Variable %1: a larger "
-                                       "one overflows the sums of squares of a sample")
-                            .arg(k + 1),
+            return fail(Fill("You must enter a standard deviation of at most 1e60 for Variable %1: a larger "
+                             "one overflows the sums of squares of a sample",
+                             {IntText(k + 1)}),
                         {FieldRef::Sd, k});
     }
     for (int k = 0; k < p; ++k) {
         if (!(std::fabs(s.pop_mean[k]) <= kMaxMeanBySd * s.pop_sd[k]))
-            return fail(QStringLiteral("You must enter a mean within 1e9 standard deviations of 0 for Variable %1 "
-                                       "(|mean| / SD at most 1e9): further out the correlations lose their "
-                                       "displayed digits")
-                            .arg(k + 1),
+            return fail(Fill("You must enter a mean within 1e9 standard deviations of 0 for Variable %1 "
+                             "(|mean| / SD at most 1e9): further out the correlations lose their "
+                             "displayed digits",
+                             {IntText(k + 1)}),
                         {FieldRef::Mean, k});
     }
 
     for (int k = 0; k < p; ++k) {
         if (s.pop_mean[k] != 0.0 && std::fabs(s.pop_mean[k]) < kMinNonzeroMean)
-            return fail(QStringLiteral("You must enter a mean of 0 or of at least 1e-300 in size for Variable %1: a "
-                                       "smaller one makes the run many times slower and changes nothing shown")
-                            .arg(k + 1),
+            return fail(Fill("You must enter a mean of 0 or of at least 1e-300 in size for Variable %1: a "
+                             "smaller one makes the run many times slower and changes nothing shown",
+                             {IntText(k + 1)}),
                         {FieldRef::Mean, k});
     }
 
-    const QString sizeMessage =
-        QStringLiteral("You must enter an appropriate INTEGER value for sample size (%1-2000)").arg(p + 1);
+    const std::string sizeMessage =
+        "You must enter an appropriate INTEGER value for sample size (" + std::to_string(p + 1) + "-2000)";
     const auto n = ReadInt(t.n, loc);
     if (!n) return fail(sizeMessage, {FieldRef::SampleSize});
     s.sample_size = *n;
     if (*n < p + 1 || *n > kMaxSampleSize) return fail(sizeMessage, {});
 
-    const QString alphaMessage = QStringLiteral("You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)");
+    const std::string alphaMessage = ("You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)");
     const auto a = ReadReal(t.alpha, loc);
     if (!a) return fail(alphaMessage, {FieldRef::Alpha});
     s.alpha = *a;
@@ -153,19 +152,19 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
 
     const auto sims = ReadInt(t.sims, loc);
     if (!sims)
-        return fail(QStringLiteral("You must enter an appropriate INTEGER value for Number of Simulations (1-1000000)"),
+        return fail("You must enter an appropriate INTEGER value for Number of Simulations (1-1000000)",
                     {FieldRef::Sims});
     s.num_sims = *sims;
     if (*sims < 1 || *sims > kMaxSims)
-        return fail(QStringLiteral("You must enter an appropriate INTEGER value for Number of MONTE CARLO "
-                                   "SIMULATIONS (1-1000000)... your entry was negative or too large."),
-                    {});
+        return fail(
+            "You must enter an appropriate INTEGER value for Number of MONTE CARLO "
+            "SIMULATIONS (1-1000000)... your entry was negative or too large.",
+            {});
 
     // The seed is read as a real and truncated. An entry beyond the 64-bit
     // range has no integer to truncate to and is refused like any non-number.
     auto entry = ReadReal(t.seed, loc);
-    if (!entry || std::fabs(*entry) >= 9223372036854775808.0)
-        return fail(SeedMessage(), {FieldRef::Seed});
+    if (!entry || std::fabs(*entry) >= 9223372036854775808.0) return fail(SeedMessage(), {FieldRef::Seed});
     if (s.auto_seed && s.seed == s.run_seed) {
         const double u = UniformDeviate(s, s.autoseed_rng_state);
         const auto drawn = static_cast<int32_t>(u * 10000000.0);
@@ -185,23 +184,20 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
             const int k = PairIndex(i, j);
             const auto v = ReadReal(t.corr[k], loc);
             if (!v)
-                return fail(QStringLiteral("You must enter an appropriate numeric value for the Correlation between "
-                                           "Variables %1 and %2")
-                                .arg(i)
-                                .arg(j),
+                return fail(Fill("You must enter an appropriate numeric value for the Correlation between "
+                                 "Variables %1 and %2",
+                                 {IntText(i), IntText(j)}),
                             {FieldRef::Corr, k});
             if (!(*v >= -1.0 && *v <= 1.0))
-                return fail(QStringLiteral("The population correlation between Variables %1 and %2 must lie "
-                                           "between -1 and 1")
-                                .arg(i)
-                                .arg(j),
+                return fail(Fill("The population correlation between Variables %1 and %2 must lie "
+                                 "between -1 and 1",
+                                 {IntText(i), IntText(j)}),
                             {});
             if (*v != 0.0 && std::fabs(*v) < kMinNonzeroCorrelation)
-                return fail(QStringLiteral("The population correlation between Variables %1 and %2 must be 0 or at "
-                                           "least 1e-100 in size: a smaller one makes the run many times slower and "
-                                           "changes nothing shown")
-                                .arg(i)
-                                .arg(j),
+                return fail(Fill("The population correlation between Variables %1 and %2 must be 0 or at "
+                                 "least 1e-100 in size: a smaller one makes the run many times slower and "
+                                 "changes nothing shown",
+                                 {IntText(i), IntText(j)}),
                             {FieldRef::Corr, k});
             s.pop_r[k] = *v;
             s.pop_corr[i - 1][j - 1] = *v;
@@ -210,15 +206,14 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const QLo
     }
     // A matrix that no population has would be sampled from some other
     // population without a word; refuse it.
-    if (!IsPositiveDefinite(s.pop_corr, p)) return fail(QString::fromUtf8(kNotPositiveDefiniteMessage), {});
+    if (!IsPositiveDefinite(s.pop_corr, p)) return fail(kNotPositiveDefiniteMessage, {});
     // Tiny correlations can still meet in the factor the samples are drawn
     // with (1e-60 twice, with 0 between them, give 1e-120 there).
     if (const int k = TinyFactorPair(s.pop_corr, p); k >= 0)
-        return fail(QStringLiteral("The population correlations up to Variables %1 and %2 combine to a factor of the "
-                                   "correlation matrix below 1e-100 in size, which makes the run many times slower: "
-                                   "set the correlations this close to 0 to 0")
-                        .arg(kPairs[k].lo)
-                        .arg(kPairs[k].hi),
+        return fail(Fill("The population correlations up to Variables %1 and %2 combine to a factor of the "
+                         "correlation matrix below 1e-100 in size, which makes the run many times slower: "
+                         "set the correlations this close to 0 to 0",
+                         {IntText(kPairs[k].lo), IntText(kPairs[k].hi)}),
                     {FieldRef::Corr, k});
 
     if (s.input_error) s.run_ok = false;

@@ -1,12 +1,13 @@
 // Reading and checking the entry fields into the simulation state before a run.
 #pragma once
 
-#include <QLocale>
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "state/number_text.h"
 #include "state/simulation_state.h"
 
 namespace rhox {
@@ -14,13 +15,13 @@ namespace rhox {
 // The texts of the entry fields. Only those of variables and pairs in use
 // (by num_vars) are read. `seed` is rewritten with the seed actually used.
 struct FieldTexts {
-    QString mean[kMaxVars];   // txt_m1 .. txt_m7
-    QString sd[kMaxVars];     // txt_s1 .. txt_s7
-    QString n;                // txt_n
-    QString alpha;            // txt_a
-    QString sims;             // txt_i
-    QString seed;             // txt_seed
-    QString corr[kNumPairs];  // txt_12 .. txt_67 by pair index
+    std::string mean[kMaxVars];   // txt_m1 .. txt_m7
+    std::string sd[kMaxVars];     // txt_s1 .. txt_s7
+    std::string n;                // txt_n
+    std::string alpha;            // txt_a
+    std::string sims;             // txt_i
+    std::string seed;             // txt_seed
+    std::string corr[kNumPairs];  // txt_12 .. txt_67 by pair index
 };
 
 // The field a failed conversion sends the focus to.
@@ -30,31 +31,32 @@ struct FieldRef {
     int index = 0;  // variable slot (0-based) for Mean/Sd, pair index for Corr
     // The window's objectName of the field ("txt_m1", "txt_n", "txt_12", ...),
     // empty for None.
-    QString objectName() const;
+    std::string objectName() const;
     bool operator==(const FieldRef&) const = default;
 };
 
 struct ValidationResult {
     bool ok = true;
-    QStringList messages;  // shown one by one, in order
+    std::vector<std::string> messages;  // shown one by one, in order
     FieldRef focus;
 };
 
 // Converts and checks the texts of the fields in use into `s` (reads num_vars,
 // auto_seed, run_seed; writes the parameters, seed, both generator states,
 // input_error and run_ok). Stops at the first failing step; earlier steps keep
-// what they stored. Numbers are read in `loc`.
-ValidationResult ValidateParameters(SimulationState& s, FieldTexts& texts, const QLocale& loc);
+// what they stored. Numbers are read in the format `f` (the window's locale,
+// the plain format elsewhere).
+ValidationResult ValidateParameters(SimulationState& s, FieldTexts& texts, const NumberFormat& f = {});
 
 // The seed message: "You must enter an appropriate INTEGER value between
 // -2147483647 and 2147483647".
-QString SeedMessage();
+std::string SeedMessage();
 
 // A seed given exactly: a whole number from -2147483647 to 2147483647 (12,
 // -5, 1e3), else nullopt. The window's field takes any number and shows the
 // seed it made of it; a command line has no field to show that in, so the
 // batch tool takes only seeds that are used as written.
-std::optional<int32_t> ReadExactSeed(const QString& text, const QLocale& loc);
+std::optional<int32_t> ReadExactSeed(std::string_view text, const NumberFormat& f = {});
 
 // The widest population a run can compute correlations for. A value is
 // drawn as mean + SD z; where |mean| / SD is large, the double nearest to it

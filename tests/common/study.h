@@ -2,7 +2,6 @@
 // the validation, with the window's default texts where a study says nothing.
 #pragma once
 
-#include <QLocale>
 #include <functional>
 #include <memory>
 
@@ -40,7 +39,7 @@ inline std::unique_ptr<SimulationState> Validated(const Study& study,
     t.sims = study.sims;
     t.seed = study.seed;
     if (edit) edit(t);
-    if (!ValidateParameters(*s, t, QLocale::c()).ok) return nullptr;
+    if (!ValidateParameters(*s, t).ok) return nullptr;
     return s;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include <QLocale>
 
 #include "common/study.h"
 #include "run/run.h"
@@ -113,7 +112,6 @@ void DumpResults(const std::string& name, const SimulationState& s) {
     std::string line = name;
     line += " sims ";
     line += std::to_string(s.sims_done);
-    const QLocale c = QLocale::c();
     char buf[64];
     for (int k = 0; k < kNumPairs; ++k) {
         std::snprintf(buf, sizeof buf, " %d/%d", s.rejects[k], s.bonf_rejects[k]);
@@ -126,9 +124,9 @@ void DumpResults(const std::string& name, const SimulationState& s) {
         std::snprintf(buf, sizeof buf, " r%a p%a", s.sample_r[k], s.sample_p[k]);
         line += buf;
         line += ' ';
-        line += FixedText(s.sample_r[k], 2, c).toStdString();
+        line += FixedText(s.sample_r[k], 2);
         line += ' ';
-        line += FixedText(s.sample_p[k], 3, c).toStdString();
+        line += FixedText(s.sample_p[k], 3);
     }
     std::snprintf(buf, sizeof buf, " prop%a state %d spare %a", s.reject_prop[0], s.sample_rng_state, s.normal_spare);
     line += buf;

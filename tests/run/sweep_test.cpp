@@ -454,13 +454,13 @@ TEST(SweepSizes, RangesListsAndRefusals) {
         {"n=1e2", 3, {}, "n=FROM:TO:STEP"},
     };
     for (const auto& c : cases) {
-        const SweepSizes s = ParseSweepSizes(QString::fromLatin1(c.text), c.vars);
+        const SweepSizes s = ParseSweepSizes(c.text, c.vars);
         if (c.error) {
             EXPECT_FALSE(s.ok()) << c.text;
-            EXPECT_TRUE(s.error.contains(QLatin1String(c.error))) << c.text << ": " << s.error.toStdString();
+            EXPECT_NE(s.error.find(c.error), std::string::npos) << c.text << ": " << s.error;
             EXPECT_TRUE(s.sizes.empty()) << c.text;
         } else {
-            EXPECT_TRUE(s.ok()) << c.text << ": " << s.error.toStdString();
+            EXPECT_TRUE(s.ok()) << c.text << ": " << s.error;
             if (!c.sizes.empty()) {
                 EXPECT_EQ(s.sizes, c.sizes) << c.text;
             }

@@ -39,8 +39,8 @@ struct FailCase {
     const char* what;
     int vars;
     void (*edit)(FieldTexts&);
-    QStringList messages;
-    QString focus;
+    std::vector<std::string> messages;
+    std::string focus;
 };
 
 class ValidationFailure : public ::testing::TestWithParam<FailCase> {};
@@ -50,7 +50,7 @@ TEST_P(ValidationFailure, MessageAndFocus) {
     auto s = Startup(c.vars);
     FieldTexts t = Defaults();
     c.edit(t);
-    const auto r = ValidateParameters(*s, t, QLocale::c());
+    const auto r = ValidateParameters(*s, t);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(s->run_ok);
     EXPECT_TRUE(s->input_error);
@@ -58,14 +58,14 @@ TEST_P(ValidationFailure, MessageAndFocus) {
     EXPECT_EQ(r.focus.objectName(), c.focus);
 }
 
-const QString kSeedMsg = "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";
-const QString kMeanMsg2 =
+const std::string kSeedMsg = "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";
+const std::string kMeanMsg2 =
     "You must enter a mean within 1e9 standard deviations of 0 for Variable 2 (|mean| / SD at most 1e9): further "
     "out the correlations lose their displayed digits";
-const QString kTinyCorrMsg13 =
+const std::string kTinyCorrMsg13 =
     "The population correlation between Variables 1 and 3 must be 0 or at least 1e-100 in size: a smaller one makes "
     "the run many times slower and changes nothing shown";
-const QString kAlphaMsg = "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)";
+const std::string kAlphaMsg = "You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ValidationFailure,
@@ -177,8 +177,8 @@ TEST(Validation, BoundariesPass) {
         auto s = Startup();
         FieldTexts t = Defaults();
         c.edit(t);
-        const auto r = ValidateParameters(*s, t, QLocale::c());
-        EXPECT_TRUE(r.ok) << r.messages.join("|").toStdString();
+        const auto r = ValidateParameters(*s, t);
+        EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages.front());
         EXPECT_TRUE(s->run_ok);
     }
 }
@@ -189,7 +189,7 @@ TEST(Validation, FieldsNotInUseAreNotRead) {
     t.mean[3] = "garbage";
     t.sd[6] = "";
     t.corr[PairIndex(3, 4)] = "x";
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    EXPECT_TRUE(ValidateParameters(*s, t).ok);
 }
 
 TEST(Validation, FillsTheState) {
@@ -201,7 +201,7 @@ TEST(Validation, FillsTheState) {
     t.alpha = "0.01";
     t.sims = "250";
     t.corr[PairIndex(1, 3)] = "0.2";
-    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    ASSERT_TRUE(ValidateParameters(*s, t).ok);
     EXPECT_EQ(s->pop_mean[0], 1.5);
     EXPECT_EQ(s->pop_sd[2], 2.5);
     EXPECT_EQ(s->sample_size, 40);
@@ -214,7 +214,7 @@ TEST(Validation, FillsTheState) {
 }
 
 TEST(Validation, CommaLocaleReadsCommaDecimals) {
-    const QLocale de(QLocale::German, QLocale::Germany);
+    const NumberFormat de{.decimal_point = ",", .exponential = "E"};
     auto s = Startup(3);
     FieldTexts t = Defaults();
     for (int k = 0; k < kMaxVars; ++k) t.mean[k] = "0,0", t.sd[k] = "1,0";
@@ -233,9 +233,9 @@ TEST(Validation, CommaLocaleReadsCommaDecimals) {
 }
 
 struct SeedCase {
-    QString entry;
+    const char* entry;
     int32_t seed;
-    QString shown;
+    const char* shown;
     int32_t state;
 };
 
@@ -249,8 +249,8 @@ TEST(Validation, SeedEntryAndGeneratorStates) {
         auto s = Startup();
         FieldTexts t = Defaults();
         t.seed = c.entry;
-        ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok) << c.entry.toStdString();
-        EXPECT_EQ(s->seed, c.seed) << c.entry.toStdString();
+        ASSERT_TRUE(ValidateParameters(*s, t).ok) << c.entry;
+        EXPECT_EQ(s->seed, c.seed) << c.entry;
         EXPECT_EQ(t.seed, c.shown);
         EXPECT_EQ(s->sample_rng_state, c.state);
         EXPECT_EQ(s->autoseed_rng_state, c.state);
@@ -282,8 +282,8 @@ TEST(Validation, ExactSeeds) {
         {"", std::nullopt},
         {"inf", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReadExactSeed(QString::fromLatin1(c.text), QLocale::c()), c.seed) << c.text;
-    EXPECT_EQ(ReadExactSeed(QStringLiteral("12,0"), QLocale(QLocale::German)), 12);
+    for (const auto& c : cases) EXPECT_EQ(ReadExactSeed(c.text), c.seed) << c.text;
+    EXPECT_EQ(ReadExactSeed("12,0", NumberFormat{.decimal_point = ","}), 12);
 }
 
 TEST(Validation, AutomaticSeedOnlyAfterTheSeedWasUsed) {
@@ -292,15 +292,15 @@ TEST(Validation, AutomaticSeedOnlyAfterTheSeedWasUsed) {
     FieldTexts t = Defaults();
     t.seed = "4711";
     // Start-up: seed 1, run_seed 0 -> the typed seed is used.
-    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    ASSERT_TRUE(ValidateParameters(*s, t).ok);
     EXPECT_EQ(s->seed, 4711);
     s->run_seed = s->seed;  // a run used it
-    ASSERT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    ASSERT_TRUE(ValidateParameters(*s, t).ok);
     const int32_t next = s->seed;
     EXPECT_NE(next, 4711);
     EXPECT_GE(next, 0);
     EXPECT_LT(next, 10000000);
-    EXPECT_EQ(t.seed, QString::number(next));
+    EXPECT_EQ(t.seed, std::to_string(next));
     // The chain depends on the previous seed alone: the same start repeats it.
     auto s2 = Startup();
     s2->auto_seed = true;
@@ -308,7 +308,7 @@ TEST(Validation, AutomaticSeedOnlyAfterTheSeedWasUsed) {
     s2->autoseed_rng_state = -4711;
     FieldTexts t2 = Defaults();
     t2.seed = "4711";
-    ASSERT_TRUE(ValidateParameters(*s2, t2, QLocale::c()).ok);
+    ASSERT_TRUE(ValidateParameters(*s2, t2).ok);
     EXPECT_EQ(s2->seed, next);
 }
 
@@ -318,7 +318,7 @@ TEST(Validation, WhatSurvivesAFailure) {
     t.mean[0] = "3";
     t.seed = "12.9";
     t.corr[PairIndex(1, 2)] = "bad";
-    const auto r = ValidateParameters(*s, t, QLocale::c());
+    const auto r = ValidateParameters(*s, t);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(s->pop_mean[0], 3.0);   // stored before the failing step
     EXPECT_EQ(s->seed, 12);           // so were the seed and the states
@@ -327,7 +327,7 @@ TEST(Validation, WhatSurvivesAFailure) {
     // Correcting the field passes; the failure leaves no trace.
     t.corr[PairIndex(1, 2)] = "0.00";
     s->run_ok = true;
-    EXPECT_TRUE(ValidateParameters(*s, t, QLocale::c()).ok);
+    EXPECT_TRUE(ValidateParameters(*s, t).ok);
     EXPECT_FALSE(s->input_error);
 }
 

@@ -16,7 +16,7 @@
 
 #include "run/r_record.h"
 #include "run/run.h"
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/validation.h"
 #include "ui/details/details_form.h"
 
@@ -201,7 +201,7 @@ void DetailsTest::singleTestFamilyIsThatTest() {
     t.alpha = "0.05";
     t.sims = "1000";
     t.seed = "1";
-    QVERIFY(ValidateParameters(*s, t, QLocale::c()).ok);
+    QVERIFY(ValidateParameters(*s, t).ok);
     RRecord record;
     RunSimulations(*s, TestedPairs(Scope::One, 2), {}, &record);
     TDetailsForm form(*s, nullptr, QLocale::c());

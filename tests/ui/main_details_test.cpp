@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/simulation_state.h"
 #include "ui/common/message_box.h"
 #include "ui/details/details_form.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "run/run.h"
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
 #include "state/validation.h"

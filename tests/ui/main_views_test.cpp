@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
 #include "ui/common/message_box.h"

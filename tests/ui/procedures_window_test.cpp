@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "stats/multiple_testing.h"
 #include "ui/details/details_form.h"
 

@@ -13,16 +13,21 @@
 #include <cstring>
 #include <type_traits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "interim_validation.h"
 #include "run/procedure_tallies.h"
 #include "run/r_record.h"
+#include "report/run_json.h"
+#include "report/sweep_report.h"
 #include "run/run.h"
+#include "run/sweep.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
+#include "state/sweep_sizes.h"
+#include "state/validation.h"
 #include "stats/exact_power.h"
 #include "stats/extended.h"
 #include "stats/multiple_testing.h"
@@ -36,15 +41,17 @@ namespace {
 
 // One option per line, "name=value", with the batch tool's long option
 // names: vars, scope, n, alpha, sims, seed, rho, corr (I-J=VALUE), mean and
-// sd (K=VALUE), alternative, procedures; and the window's own state:
-// auto_seed (0 or 1).
+// sd (K=VALUE), alternative, procedures, and for a sweep sweep and target;
+// and the window's own state: auto_seed (0 or 1).
 struct Study {
     int vars = 3;
     Scope scope = Scope::One;
     Tail tail = Tail::TwoSided;
     bool procedures = false;
     bool auto_seed = false;
-    StudyTexts texts;
+    std::string sweep;   // a sweep's sample sizes (n=FROM:TO:STEP or n=N1,...); empty for a run
+    std::string target;  // a sweep's target power, as written; empty for none
+    FieldTexts texts;
 };
 
 bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
@@ -84,6 +91,10 @@ bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
             st.texts.n = value;
         } else if (key == "alpha") {
             st.texts.alpha = value;
+        } else if (key == "sweep") {
+            st.sweep = value;
+        } else if (key == "target") {
+            st.target = value;
         } else if (key == "sims") {
             st.texts.sims = value;
         } else if (key == "seed") {
@@ -118,9 +129,6 @@ bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
     return true;
 }
 
-// The seam where the window's validation takes over once it is standard
-// C++: ValidateParameters(s, texts, C locale) with the same result.
-StudyCheck ValidateStudy(SimulationState& s, StudyTexts& texts) { return ValidateStudyTexts(s, texts); }
 
 // --- JSON for the page ---------------------------------------------------
 
@@ -257,6 +265,7 @@ struct Session {
         std::unique_ptr<SimulationState> run;
         ProcedureTallies procedures;
     };
+    std::vector<int> sweep_plan;  // a sweep's sample sizes, ascending, as checked
     std::vector<int> sweep_sizes;
     std::vector<Point> sweep_points;
     bool in_point = false;
@@ -407,25 +416,59 @@ void EndIfDone(Session& se) {
     }
 }
 
-void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s) {
-    j.open('{').key("ok").boolean(check.ok).key("messages").open('[');
-    for (const auto& m : check.messages) j.str(m);
-    j.close(']').key("focus").str(check.focus);
+// A study's check: the validation of its fields, then a sweep's sample
+// sizes and target, checked as rhox-batch checks --sweep and --target.
+struct StudyCheck {
+    ValidationResult fields;
+    std::string sweep_error;  // with the field it concerns
+    const char* sweep_field = "";
+    bool ok() const { return fields.ok && sweep_error.empty(); }
+};
+
+void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s,
+                const std::vector<int>& sweep_sizes) {
+    j.open('{').key("ok").boolean(check.ok()).key("messages").open('[');
+    for (const auto& m : check.fields.messages) j.str(m);
+    if (!check.sweep_error.empty()) j.str(check.sweep_error);
+    j.close(']').key("focus").str(check.sweep_error.empty() ? check.fields.focus.objectName() : check.sweep_field);
+    j.key("sizes").open('[');
+    for (int n : sweep_sizes) j.integer(n);
+    j.close(']');
     j.key("seed").str(st.texts.seed).key("num_tests").integer(NumTests(st.scope, st.vars));
     j.key("vars").integer(st.vars);
-    if (check.ok) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
+    if (check.ok()) j.key("bonf_alpha").num(BonferroniAlpha(s.alpha, NumTests(st.scope, st.vars)));
     j.close('}');
 }
 
 // Validates a study into the session's state (as Run does in the window).
-StudyCheck Validate(Session& se, const std::string& study_text, std::string& parse_error) {
+StudyCheck Validate(Session& se, const std::string& study_text) {
     StudyCheck check;
     Study st;
+    std::string parse_error;
+    se.sweep_plan.clear();
     if (!ParseStudy(study_text, st, parse_error)) {
-        check.ok = false;
-        check.messages.push_back(parse_error);
+        check.fields.ok = false;
+        check.fields.messages.push_back(parse_error);
         se.study = st;
         return check;
+    }
+    if (!st.sweep.empty()) {
+        const SweepSizes sizes = ParseSweepSizes(st.sweep, st.vars);
+        const auto target = st.target.empty() ? std::optional<double>(1.0) : ReadReal(st.target);
+        if (!sizes.ok()) {
+            check.sweep_error = sizes.error;
+            check.sweep_field = "txt_sweep";
+        } else if (!target || !(*target > 0.0 && *target <= 1.0)) {
+            check.sweep_error = "You must enter a target power above 0 and at most 1 (e.g. 0.8)";
+            check.sweep_field = "txt_target";
+        }
+        if (!check.ok()) {
+            se.study = st;
+            return check;
+        }
+        // The sweep runs from the study's fields with its first sample size.
+        se.sweep_plan = sizes.sizes;
+        st.texts.n = IntText(sizes.sizes.front());
     }
     SimulationState& s = se.s;
     s.num_vars = st.vars;
@@ -433,9 +476,9 @@ StudyCheck Validate(Session& se, const std::string& study_text, std::string& par
     SetTail(s, st.tail);
     s.auto_seed = st.auto_seed;
     s.run_ok = true;
-    check = ValidateStudy(s, st.texts);
+    check.fields = ValidateParameters(s, st.texts);
     se.study = st;
-    if (check.ok) {
+    if (check.ok()) {
         RecordRunSeed(s);
         se.pairs = TestedPairs(st.scope, st.vars);
         se.base = s;
@@ -544,6 +587,27 @@ const char* Hand(Session& se, std::string text) {
     return se.text.c_str();
 }
 
+// The last sweep as its report sees it: every sample size of the plan, with
+// the points the page ran recorded as completed (with the procedures' tallies
+// or without them).
+std::unique_ptr<Sweep> LastSweep(const Session& se, bool procedures) {
+    auto sweep = std::make_unique<Sweep>(se.base, se.pairs, se.sweep_plan, procedures);
+    for (const Session::Point& p : se.sweep_points) {
+        const auto at = std::find(se.sweep_plan.begin(), se.sweep_plan.end(), p.run->sample_size);
+        if (at != se.sweep_plan.end())
+            sweep->recordPoint(static_cast<size_t>(at - se.sweep_plan.begin()), *p.run, &p.procedures);
+    }
+    return sweep;
+}
+
+SweepReportOptions SweepOptions(const Session& se) {
+    SweepReportOptions o;
+    o.details = true;
+    o.scope = se.study.scope;
+    if (!se.study.target.empty()) o.target = ReadReal(se.study.target);
+    return o;
+}
+
 }  // namespace
 }  // namespace rhox::web
 
@@ -557,14 +621,13 @@ extern "C" {
 // {ok, messages, focus, seed, ...}; `seed` is the seed the run uses.
 EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* study_text) {
     Session& se = TheSession();
-    std::string parse_error;
-    const StudyCheck check = Validate(se, study_text, parse_error);
+    const StudyCheck check = Validate(se, study_text);
     se.sweep_sizes.clear();
     se.sweep_points.clear();
     se.in_point = false;
-    if (check.ok) StartRun(se);
+    if (check.ok()) StartRun(se);
     Json j;
-    WriteCheck(j, check, se.study, se.s);
+    WriteCheck(j, check, se.study, se.s, se.sweep_plan);
     return Hand(se, j.text());
 }
 
@@ -738,19 +801,29 @@ EMSCRIPTEN_KEEPALIVE double rhox_independent_one(double p, int k) { return Indep
 // Back Up, after its run: the seed chain starts anew.
 EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs = 0; }
 
-// SEAM for the JSON download: the batch tool's report of the last run
-// (--format json --details --procedures), from the shared report code once
-// it is standard C++ and built in here. What it reports from:
-// - a run (se.sweep_sizes empty): se.s as the run left it (sims_done below
-//   num_sims after a stop), se.pairs, se.procedures (always tallied);
-// - a sweep: se.base, se.pairs, the sizes begun (se.sweep_sizes; the page
-//   sends them all, so a stop leaves the rest unbegun) and the completed
-//   points (se.sweep_points, each with its state and procedure tallies).
-// Until then it returns an empty text and the page says that the download is
-// not available in this build.
+// "Download results (JSON)": what rhox-batch prints for the same study with
+// --format json --details --procedures (the procedures are always decided
+// here): the last run (stopped after the simulations it completed), or the
+// last sweep with its completed points. Empty while a run is in progress or
+// before the first one.
 EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
     Session& se = TheSession();
-    return Hand(se, std::string());
+    if (se.running || se.pairs.empty()) return Hand(se, std::string());
+    if (se.sweep_plan.empty()) {
+        if (se.s.sims_done == 0) return Hand(se, std::string());
+        return Hand(se, RunJson(se.s, se.pairs, JsonStudy{se.study.scope, false}, &se.procedures));
+    }
+    return Hand(se, SweepJson(*LastSweep(se, true), SweepOptions(se)));
+}
+
+// The power curve's data as CSV, as the window's Power Curve saves it, with
+// the intervals and the target (rhox-batch's --format csv --details, with
+// --procedures when the study has them); empty when the last study was no
+// sweep.
+EMSCRIPTEN_KEEPALIVE const char* rhox_sweep_csv() {
+    Session& se = TheSession();
+    if (se.running || se.sweep_plan.empty()) return Hand(se, std::string());
+    return Hand(se, SweepCsv(*LastSweep(se, se.study.procedures), SweepOptions(se)));
 }
 
 }  // extern "C"

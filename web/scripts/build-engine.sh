@@ -11,11 +11,6 @@ mkdir -p "$OUT/obj"
 # linker finds acorn.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The Boost headers alone (not all of /usr/include) for the sources that
-# still use Boost.Math.
-mkdir -p "$OUT/boost-include"
-[ -e "$OUT/boost-include/boost" ] || ln -s /usr/include/boost "$OUT/boost-include/boost"
-
 # The emulated arithmetic takes its plain path (RHOX_NO_VECTOR_EXTENSIONS):
 # this clang (14) lowers the GCC/Clang vector extensions of the lane path to
 # scalar wasm badly, and job M takes 1.8 times as long that way. Wasm SIMD
@@ -28,11 +23,11 @@ mkdir -p "$OUT/boost-include"
 SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
 NO_SIMD_SOURCES=" src/stats/random.cpp "
 CXXFLAGS=(-std=c++20 ${RHOX_WEB_OPT:--O2} -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
-          -isystem "$OUT/boost-include" -include web/engine/to_chars_double.h -DRHOX_NO_VECTOR_EXTENSIONS
+          -include web/engine/to_chars_double.h -DRHOX_NO_VECTOR_EXTENSIONS
           ${RHOX_WEB_CXXFLAGS:-})
 
-SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/simulation_state.cpp
-         web/engine/rhox_wasm.cpp web/engine/interim_validation.cpp web/engine/to_chars_double.cpp)
+SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/*.cpp src/report/*.cpp
+         web/engine/rhox_wasm.cpp web/engine/to_chars_double.cpp)
 
 compile() {
   local src=$1 obj=$2 dep=${2%.o}.d

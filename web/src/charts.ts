@@ -140,21 +140,6 @@ export function drawPowerCurve(figure: HTMLElement, points: SweepPointResult[], 
   });
 }
 
-export function powerCurveCsv(points: SweepPointResult[]): string {
-  const head = ['n', 'sims_done', ...CURVES.flatMap((c) => [`${c.key}_count`, c.key, `${c.key}_lo`, `${c.key}_hi`])];
-  const rows = points.map((p) =>
-    [
-      p.n,
-      p.results.done,
-      ...CURVES.flatMap((c) => {
-        const e = c.rate(p.results);
-        return [e.count, e.p, e.lo, e.hi];
-      }),
-    ].join(','),
-  );
-  return [head.join(','), ...rows].join('\n') + '\n';
-}
-
 // The chart's SVG drawn into a canvas at twice its size.
 export function svgToPng(svg: SVGSVGElement): Promise<Blob> {
   const text = new XMLSerializer().serializeToString(svg);

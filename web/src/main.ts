@@ -1,7 +1,7 @@
 // The page: the study's fields, Run and Stop, the results, Simulation
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
-import { drawHistogram, drawPowerCurve, powerCurveCsv, svgToPng, CURVES } from './charts';
+import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
 import type { Check, FromWorker, RunResults, SweepPointResult, ToWorker } from './protocol';
 import {
   MAX_VARS,
@@ -10,7 +10,6 @@ import {
   defaultStudy,
   engineStudyText,
   pairsInUse,
-  parseSweepSizes,
   studyFromQuery,
   studyToQuery,
 } from './study';
@@ -212,17 +211,21 @@ function onChecked(check: Check) {
   if (!check.ok) {
     setRunning(false);
     $('status').textContent = '';
-    if (page.sweeping) {
+    // Beside the field it concerns; a message without a field goes where the
+    // button was pressed.
+    if (page.sweeping && !check.focus) {
+      clearErrors();
       const e = $('sweep_error');
       e.textContent = check.messages.join(' ');
       e.hidden = false;
-    }
-    showError(check.messages, check.focus);
+      $('btn_sweep').focus();
+    } else showError(check.messages, check.focus);
     page.sweeping = false;
     return;
   }
   input('txt_seed').value = check.seed;
   $('adjusted_alpha').textContent = '';
+  if (page.sweeping) page.points = check.sizes.map(() => null);
 }
 
 const fmtFixed = (v: number | null | undefined, d: number) => {
@@ -400,25 +403,17 @@ function startSweep() {
   err.hidden = true;
   fillEmptySeed();
   const st = readStudy();
-  const sizes = parseSweepSizes(st.sweep, st.vars);
-  const fail = (msg: string, field: string) => {
-    err.textContent = msg;
-    err.hidden = false;
-    input(field).setAttribute('aria-invalid', 'true');
-    input(field).focus();
-  };
-  if (sizes.error) return fail(sizes.error, 'txt_sweep');
-  if (st.target.trim() !== '') {
-    const t = Number(st.target);
-    if (!/^\s*[0-9.eE+-]+\s*$/.test(st.target) || !(t > 0 && t <= 1))
-      return fail('The target must be a power above 0 and at most 1, e.g. 0.8', 'txt_target');
-  }
-  page.points = sizes.sizes.map(() => null);
+  page.points = [];
   page.sweepStudy = st;
   page.sweeping = true;
   setRunning(true);
   $('status').textContent = 'Running the power curve…';
-  send({ type: 'sweep', study_text: engineStudyText(st, false, sizes.sizes[0]), sizes: sizes.sizes });
+  // The engine checks the sizes (the "n=" may be left out here) and the
+  // target as rhox-batch checks --sweep and --target.
+  const sweep = st.sweep.trim();
+  const study_text = [engineStudyText(st, false), `sweep=${sweep.startsWith('n=') ? sweep : 'n=' + sweep}`];
+  if (st.target.trim() !== '') study_text.push(`target=${st.target.trim()}`);
+  send({ type: 'sweep', study_text: study_text.join('\n') });
 }
 
 function targetOf(): number | null {
@@ -556,7 +551,10 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       break;
     case 'report':
       if (m.json) download('rhox-results.json', 'application/json', m.json);
-      else $('status').textContent = 'The JSON report is not available in this build.';
+      else $('status').textContent = 'There are no results to save yet.';
+      break;
+    case 'sweep-csv':
+      if (m.csv) download('rhox-power-curve.csv', 'text/csv', m.csv);
       break;
   }
 };
@@ -633,9 +631,7 @@ function wire() {
     e.preventDefault();
     startSweep();
   });
-  $('btn_csv').addEventListener('click', () =>
-    download('rhox-power-curve.csv', 'text/csv', powerCurveCsv(page.points.filter((p): p is SweepPointResult => !!p))),
-  );
+  $('btn_csv').addEventListener('click', () => send({ type: 'sweep-csv' }));
   $('btn_svg').addEventListener('click', () => {
     const svg = $('power_chart').querySelector('svg')!;
     download('rhox-power-curve.svg', 'image/svg+xml', new XMLSerializer().serializeToString(svg));

@@ -83,6 +83,7 @@ export interface Check {
   ok: boolean;
   messages: string[];
   focus: string;
+  sizes: number[]; // a sweep's sample sizes, ascending
   seed: string;
   num_tests: number;
   vars: number;
@@ -97,10 +98,11 @@ export interface SweepPointResult {
 
 export type ToWorker =
   | { type: 'run'; study_text: string; backUp?: boolean }
-  | { type: 'sweep'; study_text: string; sizes: number[] }
+  | { type: 'sweep'; study_text: string }
   | { type: 'stop' }
   | { type: 'calc'; alpha: number; k: number; id: number }
   | { type: 'report' }
+  | { type: 'sweep-csv' }
   // How many engine workers share a run (1: the worker's own engine alone);
   // without it, one per processor core, at most 8.
   | { type: 'workers'; count: number };
@@ -114,7 +116,8 @@ export type FromWorker =
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
   | { type: 'sweep-done'; stopped: boolean; seconds: number }
   | { type: 'calc'; id: number; any: number; one: number }
-  | { type: 'report'; json: string };
+  | { type: 'report'; json: string }
+  | { type: 'sweep-csv'; csv: string };
 
 // Between the worker that owns the run and the workers that run parts of it.
 export type ToPart =

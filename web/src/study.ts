@@ -172,16 +172,15 @@ export function studyToQuery(st: Study): string {
   return q.toString().replace(/%3D/g, '=').replace(/%2C/g, ',').replace(/%3A/g, ':');
 }
 
-// The study as the engine's option lines (every field in use), with the
-// sample size `n` in place of the field's for a sweep point.
-export function engineStudyText(st: Study, autoSeed: boolean, n?: number): string {
+// The study as the engine's option lines (every field in use).
+export function engineStudyText(st: Study, autoSeed: boolean): string {
   const lines = [
     `vars=${st.vars}`,
     `scope=${st.scope}`,
     `alternative=${st.alternative}`,
     `procedures=${st.procedures ? 1 : 0}`,
     `auto_seed=${autoSeed ? 1 : 0}`,
-    `n=${n ?? st.n}`,
+    `n=${st.n}`,
     `alpha=${st.alpha}`,
     `sims=${st.sims}`,
     `seed=${st.seed}`,
@@ -189,47 +188,4 @@ export function engineStudyText(st: Study, autoSeed: boolean, n?: number): strin
   for (const p of pairsInUse(st.vars)) lines.push(`corr=${p.label}=${st.corr[p.index]}`);
   for (let k = 0; k < st.vars; k++) lines.push(`mean=${k + 1}=${st.mean[k]}`, `sd=${k + 1}=${st.sd[k]}`);
   return lines.map((l) => l.replace(/\n/g, ' ')).join('\n');
-}
-
-export const MAX_SWEEP_POINTS = 200;
-
-export interface SweepSizes {
-  sizes: number[];
-  error: string;
-}
-
-// "n=FROM:TO:STEP" or "n=N1,N2,..." (the "n=" may be left out), checked
-// as the batch tool checks it.
-export function parseSweepSizes(text: string, vars: number): SweepSizes {
-  const t = text.trim().replace(/^n=/, '');
-  const bad = {
-    sizes: [],
-    error:
-      'A sweep is written n=FROM:TO:STEP (e.g. n=20:200:20) or n=N1,N2,... (e.g. n=30,50,100).',
-  };
-  let sizes: number[] = [];
-  const range = /^(-?\d{1,9}):(-?\d{1,9}):(-?\d{1,9})$/.exec(t);
-  if (range) {
-    const [from, to, step] = range.slice(1).map(Number);
-    if (step < 1) return { sizes: [], error: 'The step of a sample-size range must be at least 1.' };
-    if (from > to) return { sizes: [], error: `The sample-size range from ${from} to ${to} is empty.` };
-    const count = Math.floor((to - from) / step) + 1;
-    if (count > MAX_SWEEP_POINTS)
-      return { sizes: [], error: `A sweep takes at most ${MAX_SWEEP_POINTS} sample sizes; this one has ${count}.` };
-    for (let n = from; n <= to; n += step) sizes.push(n);
-  } else if (/^-?\d{1,9}(,-?\d{1,9})*$/.test(t)) {
-    sizes = [...new Set(t.split(',').map(Number))].sort((a, b) => a - b);
-    if (sizes.length > MAX_SWEEP_POINTS)
-      return {
-        sizes: [],
-        error: `A sweep takes at most ${MAX_SWEEP_POINTS} sample sizes; this one has ${sizes.length}.`,
-      };
-  } else return bad;
-  for (const n of sizes)
-    if (n < vars + 1 || n > 2000)
-      return {
-        sizes: [],
-        error: `Every sample size must lie from ${vars + 1} to 2000 with ${vars} variables; ${n} does not.`,
-      };
-  return { sizes, error: '' };
 }

@@ -59,6 +59,7 @@ let api: {
   independentAny: (p: number, k: number) => number;
   independentOne: (p: number, k: number) => number;
   reportJson: () => string;
+  sweepCsv: () => string;
   buffer: (size: number) => number;
   bytes: () => number;
   runStart: () => number;
@@ -201,11 +202,12 @@ async function run(study_text: string, backUp: boolean) {
   post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000 });
 }
 
-async function sweep(study_text: string, sizes: number[]) {
+async function sweep(study_text: string) {
   const t0 = performance.now();
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
+  const sizes = check.sizes;
   let stopped = false;
   for (let i = 0; i < sizes.length && !stopped; i++) {
     api.beginPoint(sizes[i], sizes.length);
@@ -235,8 +237,9 @@ async function handle(m: ToWorker) {
   try {
     await poolSettled();
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
-    else if (m.type === 'sweep') await sweep(m.study_text, m.sizes);
+    else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
+    else if (m.type === 'sweep-csv') post({ type: 'sweep-csv', csv: api.sweepCsv() });
   } finally {
     busy = false;
   }
@@ -290,6 +293,7 @@ loadEngine()
       independentAny: w('rhox_independent_any', 'number', ['number', 'number']) as (p: number, k: number) => number,
       independentOne: w('rhox_independent_one', 'number', ['number', 'number']) as (p: number, k: number) => number,
       reportJson: w('rhox_report_json', 'string', []) as () => string,
+      sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
       bytes: w('rhox_bytes', 'number', []) as () => number,
       runStart: w('rhox_run_start', 'number', []) as () => number,

@@ -125,24 +125,13 @@ describe('the same numbers as rhox-batch', () => {
   }
 
   async function checkSweep(page: Page, study: StudyCase) {
-    const ref = batchJson(batchArgs(study.query));
     const [download] = await Promise.all([
       page.waitForEvent('download'),
       page.getByRole('button', { name: 'Save CSV' }).click(),
     ]);
-    const csv = readFileSync((await download.path())!, 'utf8').trim().split('\n');
-    const head = csv[0].split(',');
-    const rows = csv.slice(1).map((l) => l.split(','));
-    assert.equal(rows.length, ref.points.length, 'sample sizes');
-    rows.forEach((row, i) => {
-      const point = ref.points[i];
-      const col = (name: string) => Number(row[head.indexOf(name)]);
-      assert.equal(col('n'), point.n);
-      assert.equal(col('all_count'), point.family_wise.effect_all.alpha.count, `n=${point.n} all effects`);
-      assert.equal(col('any_count'), point.family_wise.effect_any.alpha.count, `n=${point.n} any effect`);
-      assert.equal(col('all_bonf_count'), point.family_wise.effect_all.bonferroni.count);
-      assert.equal(col('any_bonf_count'), point.family_wise.effect_any.bonferroni.count);
-    });
+    // The window's Power Curve data: rhox-batch's CSV with the intervals.
+    const expected = execFileSync(BATCH, [...batchArgs(study.query), '--format', 'csv', '--details']);
+    assert.ok(readFileSync((await download.path())!).equals(expected), 'the CSV equals rhox-batch output');
     for (const fmt of ['PNG', 'SVG']) {
       const [d] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: `Save ${fmt}` }).click()]);
       const bytes = readFileSync((await d.path())!);
@@ -215,25 +204,8 @@ describe('a run shared by several workers', () => {
 });
 
 describe('JSON download byte for byte', () => {
-  // Whether this build's engine has the report: a short run, then the button.
-  let available = true;
-  before(async () => {
-    const page = await open('sims=10&seed=1&run=1');
-    await finished(page);
-    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
-    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
-    if (!(await downloaded)) {
-      await page.getByRole('status').filter({ hasText: 'not available in this build' }).waitFor();
-      available = false;
-    }
-    await page.context().close();
-  });
   for (const study of STUDIES) {
-    test(`json: ${study.name}`, async (t) => {
-      if (!available) {
-        t.skip('the JSON report is not built into the engine yet');
-        return;
-      }
+    test(`json: ${study.name}`, async () => {
       const page = await open(`${study.query}&run=1`);
       if (study.kind === 'stopped') {
         await page.locator('#pair_table tbody tr').first().waitFor();
@@ -241,15 +213,23 @@ describe('JSON download byte for byte', () => {
       }
       await finished(page);
       let args = batchArgs(study.query);
+      let k = '';
       if (study.kind === 'stopped') {
-        const k = /Stopped after (\d+)/.exec((await page.getByRole('status').textContent())!)![1];
+        k = /Stopped after (\d+)/.exec((await page.getByRole('status').textContent())!)![1];
         args = batchArgs(study.query.replace('sims=1000000', `sims=${k}`));
       }
       const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
       await page.getByRole('button', { name: 'Download results (JSON)' }).click();
       const d = await downloaded;
       assert.ok(d, 'a download');
-      const expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
+      let expected = execFileSync(BATCH, [...args, '--format', 'json', '--details', '--procedures']);
+      if (study.kind === 'stopped') {
+        // rhox-batch stopped (Ctrl-C) after the same K simulations prints this
+        // run of K, but with the simulations asked for and "stopped": true.
+        const whole = `"sims": ${k}, "stopped": false`;
+        assert.ok(expected.includes(whole));
+        expected = Buffer.from(expected.toString('utf8').replace(whole, '"sims": 1000000, "stopped": true'));
+      }
       assert.ok(readFileSync((await d.path())!).equals(expected), 'the downloaded JSON equals rhox-batch output');
       await page.context().close();
     });
@@ -279,6 +259,24 @@ describe('bad input shows the message and runs nothing', () => {
         assert.equal(await page.evaluate(() => document.activeElement?.id), id);
       }
       assert.equal(await page.locator('#results').isHidden(), true, 'no results shown');
+      await page.context().close();
+    });
+  }
+  for (const [sweep, target, message, id] of [
+    ['n=1:300:1', '', 'A sweep takes at most 200 sample sizes; this one has 300.', 'txt_sweep'],
+    ['80:20:20', '', 'The sample-size range from 80 to 20 is empty.', 'txt_sweep'],
+    ['n=20:80:20', '1.5', 'You must enter a target power above 0 and at most 1 (e.g. 0.8)', 'txt_target'],
+    // A study field's message without a field to stand by: under the button.
+    ['n=20:80:20', '', 'You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)', 'btn_sweep'],
+  ]) {
+    test(`power curve: ${sweep} target ${target || 'none'} (${id})`, async () => {
+      const page = await open(`vars=3&rho=0.3&sims=100&seed=1${id === 'btn_sweep' ? '&alpha=1.5' : ''}`);
+      await page.getByLabel('Sample sizes:').fill(sweep);
+      await page.getByLabel('Target power:').fill(target);
+      await page.getByRole('button', { name: 'Run Power Curve' }).click();
+      await page.getByRole('alert').filter({ hasText: message }).waitFor();
+      assert.equal(await page.evaluate(() => document.activeElement?.id), id, 'focus on the field');
+      assert.equal(await page.locator('#power_chart').isHidden(), true, 'nothing ran');
       await page.context().close();
     });
   }

@@ -24,7 +24,7 @@
 #include <cmath>
 
 #include "report/verdict_note.h"
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "stats/exact_power.h"
 #include "stats/proportion_interval.h"
@@ -52,7 +52,7 @@ int RoundBinCount(double wish) {
 
 // "1 simulation", "2 simulations": a count with its noun.
 QString Counted(long long n, const QString& one, const QString& many) {
-    return IntText(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
 QString Simulations(long long n) { return Counted(n, QStringLiteral("simulation"), QStringLiteral("simulations")); }
@@ -283,7 +283,7 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
     // A stopped run says how far it came.
     const QString simulations =
         sims_done_ < s.num_sims
-            ? QStringLiteral("%1 of %2 (stopped)").arg(IntText(sims_done_), Simulations(s.num_sims))
+            ? QStringLiteral("%1 of %2 (stopped)").arg(QString::number(sims_done_), Simulations(s.num_sims))
             : Simulations(sims_done_);
     const long long tests = static_cast<long long>(pair_index_.size());
     lbl_params_->setText(
@@ -292,7 +292,7 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
                        "Observed proportions with their standard error and 95 % Wilson interval, beside the "
                        "value theory expects from the distribution of r under bivariate normality (exact, or an "
                        "approximation where marked).")
-            .arg(simulations, IntText(sample_size_), IntText(s.seed),
+            .arg(simulations, QString::number(sample_size_), QString::number(s.seed),
                  Counted(tests, QStringLiteral("test"), QStringLiteral("tests")),
                  TailCaption(tail_),
                  GeneralText(alpha_, loc_), FixedText(bonf_alpha_, 5, loc_)));
@@ -315,7 +315,7 @@ void TDetailsForm::setLevelCells(QTableWidget* table, int row, int first_col, lo
     const ProportionEstimate e = EstimateProportion(count, sims_done_);
     table->setItem(row, first_col,
                    Cell(FixedText(e.p, kPropDecimals, loc_),
-                        QStringLiteral("%1 of %2").arg(IntText(count), IntText(sims_done_))));
+                        QStringLiteral("%1 of %2").arg(QString::number(count), QString::number(sims_done_))));
     table->setItem(row, first_col + 1, Cell(FixedText(e.se, kPropDecimals, loc_)));
     table->setItem(row, first_col + 2,
                    Cell(QStringLiteral("%1 \u2013 %2")
@@ -446,7 +446,7 @@ void TDetailsForm::fillTable() {
                            "%1 independent tests would give. The tested pairs share variables around a cycle, or "
                            "their variables are correlated, so the tests are dependent and the true rate differs; "
                            "no inside/outside verdict is given.")
-                .arg(IntText(m)));
+                .arg(QString::number(m)));
         lbl_note_->show();
     } else {
         lbl_note_->clear();
@@ -496,7 +496,7 @@ void TDetailsForm::fillProcedures() {
         }
         tbl_procedures_->setItem(i, ProcControls, Cell(promise));
         auto* fwer_cell = Cell(procedures_.num_null > 0 ? interval(fwer.p, fwer.lo, fwer.hi) : QString(),
-                               QStringLiteral("%1 of %2").arg(IntText(c.false_any), samples));
+                               QStringLiteral("%1 of %2").arg(QString::number(c.false_any), samples));
         auto* fdr_cell = Cell(interval(fdr.mean, fdr.lo, fdr.hi));
         // Green marks a rate the procedure keeps; a cell without a rate (no
         // true null among the tests: no FWER) is marked nothing.
@@ -513,7 +513,7 @@ void TDetailsForm::fillProcedures() {
                                  power ? exact_cell(exact[i].power, power->lo, power->hi) : Cell(QString()));
         tbl_procedures_->setItem(i, ProcAllEffects,
                                  Cell(effects ? interval(all.p, all.lo, all.hi) : QString(),
-                                      QStringLiteral("%1 of %2").arg(IntText(c.all_effects), samples)));
+                                      QStringLiteral("%1 of %2").arg(QString::number(c.all_effects), samples)));
         tbl_procedures_->setItem(i, ProcAllEffectsExact,
                                  effects ? exact_cell(exact[i].all_effects, all.lo, all.hi) : Cell(QString()));
     }

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 
 namespace rhox::ui {
 

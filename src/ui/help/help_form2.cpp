@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "ui/common/message_box.h"
 #include "ui/help/formula_picture.h"
 
@@ -214,20 +214,20 @@ void THelpform2::openFrom(const QString& alphaText, const QLocale& loc, int numV
     switch (scope) {
         case Scope::One:
             rdo_user_->setChecked(true);
-            Edit2_->setText(IntText(numVars - 1));
+            Edit2_->setText(QString::number(numVars - 1));
             k = numVars - 1;
             Edit1_->clear();
             break;
         case Scope::Twenty:
             rdo_allp_->setChecked(true);
-            Edit1_->setText(IntText(numVars));
+            Edit1_->setText(QString::number(numVars));
             Edit2_->setText(QStringLiteral("20"));
             k = 20;
             break;
         case Scope::All:
         case Scope::None:  // no scope chosen: offer all possible tests
             rdo_allp_->setChecked(true);
-            Edit1_->setText(IntText(numVars));
+            Edit1_->setText(QString::number(numVars));
             Edit2_->clear();
             k = numVars * (numVars - 1) / 2;
             break;
@@ -250,7 +250,7 @@ void THelpform2::BitBtn1Click() {
         }
         const bool twenty = scope20Selected_ && scope20Selected_();
         k = twenty ? 20 : static_cast<long long>(*m) * (*m - 1) / 2;
-        Edit2_->setText(IntText(k));
+        Edit2_->setText(QString::number(k));
     } else {
         const std::optional<int> tests = ReadInt(Edit2_->text(), loc_);
         if (!tests || *tests < 1) {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "ui/help/about_box.h"
 #include "ui/help/help_form.h"
@@ -87,7 +87,7 @@ void TForm1::btn_0Click() { setAllCorrelations(texts::Own("0.00")); }
 void TForm1::btn_2Click() { setAllCorrelations(texts::Own("0.20")); }
 void TForm1::btn_5Click() { setAllCorrelations(texts::Own("0.50")); }
 
-void TForm1::Button3Click() { txt_seed->setText(IntText(ClockSeededSeed())); }
+void TForm1::Button3Click() { txt_seed->setText(QString::number(ClockSeededSeed())); }
 
 void TForm1::autoseed1Click() {
     // The box already shows the new state when this runs; keep auto_seed equal.

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "ui/common/message_box.h"
 #include "ui/details/details_form.h"
@@ -45,20 +45,20 @@ void Refresh(QLineEdit* field, const QString& text) {
 FieldTexts TForm1::fieldTexts() const {
     FieldTexts t;
     for (int k = 0; k < kMaxVars; ++k) {
-        t.mean[k] = txtMean[k]->text();
-        t.sd[k] = txtSd[k]->text();
+        t.mean[k] = txtMean[k]->text().toStdString();
+        t.sd[k] = txtSd[k]->text().toStdString();
     }
-    t.n = txt_n->text();
-    t.alpha = txt_a->text();
-    t.sims = txt_i->text();
-    t.seed = txt_seed->text();
-    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = txtCorr[k]->text();
+    t.n = txt_n->text().toStdString();
+    t.alpha = txt_a->text().toStdString();
+    t.sims = txt_i->text().toStdString();
+    t.seed = txt_seed->text().toStdString();
+    for (int k = 0; k < kNumPairs; ++k) t.corr[k] = txtCorr[k]->text().toStdString();
     return t;
 }
 
 SweepStudy TForm1::sweepStudy() {
     supplyDefaults();
-    if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
+    if (BeginsBlank(txt_seed->text())) txt_seed->setText(QString::number(ClockSeededSeed()));
     return {fieldTexts(), state_.num_vars, scope(), TailOf(state_)};
 }
 
@@ -74,12 +74,12 @@ void TForm1::btn_runClick() {
     if (variablesChosen) {
         prepareRun();
         supplyDefaults();
-        if (BeginsBlank(txt_seed->text())) txt_seed->setText(IntText(ClockSeededSeed()));
+        if (BeginsBlank(txt_seed->text())) txt_seed->setText(QString::number(ClockSeededSeed()));
 
         FieldTexts fields = fieldTexts();
-        const ValidationResult checked = ValidateParameters(state_, fields, QLocale());
-        txt_seed->setText(fields.seed);  // the seed in use
-        for (const QString& message : checked.messages) ShowMessage(this, message);
+        const ValidationResult checked = ValidateParameters(state_, fields, NumberFormatOf(QLocale()));
+        txt_seed->setText(QString::fromStdString(fields.seed));  // the seed in use
+        for (const std::string& message : checked.messages) ShowMessage(this, QString::fromStdString(message));
 
         if (checked.ok) {
             showAdjustedAlpha();
@@ -89,7 +89,7 @@ void TForm1::btn_runClick() {
             ProgressBar1->setMinimum(0);
             ProgressBar1->show();
             ProgressBar1->setMaximum(state_.num_sims);
-            lbl_sims->setText(IntText(state_.num_sims));
+            lbl_sims->setText(QString::number(state_.num_sims));
             btn_run->setEnabled(false);
 
             Clock::time_point lastEvents{};  // the first simulation lets events through
@@ -110,7 +110,7 @@ void TForm1::btn_runClick() {
             showRunningCounts();
             showEndOfRun();
         } else {
-            focusField = checked.focus.objectName();
+            focusField = QString::fromStdString(checked.focus.objectName());
         }
     }
     restoreAfterRun(focusField);
@@ -175,7 +175,7 @@ void TForm1::showAdjustedAlpha() {
     lbl_b2->show();
     const QLocale loc;
     txt_b->setText(QStringLiteral("(") + FixedText(state_.alpha, 3, loc) + QStringLiteral(" / ") +
-                   IntText(state_.num_tests) + QStringLiteral(") = ") + FixedText(state_.bonf_alpha, 5, loc));
+                   QString::number(state_.num_tests) + QStringLiteral(") = ") + FixedText(state_.bonf_alpha, 5, loc));
 }
 
 void TForm1::emptyResultFields() {
@@ -185,20 +185,20 @@ void TForm1::emptyResultFields() {
 
 void TForm1::showRunningCounts() {
     const SimulationState& s = state_;
-    for (int k = 0; k < kNumPairs; ++k) Refresh(txtRes[k], IntText(s.rejects[k]));
-    Refresh(txt_o2, IntText(s.fw_any));
-    Refresh(txt_o3, IntText(s.fw_one));
-    Refresh(txt_o4, IntText(s.fw_all));
-    Refresh(txt_b2, IntText(s.bonf_fw_any));
-    Refresh(txt_b3, IntText(s.bonf_fw_one));
-    Refresh(txt_b4, IntText(s.bonf_fw_all));
+    for (int k = 0; k < kNumPairs; ++k) Refresh(txtRes[k], QString::number(s.rejects[k]));
+    Refresh(txt_o2, QString::number(s.fw_any));
+    Refresh(txt_o3, QString::number(s.fw_one));
+    Refresh(txt_o4, QString::number(s.fw_all));
+    Refresh(txt_b2, QString::number(s.bonf_fw_any));
+    Refresh(txt_b3, QString::number(s.bonf_fw_one));
+    Refresh(txt_b4, QString::number(s.bonf_fw_all));
 }
 
 void TForm1::showEndOfRun() {
     SimulationState& s = state_;
     const QLocale loc;
     const bool single = s.num_sims == 1;
-    lbl_out->setText(QStringLiteral("(out of ") + IntText(s.sims_done) + QStringLiteral(")"));
+    lbl_out->setText(QStringLiteral("(out of ") + QString::number(s.sims_done) + QStringLiteral(")"));
     if (single)
         lbl_per->clear();
     else
@@ -209,7 +209,7 @@ void TForm1::showEndOfRun() {
     } else {
         setPairFontSize(kCountPoints);
         for (const auto& pr : kPairs)
-            if (PairInUse(pr.index, s.num_vars)) txtRes[pr.index]->setText(IntText(s.rejects[pr.index]));
+            if (PairInUse(pr.index, s.num_vars)) txtRes[pr.index]->setText(QString::number(s.rejects[pr.index]));
     }
     Panel3->show();
     btn_b->show();
@@ -228,7 +228,7 @@ void TForm1::showEndOfRun() {
         SimulationDetails1->setEnabled(true);
     }
     lbl_fin->show();
-    lbl_sims->setText(IntText(s.sims_done));
+    lbl_sims->setText(QString::number(s.sims_done));
     lbl_sims->show();
     if (single) {
         if (s.auto_seed) ++s.single_runs;
@@ -302,7 +302,7 @@ void TForm1::btn_stopClick() { state_.stop_requested = true; }
 void TForm1::btn_backupClick() {
     CheckBox1->setChecked(false);
     state_.auto_seed = false;
-    txt_seed->setText(IntText(state_.prev_run_seed));
+    txt_seed->setText(QString::number(state_.prev_run_seed));
     btn_runClick();
     // Back Up hides itself: the focus goes to Run first.
     if (focusWidget() == btn_backup) btn_run->setFocus(Qt::OtherFocusReason);
@@ -324,7 +324,7 @@ void TForm1::ShowStoredResults(bool proportions, bool bonferroni) {
         if (proportions)
             txtRes[k]->setText(FixedText(bonferroni ? s.bonf_reject_prop[k] : s.reject_prop[k], 4, loc));
         else
-            txtRes[k]->setText(IntText(bonferroni ? s.bonf_rejects[k] : s.rejects[k]));
+            txtRes[k]->setText(QString::number(bonferroni ? s.bonf_rejects[k] : s.rejects[k]));
     }
     // Every run that reaches the display has completed at least one
     // simulation; before any run all counts are 0.
@@ -333,7 +333,7 @@ void TForm1::ShowStoredResults(bool proportions, bool bonferroni) {
                                                      {txt_o4, s.fw_all},      {txt_b2, s.bonf_fw_any},
                                                      {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
     for (const auto& [field, count] : familyWise)
-        field->setText(proportions ? FixedText(count / done, 4, loc) : IntText(count));
+        field->setText(proportions ? FixedText(count / done, 4, loc) : QString::number(count));
 }
 
 void TForm1::btn_hClick() {

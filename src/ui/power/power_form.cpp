@@ -25,7 +25,7 @@
 #include <cmath>
 
 #include "report/sweep_report.h"
-#include "state/number_text.h"
+#include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "state/sweep_sizes.h"
 #include "stats/exact_power.h"
@@ -91,7 +91,7 @@ QLineEdit* Field(QWidget* parent, const char* name, const QString& text, int wid
 
 // "1 sample size", "9 sample sizes": a count with its noun.
 QString Counted(long long n, const QString& one, const QString& many) {
-    return IntText(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
 QString SampleSizes(long long n) { return Counted(n, QStringLiteral("sample size"), QStringLiteral("sample sizes")); }
@@ -309,21 +309,21 @@ void TPowerForm::btn_startClick() {
     SweepStudy study = source_();
     const SweepSizes sizes = SweepRange(*from, *to, *step, study.num_vars);
     if (!sizes.ok()) {
-        ShowMessage(this, sizes.error);
+        ShowMessage(this, QString::fromStdString(sizes.error));
         return;
     }
     // The main window's fields through the validation of a Run, with this
     // window's sample size and number of simulations.
-    study.texts.n = IntText(sizes.sizes.front());
-    study.texts.sims = txt_sims_->text();
+    study.texts.n = std::to_string(sizes.sizes.front());
+    study.texts.sims = txt_sims_->text().toStdString();
     auto base = std::make_unique<SimulationState>();
     ResetToStartup(*base);
     base->num_vars = study.num_vars;
     base->num_tests = NumTests(study.scope, study.num_vars);
     SetTail(*base, study.tail);
     base->run_ok = true;
-    const ValidationResult checked = ValidateParameters(*base, study.texts, loc_);
-    for (const QString& m : checked.messages) ShowMessage(this, m);
+    const ValidationResult checked = ValidateParameters(*base, study.texts, NumberFormatOf(loc_));
+    for (const std::string& m : checked.messages) ShowMessage(this, QString::fromStdString(m));
     if (!checked.ok) return;
     RecordRunSeed(*base);
 
@@ -338,7 +338,7 @@ void TPowerForm::btn_startClick() {
     const std::vector<double> rhos = DistinctRhos(*base, pairs);
     if (rhos.size() == 1 && pairs.size() > 1)
         tested << QStringLiteral("%1 pairs, all with \u03C1 = %2")
-                      .arg(IntText(static_cast<long long>(pairs.size())), FixedText(rhos[0], 2, loc_));
+                      .arg(QString::number(static_cast<long long>(pairs.size())), FixedText(rhos[0], 2, loc_));
     else
         for (int k : pairs)
             tested << QStringLiteral("%1 (\u03C1 = %2)")
@@ -346,9 +346,9 @@ void TPowerForm::btn_startClick() {
     lbl_study_->setText(
         QStringLiteral("From the main window: %1 variables; tested: %2; \u03B1 = %3 %4, Bonferroni \u03B1 = %5; "
                        "seed %6. %7 at each of %8.")
-            .arg(IntText(base->num_vars), tested.join(QStringLiteral(", ")), GeneralText(base->alpha, loc_),
+            .arg(QString::number(base->num_vars), tested.join(QStringLiteral(", ")), GeneralText(base->alpha, loc_),
                  TailCaption(TailOf(*base)),
-                 LevelText(BonferroniAlpha(base->alpha, base->num_tests), loc_), IntText(base->seed),
+                 LevelText(BonferroniAlpha(base->alpha, base->num_tests), loc_), QString::number(base->seed),
                  Counted(base->num_sims, QStringLiteral("simulation"), QStringLiteral("simulations")),
                  SampleSizes(static_cast<long long>(sizes.sizes.size()))));
     lbl_reach_->clear();
@@ -408,7 +408,7 @@ void TPowerForm::finishSweep() {
     prg_sweep_->setValue(done == all ? kProgressSteps : prg_sweep_->value());
     lbl_status_->setText(done == all ? QStringLiteral("Finished: %1").arg(SampleSizes(all))
                                      : QStringLiteral("Stopped: %1 of %2 completed")
-                                           .arg(IntText(done), SampleSizes(all)));
+                                           .arg(QString::number(done), SampleSizes(all)));
     drawChart();
     showFindings();
     emit sweepEnded();
@@ -418,7 +418,7 @@ QString TPowerForm::runningText() const {
     // The share the bar shows, in the same steps; the points complete
     // largest n first, so the count of them lags behind the share.
     return QStringLiteral("Running: %1 % done (largest n first); %2 of %3 completed")
-        .arg(IntText(prg_sweep_->value() * 100 / kProgressSteps), IntText(sweep_->pointsDone()),
+        .arg(QString::number(prg_sweep_->value() * 100 / kProgressSteps), QString::number(sweep_->pointsDone()),
              SampleSizes(static_cast<long long>(sweep_->points().size())));
 }
 
@@ -495,7 +495,7 @@ void TPowerForm::drawChart() {
             // The first n of the range reaching it: a smaller n might too.
             name += QStringLiteral(" (%1 at %2n = %3)")
                         .arg(target_text, *el.reach == first ? QStringLiteral("or below ") : QString(),
-                             IntText(*el.reach));
+                             QString::number(*el.reach));
             drops.push_back({line, static_cast<double>(*el.reach), target_, colour});
         } else {
             name += QStringLiteral(" (below %1)").arg(target_text);
@@ -540,7 +540,7 @@ void TPowerForm::drawChart() {
                 name += QStringLiteral(" (%1 at %2n = %3)")
                             .arg(target_text,
                                  f.status == TargetStatus::AtOrBelow ? QStringLiteral("or below ") : QString(),
-                                 IntText(points[f.point].n));
+                                 QString::number(points[f.point].n));
                 drops.push_back({dots, points[f.point].n + dx, target_, st.colour});
             } else if (f.status == TargetStatus::NotReached) {
                 name += QStringLiteral(" (below %1)").arg(target_text);
@@ -569,7 +569,7 @@ void TPowerForm::drawChart() {
             .arg(Counted(b.num_tests, QStringLiteral("test"), QStringLiteral("tests")),
                  rhos.size() == 1 ? QStringLiteral(", \u03C1 = %1").arg(FixedText(rhos[0], 2, loc_)) : QString(),
                  GeneralText(b.alpha, loc_), Counted(b.num_sims, QStringLiteral("simulation"), QStringLiteral("simulations")),
-                 IntText(b.seed),
+                 QString::number(b.seed),
                  effects ? QString() : QStringLiteral(" (every tested \u03C1 is 0: no effect to find)")));
     chart_->setOverlays(std::move(bars), std::move(drops));
     points_drawn_ = effects ? drawn : sweep_->pointsDone();
@@ -595,16 +595,16 @@ void TPowerForm::showFindings() {
                                       FixedText(f.rate.hi, 4, loc_));
         if (f.status == TargetStatus::Reached)
             lines << QStringLiteral("%1: reaches %2 first at n = %3 with %4: %5.")
-                         .arg(what, target_text, IntText(points[f.point].n), rate, VerdictText(f.verdict));
+                         .arg(what, target_text, QString::number(points[f.point].n), rate, QString::fromStdString(VerdictText(f.verdict)));
         else if (f.status == TargetStatus::AtOrBelow)
             lines << QStringLiteral("%1: reaches %2 at or below n = %3, the first n of the range, with %4: %5.")
-                         .arg(what, target_text, IntText(points[f.point].n), rate, VerdictText(f.verdict));
+                         .arg(what, target_text, QString::number(points[f.point].n), rate, QString::fromStdString(VerdictText(f.verdict)));
         else if (f.status == TargetStatus::NotReached)
             lines << QStringLiteral("%1: no n of this range reaches %2; the highest rate is %3 at n = %4.")
-                         .arg(what, target_text, rate, IntText(points[f.best].n));
+                         .arg(what, target_text, rate, QString::number(points[f.best].n));
         else if (f.status == TargetStatus::NotDetermined && f.missing >= 0)
             lines << QStringLiteral("%1: not determined: no completed n reaches %2, and n = %3 has not completed.")
-                         .arg(what, target_text, IntText(points[f.missing].n));
+                         .arg(what, target_text, QString::number(points[f.missing].n));
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Every tested correlation is 0: there is no effect to find, and every rejection "
@@ -617,7 +617,7 @@ QString TPowerForm::dataCsv() const {
     SweepReportOptions o;
     o.details = true;
     o.target = target_;
-    return SweepCsv(*sweep_, o);
+    return QString::fromStdString(SweepCsv(*sweep_, o));
 }
 
 void TPowerForm::btn_savechartClick() {

@@ -1,6 +1,6 @@
-// The batch tool's reports never carry NaN or infinity: JSON writes null, CSV
+// The reports of a run never carry NaN or infinity: JSON writes null, CSV
 // and text say what the value is.
-#include "batch/report.h"
+#include "report/run_report.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "common/study.h"
+#include "report/run_json.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 
@@ -22,14 +23,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(NumberTexts, NonFiniteValuesAreNamed) {
-    const QLocale c = QLocale::c(), de(QLocale::German);
+    const NumberFormat c, de{.decimal_point = ","};
     EXPECT_EQ(FixedText(kNaN, 2, c), "undefined");
     EXPECT_EQ(FixedText(kInf, 4, de), "infinite");
     EXPECT_EQ(FixedText(-kInf, 3, c), "-infinite");
     EXPECT_EQ(GeneralText(kNaN, c), "undefined");
-    EXPECT_EQ(batch::JsonNumber(kNaN), "null");
-    EXPECT_EQ(batch::JsonNumber(-kInf), "null");
-    EXPECT_EQ(batch::JsonNumber(0.25), "0.25");
+    EXPECT_EQ(JsonNumber(kNaN), "null");
+    EXPECT_EQ(JsonNumber(-kInf), "null");
+    EXPECT_EQ(JsonNumber(0.25), "0.25");
 }
 
 // A finished run whose last sample had no r, and whose proportions had no
@@ -45,13 +46,12 @@ TEST(Report, UndefinedValuesInEveryFormat) {
     s->sims_done = 0;
     for (int k : pairs) s->reject_prop[k] = s->bonf_reject_prop[k] = kNaN;
 
-    batch::Options o;
-    o.vars = 3;
+    RunReportOptions o;
     o.scope = Scope::All;
     for (bool details : {false, true}) {
         o.details = details;
-        o.format = batch::Format::Json;
-        const QByteArray json = batch::FormatReport(*s, pairs, o).toUtf8();
+        o.format = ReportFormat::Json;
+        const QByteArray json = QByteArray::fromStdString(FormatReport(*s, pairs, o));
         QJsonParseError err;
         const auto doc = QJsonDocument::fromJson(json, &err);
         ASSERT_EQ(err.error, QJsonParseError::NoError) << json.toStdString();
@@ -65,18 +65,18 @@ TEST(Report, UndefinedValuesInEveryFormat) {
         EXPECT_TRUE(at_alpha["ci95"].toArray()[0].isNull());
         EXPECT_TRUE(at_alpha["outside"].isNull());  // no verdict without an interval
 
-        for (auto format : {batch::Format::Csv, batch::Format::Text}) {
+        for (auto format : {ReportFormat::Csv, ReportFormat::Text}) {
             o.format = format;
-            const QString out = batch::FormatReport(*s, pairs, o);
+            const QString out = QString::fromStdString(FormatReport(*s, pairs, o));
             EXPECT_FALSE(out.contains("nan", Qt::CaseInsensitive)) << out.toStdString();
             EXPECT_FALSE(out.contains("inf ") || out.contains("inf,") || out.contains("inf\n"))
                 << out.toStdString();
             EXPECT_TRUE(out.contains("undefined")) << out.toStdString();
         }
-        o.format = batch::Format::Csv;
-        EXPECT_TRUE(batch::FormatReport(*s, pairs, o).contains("pair,1-2,")) ;
-        EXPECT_TRUE(batch::FormatReport(*s, pairs, o).contains(",undefined,undefined"));
-        EXPECT_TRUE(batch::FormatReport(*s, pairs, o).contains(",infinite,"));
+        o.format = ReportFormat::Csv;
+        EXPECT_TRUE(QString::fromStdString(FormatReport(*s, pairs, o)).contains("pair,1-2,")) ;
+        EXPECT_TRUE(QString::fromStdString(FormatReport(*s, pairs, o)).contains(",undefined,undefined"));
+        EXPECT_TRUE(QString::fromStdString(FormatReport(*s, pairs, o)).contains(",infinite,"));
     }
 }
 

@@ -1,28 +1,22 @@
-#include "batch/report.h"
+#include "report/run_report.h"
 
-#include <QLocale>
-#include <QTextStream>
 #include <cmath>
 #include <optional>
 
 #include "report/run_json.h"
 #include "report/sweep_report.h"
 #include "report/verdict_note.h"
-#include "stats/exact_power.h"
-#include "stats/proportion_interval.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
+#include "state/text.h"
+#include "stats/exact_power.h"
+#include "stats/proportion_interval.h"
 
-namespace rhox::batch {
+namespace rhox {
 
 namespace {
 
-const QLocale& C() {
-    static const QLocale c = QLocale::c();
-    return c;
-}
-
-QString Fixed(double v, int d) { return FixedText(v, d, C()); }
+std::string Fixed(double v, int d) { return FixedText(v, d); }
 
 double Prop(int count, int n) { return static_cast<double>(count) / n; }
 
@@ -80,52 +74,47 @@ std::vector<FamilyDetails> DetailsOfFamilies(const SimulationState& s, const std
 
 // A CSV cell: the JSON form of a number, or the word for a value that is not
 // a finite number.
-QString CsvNumber(double v) { return std::isfinite(v) ? JsonNumber(v) : NonFiniteText(v); }
+std::string CsvNumber(double v) { return std::isfinite(v) ? JsonNumber(v) : NonFiniteText(v); }
 
-QString Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : QStringLiteral("-"); }
+std::string Opt(const std::optional<double>& v, int d) { return v ? Fixed(*v, d) : "-"; }
 
-QString DetailText(const Detail& d) {
-    return QStringLiteral("%1  %2  [%3, %4]  %5%6%7")
-        .arg(Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.expected, 6),
-             !d.expected ? QString()
-             : d.approximation ? QStringLiteral(" independent-tests approximation")
-                               : QStringLiteral(" exact"),
-             d.outside() ? QStringLiteral("  outside") : QString());
+std::string DetailText(const Detail& d) {
+    return Fill("%1  %2  [%3, %4]  %5%6%7",
+                {Fixed(d.est.p, 4), Fixed(d.est.se, 4), Fixed(d.est.lo, 4), Fixed(d.est.hi, 4), Opt(d.expected, 6),
+                 !d.expected       ? std::string()
+                 : d.approximation ? " independent-tests approximation"
+                                   : " exact",
+                 d.outside() ? "  outside" : std::string()});
 }
 
 // `verdicts` counts the rows with an inside/outside verdict.
-QString DetailsSection(const SimulationState& s, const std::vector<int>& pairs, int& verdicts) {
-    QString out;
-    QTextStream ts(&out);
+std::string DetailsSection(const SimulationState& s, const std::vector<int>& pairs, int& verdicts) {
+    TextStream ts;
     ts << "\nMonte Carlo error and theory (proportion  SE  95% Wilson interval  expected value: exact or "
           "approximation)\n";
     for (int k : pairs) {
         const PairDetails d = DetailsOfPair(s, k);
         verdicts += d.at_alpha.judged() + d.at_bonf.judged();
-        ts << Qt::left << qSetFieldWidth(14) << QString::fromLatin1(kPairs[k].label) << qSetFieldWidth(0)
-           << "alpha       " << DetailText(d.at_alpha) << "\n";
-        ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  " << DetailText(d.at_bonf)
+        ts << Left << Width(14) << std::string(kPairs[k].label) << Width(0) << "alpha       " << DetailText(d.at_alpha)
            << "\n";
+        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  " << DetailText(d.at_bonf) << "\n";
     }
     const auto fams = DetailsOfFamilies(s, pairs);
     const char* names[] = {"At least one", "Exactly one", "All"};
     for (int i = 0; i < 3; ++i) {
         verdicts += fams[i].at_alpha.judged() + fams[i].at_bonf.judged();
-        ts << Qt::left << qSetFieldWidth(14) << names[i] << qSetFieldWidth(0) << "alpha       "
-           << DetailText(fams[i].at_alpha) << "\n";
-        ts << Qt::left << qSetFieldWidth(14) << "" << qSetFieldWidth(0) << "Bonferroni  "
-           << DetailText(fams[i].at_bonf) << "\n";
+        ts << Left << Width(14) << names[i] << Width(0) << "alpha       " << DetailText(fams[i].at_alpha) << "\n";
+        ts << Left << Width(14) << "" << Width(0) << "Bonferroni  " << DetailText(fams[i].at_bonf) << "\n";
     }
     if (ExactForFamily(s, pairs).approximation)
         ts << "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
               "tests that share a variable are dependent here, so it is not the exact rate and gets no verdict.\n";
-    return out;
+    return ts.str();
 }
 
-QString CsvDetail(const Detail& d) {
-    return QStringLiteral(",%1,%2,%3,%4,%5")
-        .arg(CsvNumber(d.est.se), CsvNumber(d.est.lo), CsvNumber(d.est.hi),
-             d.expected ? CsvNumber(*d.expected) : QString(), QString::fromLatin1(d.kind()));
+std::string CsvDetail(const Detail& d) {
+    return Fill(",%1,%2,%3,%4,%5", {CsvNumber(d.est.se), CsvNumber(d.est.lo), CsvNumber(d.est.hi),
+                                    d.expected ? CsvNumber(*d.expected) : std::string(), std::string(d.kind())});
 }
 
 // The figures of one procedure, with their intervals and exact values.
@@ -153,122 +142,118 @@ std::vector<ProcedureFigures> Figures(const SimulationState& s, const std::vecto
     return out;
 }
 
-QString Key(const ProcedureFigures& f) { return QString::fromLatin1(ProcedureKey(f.procedure)); }
+std::string Key(const ProcedureFigures& f) { return std::string(ProcedureKey(f.procedure)); }
 
-QString ProceduresText(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                       const Options& o, int& verdicts) {
-    QString out;
-    QTextStream ts(&out);
+std::string ProceduresText(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
+                           const RunReportOptions& o, int& verdicts) {
+    TextStream ts;
     const auto figs = Figures(s, pairs, t);
-    ts << "\nMultiple-testing procedures at alpha = " << GeneralText(s.alpha, C()) << " (" << t.num_tests
+    ts << "\nMultiple-testing procedures at alpha = " << GeneralText(s.alpha) << " (" << t.num_tests
        << " tests: " << t.num_null << " true null (rho = 0), " << t.numNonNull() << " non-null)\n";
     ts << "FWER: samples with a true null rejected; FDR: mean false discovery proportion V / max(R, 1);\n"
           "All effects: samples with every non-null pair rejected; Power: mean share of non-null pairs rejected\n";
-    ts << Qt::left << qSetFieldWidth(12) << "Procedure" << Qt::right << qSetFieldWidth(9) << "Any"
-       << "One" << "All" << qSetFieldWidth(11) << "False any" << qSetFieldWidth(9) << "FWER"
-       << "FDR" << qSetFieldWidth(12) << "All effects" << qSetFieldWidth(9) << "Power" << qSetFieldWidth(0) << "\n";
+    ts << Left << Width(12) << "Procedure" << Right << Width(9) << "Any"
+       << "One"
+       << "All" << Width(11) << "False any" << Width(9) << "FWER"
+       << "FDR" << Width(12) << "All effects" << Width(9) << "Power" << Width(0) << "\n";
     for (const ProcedureFigures& f : figs) {
         const ProcedureCounts& c = *f.counts;
-        ts << Qt::left << qSetFieldWidth(12) << Key(f) << Qt::right << qSetFieldWidth(9) << c.fw_any << c.fw_one
-           << c.fw_all << qSetFieldWidth(11) << c.false_any << qSetFieldWidth(9) << Fixed(f.false_any.p, 4)
-           << Fixed(f.fdr.mean, 4) << qSetFieldWidth(12)
-           << (f.has_effects ? QString::number(c.all_effects) : QStringLiteral("-")) << qSetFieldWidth(9)
-           << (f.power ? Fixed(f.power->mean, 4) : QStringLiteral("-")) << qSetFieldWidth(0) << "\n";
+        ts << Left << Width(12) << Key(f) << Right << Width(9) << c.fw_any << c.fw_one << c.fw_all << Width(11)
+           << c.false_any << Width(9) << Fixed(f.false_any.p, 4) << Fixed(f.fdr.mean, 4) << Width(12)
+           << (f.has_effects ? IntText(c.all_effects) : "-") << Width(9) << (f.power ? Fixed(f.power->mean, 4) : "-")
+           << Width(0) << "\n";
     }
-    ts << "\nRejections per pair\n" << Qt::left << qSetFieldWidth(6) << "Pair" << Qt::right << qSetFieldWidth(12);
+    ts << "\nRejections per pair\n" << Left << Width(6) << "Pair" << Right << Width(12);
     for (const ProcedureFigures& f : figs) ts << Key(f);
-    ts << qSetFieldWidth(0) << "\n";
+    ts << Width(0) << "\n";
     for (size_t pos = 0; pos < pairs.size(); ++pos) {
-        ts << Qt::left << qSetFieldWidth(6) << kPairs[pairs[pos]].label << Qt::right << qSetFieldWidth(12);
+        ts << Left << Width(6) << kPairs[pairs[pos]].label << Right << Width(12);
         for (const ProcedureFigures& f : figs) ts << f.counts->rejects[pos];
-        ts << qSetFieldWidth(0) << "\n";
+        ts << Width(0) << "\n";
     }
     if (o.details) {
         ts << "\nProcedures: Monte Carlo error and exact theory (estimate  SE  95% interval  exact)\n";
-        auto line = [&](const QString& name, const char* what, double v, double se, double lo, double hi,
+        auto line = [&](const std::string& name, const char* what, double v, double se, double lo, double hi,
                         const std::optional<double>& exact) {
             const bool outside = exact && !(lo <= *exact && *exact <= hi);
             verdicts += exact.has_value();
-            ts << Qt::left << qSetFieldWidth(12) << name << qSetFieldWidth(13) << what << qSetFieldWidth(0)
-               << QStringLiteral("%1  %2  [%3, %4]  %5%6")
-                      .arg(Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6),
-                           outside ? QStringLiteral("  outside") : QString())
+            ts << Left << Width(12) << name << Width(13) << what << Width(0)
+               << Fill("%1  %2  [%3, %4]  %5%6", {Fixed(v, 4), Fixed(se, 4), Fixed(lo, 4), Fixed(hi, 4), Opt(exact, 6),
+                                                  outside ? "  outside" : std::string()})
                << "\n";
         };
         for (const ProcedureFigures& f : figs) {
             line(Key(f), "FWER", f.false_any.p, f.false_any.se, f.false_any.lo, f.false_any.hi, f.exact.fwer);
-            line(QString(), "FDR", f.fdr.mean, f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr);
+            line(std::string(), "FDR", f.fdr.mean, f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr);
             if (f.has_effects) {
-                line(QString(), "All effects", f.all_effects.p, f.all_effects.se, f.all_effects.lo, f.all_effects.hi,
-                     f.exact.all_effects);
-                line(QString(), "Power", f.power->mean, f.power->se, f.power->lo, f.power->hi, f.exact.power);
+                line(std::string(), "All effects", f.all_effects.p, f.all_effects.se, f.all_effects.lo,
+                     f.all_effects.hi, f.exact.all_effects);
+                line(std::string(), "Power", f.power->mean, f.power->se, f.power->lo, f.power->hi, f.exact.power);
             }
         }
         if (IndependentNullTests(s, pairs))
             ts << "Exact: the tests are independent and every tested pair is a true null, so each procedure's\n"
                   "FWER follows from the null distribution of p, and its FDR equals its FWER.\n";
     }
-    return out;
+    return ts.str();
 }
 
-QString ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
-                      const Options& o) {
-    QString out;
-    QTextStream ts(&out);
-    const QString tail = o.details ? QStringLiteral(",,,,,") : QString();
+std::string ProceduresCsv(const SimulationState& s, const std::vector<int>& pairs, const ProcedureTallies& t,
+                          const RunReportOptions& o) {
+    TextStream ts;
+    const std::string tail = o.details ? ",,,,," : std::string();
     // kind,name,count,,proportion,,,[,se,ci95_lo,ci95_hi,expected,expected_kind,,,,,]
-    auto row = [&](const QString& kind, const QString& name, const QString& count, const QString& value, double se,
-                   double lo, double hi, const std::optional<double>& exact, bool known) {
+    auto row = [&](const std::string& kind, const std::string& name, const std::string& count, const std::string& value,
+                   double se, double lo, double hi, const std::optional<double>& exact, bool known) {
         ts << kind << "," << name << "," << count << ",," << value << ",,,";
         if (o.details) {
             if (known)
                 ts << "," << CsvNumber(se) << "," << CsvNumber(lo) << "," << CsvNumber(hi) << ","
-                   << (exact ? CsvNumber(*exact) : QString()) << "," << (exact ? "exact" : "");
+                   << (exact ? CsvNumber(*exact) : std::string()) << "," << (exact ? "exact" : "");
             else
                 ts << ",,,,,";
             ts << tail;
         }
         ts << "\n";
     };
-    auto count_row = [&](const QString& name, long long count, const std::optional<double>& exact) {
+    auto count_row = [&](const std::string& name, long long count, const std::optional<double>& exact) {
         const ProportionEstimate e = EstimateProportion(count, t.sims);
-        row(QStringLiteral("procedure"), name, QString::number(count), CsvNumber(e.p), e.se, e.lo, e.hi, exact, true);
+        row("procedure", name, IntText(count), CsvNumber(e.p), e.se, e.lo, e.hi, exact, true);
     };
     for (const ProcedureFigures& f : Figures(s, pairs, t)) {
-        const QString k = Key(f) + QLatin1Char(':');
+        const std::string k = Key(f) + ':';
         const ProcedureCounts& c = *f.counts;
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
             const ProportionEstimate e = EstimateProportion(c.rejects[pos], t.sims);
-            row(QStringLiteral("procedure_pair"), k + QLatin1String(kPairs[pairs[pos]].label),
-                QString::number(c.rejects[pos]), CsvNumber(e.p), e.se, e.lo, e.hi, std::nullopt, true);
+            row("procedure_pair", k + std::string(kPairs[pairs[pos]].label), IntText(c.rejects[pos]), CsvNumber(e.p),
+                e.se, e.lo, e.hi, std::nullopt, true);
         }
-        count_row(k + QStringLiteral("any"), c.fw_any, std::nullopt);
-        count_row(k + QStringLiteral("one"), c.fw_one, std::nullopt);
-        count_row(k + QStringLiteral("all"), c.fw_all, std::nullopt);
-        count_row(k + QStringLiteral("false_any"), c.false_any, f.exact.fwer);
-        row(QStringLiteral("procedure"), k + QStringLiteral("fdr"), QString(), CsvNumber(f.fdr.mean), f.fdr.se,
-            f.fdr.lo, f.fdr.hi, f.exact.fdr, true);
-        if (f.has_effects) count_row(k + QStringLiteral("all_effects"), c.all_effects, f.exact.all_effects);
-        else row(QStringLiteral("procedure"), k + QStringLiteral("all_effects"), QString::number(c.all_effects), QString(), 0, 0, 0, std::nullopt, false);
-        if (f.power)
-            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), CsvNumber(f.power->mean),
-                f.power->se, f.power->lo, f.power->hi, f.exact.power, true);
+        count_row(k + "any", c.fw_any, std::nullopt);
+        count_row(k + "one", c.fw_one, std::nullopt);
+        count_row(k + "all", c.fw_all, std::nullopt);
+        count_row(k + "false_any", c.false_any, f.exact.fwer);
+        row("procedure", k + "fdr", std::string(), CsvNumber(f.fdr.mean), f.fdr.se, f.fdr.lo, f.fdr.hi, f.exact.fdr,
+            true);
+        if (f.has_effects)
+            count_row(k + "all_effects", c.all_effects, f.exact.all_effects);
         else
-            row(QStringLiteral("procedure"), k + QStringLiteral("power"), QString(), QString(), 0, 0, 0, std::nullopt,
-                false);
+            row("procedure", k + "all_effects", IntText(c.all_effects), std::string(), 0, 0, 0, std::nullopt, false);
+        if (f.power)
+            row("procedure", k + "power", std::string(), CsvNumber(f.power->mean), f.power->se, f.power->lo,
+                f.power->hi, f.exact.power, true);
+        else
+            row("procedure", k + "power", std::string(), std::string(), 0, 0, 0, std::nullopt, false);
     }
-    return out;
+    return ts.str();
 }
 
-
-QString SingleSampleText(const SimulationState& s, int k) {
-    return QStringLiteral("r=%1,p=%2").arg(Fixed(s.sample_r[k], 2), Fixed(s.sample_p[k], 3));
+std::string SingleSampleText(const SimulationState& s, int k) {
+    return Fill("r=%1,p=%2", {Fixed(s.sample_r[k], 2), Fixed(s.sample_p[k], 3)});
 }
 
-QString Text(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
-             const ProcedureTallies* procedures) {
-    QString out;
-    QTextStream ts(&out);
+std::string Text(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
+                 const ProcedureTallies* procedures) {
+    TextStream ts;
     ts << "RHOX: " << s.num_vars << " variables, sample size " << s.sample_size << ", ";
     if (s.sims_done < s.num_sims)  // stopped
         ts << s.num_sims << " simulations asked, " << s.sims_done << " completed";
@@ -280,44 +265,45 @@ QString Text(const SimulationState& s, const std::vector<int>& pairs, const Opti
         ts << "Single Sample Analysis (H0:Rho=0)\n";
         for (int k : pairs) {
             const bool sig = s.rejects[k] > 0;
-            ts << qSetFieldWidth(6) << Qt::left << kPairs[k].label << qSetFieldWidth(0) << SingleSampleText(s, k)
-               << (sig ? "  *" : "") << "\n";
+            ts << Width(6) << Left << kPairs[k].label << Width(0) << SingleSampleText(s, k) << (sig ? "  *" : "")
+               << "\n";
         }
         ts << "(* significant at alpha)\n";
     } else {
         ts << "Number of Rejections (H0:Rho=0)\n";
-        ts << Qt::left << qSetFieldWidth(6) << "Pair" << Qt::right << qSetFieldWidth(12) << "Unadjusted"
-           << "Proportion" << "Bonferroni" << "Proportion" << qSetFieldWidth(0) << "\n";
+        ts << Left << Width(6) << "Pair" << Right << Width(12) << "Unadjusted"
+           << "Proportion"
+           << "Bonferroni"
+           << "Proportion" << Width(0) << "\n";
         for (int k : pairs) {
-            ts << Qt::left << qSetFieldWidth(6) << kPairs[k].label << Qt::right << qSetFieldWidth(12) << s.rejects[k]
-               << Fixed(s.reject_prop[k], 4) << s.bonf_rejects[k] << Fixed(s.bonf_reject_prop[k], 4)
-               << qSetFieldWidth(0) << "\n";
+            ts << Left << Width(6) << kPairs[k].label << Right << Width(12) << s.rejects[k]
+               << Fixed(s.reject_prop[k], 4) << s.bonf_rejects[k] << Fixed(s.bonf_reject_prop[k], 4) << Width(0)
+               << "\n";
         }
     }
     ts << "\nNumber of Samples in which                  Unadjusted  Proportion  Bonferroni  Proportion\n";
     for (const Family& f : Families(s)) {
-        ts << Qt::left << qSetFieldWidth(40) << f.text << Qt::right << qSetFieldWidth(12) << f.count
-           << Fixed(Prop(f.count, s.sims_done), 4) << f.bonf << Fixed(Prop(f.bonf, s.sims_done), 4)
-           << qSetFieldWidth(0) << "\n";
+        ts << Left << Width(40) << f.text << Right << Width(12) << f.count << Fixed(Prop(f.count, s.sims_done), 4)
+           << f.bonf << Fixed(Prop(f.bonf, s.sims_done), 4) << Width(0) << "\n";
     }
     ts << "(out of " << s.sims_done << ")\n";
-    if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha, C()) << ")\n";
+    if (s.num_sims > 1) ts << "(per test alpha = " << GeneralText(s.alpha) << ")\n";
     int verdicts = 0;
     if (o.details) ts << DetailsSection(s, pairs, verdicts);
     if (procedures) ts << ProceduresText(s, pairs, *procedures, o, verdicts);
     // Below the last table of verdicts, for all of them.
-    if (verdicts > 0) ts << "\n" << QString::fromStdString(VerdictNote(verdicts)) << "\n";
-    return out;
+    if (verdicts > 0) ts << "\n" << std::string(VerdictNote(verdicts)) << "\n";
+    return ts.str();
 }
 
-QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
-            const ProcedureTallies* procedures) {
-    QString out;
-    QTextStream ts(&out);
-    const QString noDetails = o.details ? QStringLiteral(",,,,,,,,,,") : QString();
+std::string Csv(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
+                const ProcedureTallies* procedures) {
+    TextStream ts;
+    const std::string noDetails = o.details ? ",,,,,,,,,," : std::string();
     ts << "kind,name,count,bonf_count,proportion,bonf_proportion,r,p";
-    if (o.details) ts << ",se,ci95_lo,ci95_hi,expected,expected_kind,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_expected,"
-                          "bonf_expected_kind";
+    if (o.details)
+        ts << ",se,ci95_lo,ci95_hi,expected,expected_kind,bonf_se,bonf_ci95_lo,bonf_ci95_hi,bonf_expected,"
+              "bonf_expected_kind";
     ts << "\n";
     ts << "run,seed," << s.seed << ",,,,," << noDetails << "\n";
     ts << "run,sims_done," << s.sims_done << ",,,,," << noDetails << "\n";
@@ -326,8 +312,8 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
     ts << "run,alpha,,," << CsvNumber(s.alpha) << "," << CsvNumber(s.bonf_alpha) << ",," << noDetails << "\n";
     for (int k : pairs) {
         ts << "pair," << kPairs[k].label << "," << s.rejects[k] << "," << s.bonf_rejects[k] << ","
-           << CsvNumber(s.reject_prop[k]) << "," << CsvNumber(s.bonf_reject_prop[k]) << ","
-           << CsvNumber(s.sample_r[k]) << "," << CsvNumber(s.sample_p[k]);
+           << CsvNumber(s.reject_prop[k]) << "," << CsvNumber(s.bonf_reject_prop[k]) << "," << CsvNumber(s.sample_r[k])
+           << "," << CsvNumber(s.sample_p[k]);
         if (o.details) {
             const PairDetails d = DetailsOfPair(s, k);
             ts << CsvDetail(d.at_alpha) << CsvDetail(d.at_bonf);
@@ -344,21 +330,19 @@ QString Csv(const SimulationState& s, const std::vector<int>& pairs, const Optio
         ++i;
     }
     if (procedures) ts << ProceduresCsv(s, pairs, *procedures, o);
-    return out;
+    return ts.str();
 }
 
 }  // namespace
 
-QString JsonNumber(double v) { return rhox::JsonNumber(v); }
-
-QString FormatReport(const SimulationState& s, const std::vector<int>& pairs, const Options& o,
-                     const ProcedureTallies* procedures) {
+std::string FormatReport(const SimulationState& s, const std::vector<int>& pairs, const RunReportOptions& o,
+                         const ProcedureTallies* procedures) {
     switch (o.format) {
-        case Format::Text: return Text(s, pairs, o, procedures);
-        case Format::Csv: return Csv(s, pairs, o, procedures);
-        case Format::Json: return RunJson(s, pairs, JsonStudy{o.scope, o.random_seed}, procedures);
+        case ReportFormat::Text: return Text(s, pairs, o, procedures);
+        case ReportFormat::Csv: return Csv(s, pairs, o, procedures);
+        case ReportFormat::Json: return RunJson(s, pairs, JsonStudy{o.scope, o.random_seed}, procedures);
     }
     return {};
 }
 
-}  // namespace rhox::batch
+}  // namespace rhox
