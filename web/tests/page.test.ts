@@ -143,9 +143,10 @@ describe('the same numbers as rhox-batch', () => {
 });
 
 describe('a run shared by several workers', () => {
-  // ?workers=N shares the run among N engine workers; the counts must be
-  // rhox-batch's, and everything the details show (intervals, procedures,
-  // each pair's histogram) that of the same run on one worker.
+  // ?workers=N shares the run among N engine workers; the counts and the
+  // downloaded JSON must be rhox-batch's, and everything the details show
+  // (intervals, procedures, each pair's histogram) that of the same run on
+  // one worker.
   const cases: [string, string, number][] = [
     ['all pairs of 7 on three workers', 'vars=7&scope=all&rho=0.2&sims=3000&seed=42', 3],
     [
@@ -161,10 +162,21 @@ describe('a run shared by several workers', () => {
         .workers()
         .map((w) => w.evaluate(() => (self as unknown as { rhoxPartChunks?: number }).rhoxPartChunks ?? 0)),
     );
+  // The JSON the page downloads.
+  async function downloadJson(page: Page) {
+    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
+    const d = await downloaded;
+    assert.ok(d, 'a download');
+    return readFileSync((await d.path())!);
+  }
+  const batchReport = (query: string) =>
+    execFileSync(BATCH, [...batchArgs(query), '--format', 'json', '--details', '--procedures']);
   async function runOn(query: string, workers: number) {
     const page = await open(`${query}&workers=${workers}&run=1`);
     await finished(page);
     const chunks = (await partChunks(page)).filter((c) => c > 0);
+    const json = await downloadJson(page);
     const shown = await shownCounts(page);
     const details: string[] = [];
     for (const value of await page.locator('#hist_pair option').evaluateAll((o) => o.map((e) => (e as HTMLOptionElement).value))) {
@@ -172,13 +184,14 @@ describe('a run shared by several workers', () => {
       details.push(await page.locator('#details').innerHTML());
     }
     await page.context().close();
-    return { chunks, shown, details };
+    return { chunks, json, shown, details };
   }
   for (const [name, query, workers] of cases) {
     test(name, async () => {
       const split = await runOn(query, workers);
       assert.equal(split.chunks.length, workers, `part workers that ran chunks: ${split.chunks}`);
       expectSameCounts(split.shown, batchJson(batchArgs(query)));
+      assert.ok(split.json.equals(batchReport(query)), 'the downloaded JSON equals rhox-batch output');
       const one = await runOn(query, 1);
       assert.deepEqual(one.chunks, [], 'one worker runs alone');
       assert.ok(split.details.length > 0);
@@ -198,7 +211,13 @@ describe('a run shared by several workers', () => {
     const k = Number(m[1]);
     assert.ok(k >= 1 && k < 1000000, `simulations completed: ${k}`);
     assert.ok((await partChunks(page)).filter((c) => c > 0).length === 3, 'three part workers ran');
-    expectSameCounts(await shownCounts(page), batchJson(batchArgs(query.replace('sims=1000000', `sims=${k}`))));
+    const completed = query.replace('sims=1000000', `sims=${k}`);
+    expectSameCounts(await shownCounts(page), batchJson(batchArgs(completed)));
+    // As rhox-batch stopped (Ctrl-C) after the same K simulations prints it.
+    const whole = `"sims": ${k}, "stopped": false`;
+    const expected = batchReport(completed).toString('utf8');
+    assert.ok(expected.includes(whole));
+    assert.equal((await downloadJson(page)).toString('utf8'), expected.replace(whole, '"sims": 1000000, "stopped": true'));
     await page.context().close();
   });
 });
