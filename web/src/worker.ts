@@ -72,6 +72,9 @@ let engine: Engine;
 let pool: Pool | null = null;
 let poolWanted = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
 const POOL_MIN_SIMS = 200;
+// How long a run waits for part workers still starting before it goes on
+// without them.
+const POOL_WAIT_MS = 3000;
 
 const CHUNK_MS = 150;
 let stopAsked = false;
@@ -235,7 +238,8 @@ async function handle(m: ToWorker) {
   busy = true;
   stopAsked = false;
   try {
-    await poolSettled();
+    if (m.type === 'run' || m.type === 'sweep')
+      await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
     else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
@@ -273,7 +277,7 @@ function onMessage(e: MessageEvent<ToWorker>) {
 function startOwner() {
 scope.onmessage = onMessage;
 loadEngine()
-  .then(async (mod: Engine) => {
+  .then((mod: Engine) => {
     engine = mod;
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
     api = {
@@ -299,9 +303,8 @@ loadEngine()
       runStart: w('rhox_run_start', 'number', []) as () => number,
       merge: w('rhox_merge', 'number', []) as () => number,
     };
-    // Ready once the part workers are (or could not be) started.
+    // The part workers start meanwhile; a run waits for them (a while).
     void buildPool();
-    await poolSettled();
     post({ type: 'ready' });
     const next = queue.shift();
     if (next) void handle(next);
