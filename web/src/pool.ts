@@ -21,7 +21,6 @@ const READY_TIMEOUT_MS = 15000;
 
 interface PartWorker {
   worker: Worker;
-  busy: boolean;
   msPerSim: number; // measured on its last chunk (0 before one)
 }
 
@@ -46,10 +45,6 @@ export class Pool {
 
   private constructor(parts: PartWorker[]) {
     this.parts = parts;
-  }
-
-  get size(): number {
-    return this.parts.length;
   }
 
   // Starts `count` part workers and resolves with those that loaded their
@@ -77,7 +72,7 @@ export class Pool {
           };
           worker.onmessage = (e: MessageEvent<FromPart>) => {
             clearTimeout(timer);
-            if (e.data.type === 'part-ready') resolve({ worker, busy: false, msPerSim: 0 });
+            if (e.data.type === 'part-ready') resolve({ worker, msPerSim: 0 });
             else {
               worker.terminate();
               resolve(null);
@@ -145,19 +140,16 @@ export class Pool {
         counts.set(nextIndex, count);
         const m: ToPart = { type: 'part-run', run, index: nextIndex++, first: nextFirst, count };
         nextFirst += count;
-        p.busy = true;
         p.worker.postMessage(m);
       };
       const fail = () => end({ stopped: false, failed: true });
 
       for (const p of parts) {
-        p.busy = false;
         p.worker.onerror = fail;
         p.worker.onmessage = (e: MessageEvent<FromPart>) => {
           const m = e.data;
           if (m.type !== 'part-done') return fail();
           if (m.run !== run) return; // a chunk of a stopped run
-          p.busy = false;
           if (m.bytes.byteLength === 0) return fail();
           const count = counts.get(m.index) ?? 0;
           counts.delete(m.index);
