@@ -21,5 +21,6 @@ await build({
 copyFileSync(resolve(here, 'index.html'), resolve(out, 'index.html'));
 copyFileSync(resolve(here, 'src/style.css'), resolve(out, 'style.css'));
 copyFileSync(resolve(here, 'src/rhox.svg'), resolve(out, 'rhox.svg'));
-for (const f of ['rhox_engine.js', 'rhox_engine.wasm']) copyFileSync(resolve(engine, f), resolve(out, f));
+for (const f of ['rhox_engine.js', 'rhox_engine.wasm', 'rhox_engine_simd.wasm'])
+  copyFileSync(resolve(engine, f), resolve(out, f));
 console.log(`page built in ${out}`);

@@ -24,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -40,7 +41,38 @@
 
 namespace rhox {
 
+namespace {
+
+// The bands of the rules made last on this thread: a run in chunks (the
+// web page's) makes the same rules for every chunk, each of them a few
+// dozen p values.
+struct KnownRule {
+    uint64_t level;  // its bits
+    int n;
+    Tail tail;
+    double lo, hi;
+};
+constexpr size_t kKnownRules = 256;
+thread_local std::vector<KnownRule> known_rules;
+
+}  // namespace
+
 RejectionRule::RejectionRule(double level, int n, Tail tail) {
+    uint64_t bits;
+    std::memcpy(&bits, &level, sizeof bits);
+    for (const KnownRule& k : known_rules) {
+        if (k.level == bits && k.n == n && k.tail == tail) {
+            lo_ = k.lo;
+            hi_ = k.hi;
+            return;
+        }
+    }
+    Find(level, n, tail);
+    if (known_rules.size() >= kKnownRules) known_rules.clear();
+    known_rules.push_back({bits, n, tail, lo_, hi_});
+}
+
+void RejectionRule::Find(double level, int n, Tail tail) {
     // p as a function of the statistic x, falling as x grows: x is |r| from
     // 0 to 1 two-sided, r (or -r for Less) from -1 to 1 one-tailed.
     auto p = [&](double x) { return PValueFromR(tail == Tail::Less ? -x : x, n, tail); };
@@ -449,6 +481,26 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
     const PolarPair last_pair = PolarPairFromRaw(last_drawn);
     s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
     s.normal_cached = plan.normals % 2;
+}
+
+void SkipSimulations(SimulationState& s, int count) {
+    if (count <= 0) return;
+    const int normals = s.sample_size * s.num_vars;
+    const size_t per_sample = static_cast<size_t>((normals + 1) / 2);
+    // The tries in blocks, each block's accepted pairs overwriting the last.
+    constexpr size_t kBlock = 2048;
+    std::vector<RawPair> block(kBlock);
+    RawPair last{};
+    for (size_t left = static_cast<size_t>(count) * per_sample; left > 0;) {
+        const size_t now = std::min(left, kBlock);
+        DrawRawPairs(s, s.sample_rng_state, block.data(), now);
+        last = block[now - 1];
+        left -= now;
+    }
+    // The generator's cache as a run leaves it (see RunSimulations).
+    const PolarPair last_pair = PolarPairFromRaw(last);
+    s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
+    s.normal_cached = normals % 2;
 }
 
 }  // namespace rhox

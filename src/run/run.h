@@ -64,6 +64,13 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
                     const BeforeSimulation& before = {}, RObserver* observer = nullptr,
                     ProcedureTallies* procedures = nullptr, RunThreads threads = RunThreads::Machine);
 
+// Advances the state's generator exactly as a run of `count` simulations of
+// its study (sample size and number of variables) would, without forming
+// the samples: only the generator's integer stream is drawn. A run that
+// follows then gives the tallies, r values and final state of the last
+// simulations of one run of `count` more. Nothing else in the state changes.
+void SkipSimulations(SimulationState& s, int count);
+
 // The same run evaluated step by step as literally as possible: a new
 // factorisation and a full significance test for every pair of every
 // sample. RunSimulations gives the same tallies and the same last sample to
@@ -95,6 +102,7 @@ public:
     double hi() const { return hi_; }
 
 private:
+    void Find(double level, int n, Tail tail);
     double lo_ = 0.0, hi_ = 0.0;
 };
 

@@ -149,8 +149,16 @@ inline V2 operator*(V2 a, V2 b) { return V2{{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
 inline V2 operator/(V2 a, V2 b) { return V2{{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 inline V2i operator&(V2i a, V2i b) { return V2i{{a.v[0] & b.v[0], a.v[1] & b.v[1]}}; }
 inline V2i operator-(V2i a, V2i b) { return V2i{{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
-inline V2 Bits(V2i x) { return std::bit_cast<V2>(x); }
-inline V2i Ints(V2 x) { return std::bit_cast<V2i>(x); }
+// (memcpy rather than std::bit_cast, which not every standard library offers)
+template <class To, class From>
+inline To BitCopy(const From& x) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &x, sizeof to);
+    return to;
+}
+inline V2 Bits(V2i x) { return BitCopy<V2>(x); }
+inline V2i Ints(V2 x) { return BitCopy<V2i>(x); }
 #endif
 
 struct SplitTable {
@@ -530,6 +538,27 @@ namespace {
             v1 = CoordinateFromUniform(u1);
             v2 = CoordinateFromUniform(u2);
         }
+#if !RHOX_X87_LAYER
+        // The square sum as the vector lanes form it (polar_lanes.inc), one
+        // pair at a time: the exact v1^2 + v2^2 is h + l, up to far below
+        // 2^-100 of it; rounding the squares to 64 bits first moves it by at
+        // most 2^-64 of each. Where that cannot carry it out of h's rounding
+        // interval (Settles in extended_lanes.h), the sum is h.
+        if (emulated::detail::Moderate(v1) && emulated::detail::Moderate(v2)) {
+            using emulated::detail::ProductError;
+            using emulated::detail::SumError;
+            const double p = v1 * v1, q = v2 * v2;
+            const double sum = p + q;
+            const double e = SumError(p, q, sum) + (ProductError(v1, v1, p) + ProductError(v2, v2, q));
+            const double h = sum + e;
+            const double toward_zero =
+                std::copysign((std::fabs(SumError(sum, e, h)) + 0x1p-62 * sum) * (1.0 + 0x1p-9), h);
+            if ((h - toward_zero) == h && h != 0.0) {
+                out[t] = PolarPair{v1, v2, h};
+                continue;
+            }
+        }
+#endif
         // Stored first and read back by the extended square sum: the
         // extended unit loads each from where it already lies.
         PolarPair& o = out[t];

@@ -152,9 +152,14 @@ inline int ShuffleSlot(int32_t last) {
 // 2^64, less than the 1 / d by which a fraction below the next integer must
 // fall short; equal for every last in 0..2147483562, as an exhaustive check
 // also shows.
+// The multiplier has 39 bits: the 71-bit product is formed from two 64-bit
+// ones (its low 32 bits and the rest), without a 128-bit multiplication,
+// which some targets (WebAssembly) only have as a library call.
 inline uint32_t ShuffleIndex(uint32_t last) {
     constexpr uint64_t kSlotMultiplier = 274877913857ull;  // ceil(2^68 / 1073741797)
-    return static_cast<uint32_t>(MulWide(last, kSlotMultiplier).hi);
+    constexpr uint64_t kHigh = kSlotMultiplier >> 32, kLow = kSlotMultiplier & 0xFFFFFFFFull;
+    const uint64_t low = uint64_t{last} * kLow;  // below 2^64
+    return static_cast<uint32_t>((uint64_t{last} * kHigh + (low >> 32)) >> 32);
 }
 
 }  // namespace rhox

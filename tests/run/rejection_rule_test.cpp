@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "run/run.h"
 #include "stats/significance.h"
@@ -75,3 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{0.5, 4, Tail::TwoSided}));
 
 }  // namespace
+
+// A rule made again on the same thread (its band remembered) has the band
+// that a thread making it for the first time finds, and rules that differ
+// only in level, sample size or tail keep bands of their own.
+TEST(RuleBands, RememberedBandsAreTheFoundOnes) {
+    std::vector<RuleCase> cases;
+    for (double level : {0.05, 0.05 / 21, 0.0500000000000001, 0.9999})
+        for (int n : {5, 28, 29})
+            for (Tail tail : {Tail::TwoSided, Tail::Greater, Tail::Less}) cases.push_back({level, n, tail});
+    auto bands = [&] {
+        std::vector<std::pair<double, double>> out;
+        for (const auto& c : cases) {
+            const RejectionRule rule(c.level, c.n, c.tail);
+            out.emplace_back(rule.lo(), rule.hi());
+        }
+        return out;
+    };
+    std::vector<std::pair<double, double>> fresh;
+    std::thread([&] { fresh = bands(); }).join();  // a thread with nothing remembered
+    const auto first = bands();
+    const auto again = bands();
+    ASSERT_EQ(fresh.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(first[i], fresh[i]) << i;
+        EXPECT_EQ(again[i], fresh[i]) << i;
+    }
+    // Neighbouring levels, sizes and tails do give different bands.
+    EXPECT_NE(fresh[0], fresh[3 * 3]);  // 0.05 and 0.05 / 21
+    EXPECT_NE(fresh[0], fresh[3]);      // n 5 and 28
+    EXPECT_NE(fresh[0], fresh[1]);      // two-sided and greater
+}

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -268,7 +270,49 @@ struct Session {
     std::vector<Point> sweep_points;
     bool in_point = false;
     std::string text;  // the last JSON handed out (owned here)
+    // Bytes to and from other workers' engines (see rhox_buffer).
+    std::vector<unsigned char> in, out;
 };
+
+// A part of a run in a worker of its own: the state the run starts from,
+// the tested pairs, and how many of the run's simulations its generator
+// has passed.
+struct Part {
+    SimulationState s;
+    std::vector<int> pairs;
+    int at = 0;
+};
+
+Part& ThePart() {
+    static auto* part = new Part;
+    return *part;
+}
+
+static_assert(std::is_trivially_copyable_v<SimulationState>);
+static_assert(std::is_trivially_copyable_v<ProcedureTallies>);
+
+// Keeps every sample's r of a part, in order.
+class PartObserver : public RObserver {
+public:
+    explicit PartObserver(std::vector<double>& r) : r_(r) {}
+    void begin(const std::vector<int>&, int) override {}
+    void add(int, double r) override { r_.push_back(r); }
+    void addSample(const double* r, int count) override { r_.insert(r_.end(), r, r + count); }
+
+private:
+    std::vector<double>& r_;
+};
+
+void Put(std::vector<unsigned char>& out, const void* p, size_t size) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    out.insert(out.end(), b, b + size);
+}
+bool Take(const std::vector<unsigned char>& in, size_t& at, void* p, size_t size) {
+    if (at + size > in.size()) return false;
+    std::memcpy(p, in.data() + at, size);
+    at += size;
+    return true;
+}
 
 Session& TheSession() {
     static auto* session = [] {
@@ -352,6 +396,24 @@ void FinishRun(Session& se) {
     }
     s.stop_requested = se.done < se.asked;
     se.running = false;
+}
+
+// A chunk run on se.s (its tallies there), added to the run's.
+void AddChunk(Session& se, const ProcedureTallies& part) {
+    AddTallies(se.total, se.s);
+    se.total.num_effects = se.s.num_effects;
+    AddProcedures(se.procedures, part);
+    se.done += se.s.sims_done;
+}
+
+// Ends the run once every simulation asked for is done.
+void EndIfDone(Session& se) {
+    if (se.done < se.asked) return;
+    FinishRun(se);
+    if (se.in_point) {
+        se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.procedures});
+        se.in_point = false;
+    }
 }
 
 // A study's check: the validation of its fields, then a sweep's sample
@@ -599,18 +661,96 @@ EMSCRIPTEN_KEEPALIVE int rhox_step(int count) {
         // The procedures are always decided: the JSON report has them
         // whether the page shows them or not.
         RunSimulations(s, se.pairs, {}, &observer, &part, RunThreads::CallingOnly);
-        AddTallies(se.total, s);
-        se.total.num_effects = s.num_effects;
-        AddProcedures(se.procedures, part);
-        se.done += s.sims_done;
+        AddChunk(se, part);
     }
-    if (se.done >= se.asked) {
-        FinishRun(se);
-        if (se.in_point) {
-            se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.procedures});
-            se.in_point = false;
-        }
-    }
+    EndIfDone(se);
+    return se.done;
+}
+
+// A buffer of `size` bytes in this engine's memory, for the bytes handed
+// over from another worker's engine (rhox_part_begin, rhox_merge).
+EMSCRIPTEN_KEEPALIVE unsigned char* rhox_buffer(int size) {
+    Session& se = TheSession();
+    se.in.assign(static_cast<size_t>(std::max(size, 0)), 0);
+    return se.in.data();
+}
+
+// The bytes a part of the run begun last starts from: the state as it
+// stands before the first simulation, and the tested pairs. Returns their
+// count; rhox_bytes points at them.
+EMSCRIPTEN_KEEPALIVE int rhox_run_start() {
+    Session& se = TheSession();
+    se.out.clear();
+    Put(se.out, &se.s, sizeof se.s);
+    const int k = static_cast<int>(se.pairs.size());
+    Put(se.out, &k, sizeof k);
+    Put(se.out, se.pairs.data(), se.pairs.size() * sizeof(int));
+    return static_cast<int>(se.out.size());
+}
+
+// The bytes made last (rhox_run_start, rhox_part_run).
+EMSCRIPTEN_KEEPALIVE const unsigned char* rhox_bytes() { return TheSession().out.data(); }
+
+// This engine as a part: takes the run's start (rhox_run_start's bytes, put
+// in rhox_buffer). Returns 0, or -1 when the bytes are not a start.
+EMSCRIPTEN_KEEPALIVE int rhox_part_begin() {
+    const Session& se = TheSession();
+    Part& part = ThePart();
+    size_t at = 0;
+    int k = 0;
+    if (!Take(se.in, at, &part.s, sizeof part.s) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs)
+        return -1;
+    part.pairs.assign(static_cast<size_t>(k), 0);
+    if (!Take(se.in, at, part.pairs.data(), part.pairs.size() * sizeof(int))) return -1;
+    part.at = 0;
+    return 0;
+}
+
+// Simulations first .. first + count - 1 (numbered from 0) of the part's
+// run, first at or beyond those already passed: the generator skips to the
+// first, then they run as rhox_step runs a chunk. Returns the size of the
+// bytes rhox_merge takes (rhox_bytes points at them): the state after
+// them, their procedure tallies and every sample's r; -1 when first lies
+// behind.
+EMSCRIPTEN_KEEPALIVE int rhox_part_run(int first, int count) {
+    Session& se = TheSession();
+    Part& part = ThePart();
+    if (first < part.at || count < 1) return -1;
+    SkipSimulations(part.s, first - part.at);
+    part.s.num_sims = count;
+    std::vector<double> r;
+    r.reserve(static_cast<size_t>(count) * part.pairs.size());
+    PartObserver observer(r);
+    ProcedureTallies procedures;
+    RunSimulations(part.s, part.pairs, {}, &observer, &procedures, RunThreads::CallingOnly);
+    part.at = first + count;
+    se.out.clear();
+    Put(se.out, &part.s, sizeof part.s);
+    Put(se.out, &procedures, sizeof procedures);
+    Put(se.out, r.data(), r.size() * sizeof(double));
+    return static_cast<int>(se.out.size());
+}
+
+// Adds the next chunk of the run in progress, run by a part (its bytes
+// from rhox_part_run put in rhox_buffer), as rhox_step adds a chunk of its
+// own. Returns the simulations done so far, or -1 when the bytes do not fit.
+EMSCRIPTEN_KEEPALIVE int rhox_merge() {
+    Session& se = TheSession();
+    if (!se.running) return -1;
+    size_t at = 0;
+    auto s = std::make_unique<SimulationState>();
+    ProcedureTallies procedures;
+    if (!Take(se.in, at, s.get(), sizeof *s) || !Take(se.in, at, &procedures, sizeof procedures)) return -1;
+    const size_t k = se.pairs.size();
+    const size_t values = static_cast<size_t>(s->sims_done) * k;
+    if (s->sims_done < 1 || se.done + s->sims_done > se.asked || se.in.size() - at != values * sizeof(double))
+        return -1;
+    se.s = *s;
+    std::vector<double> r(values);
+    std::memcpy(r.data(), se.in.data() + at, values * sizeof(double));
+    for (size_t i = 0; i < values; i += k) se.record->addSample(r.data() + i, static_cast<int>(k));
+    AddChunk(se, procedures);
+    EndIfDone(se);
     return se.done;
 }
 

@@ -33,6 +33,9 @@ const page = {
 
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
 const send = (m: ToWorker) => worker.postMessage(m);
+// ?workers=N shares a run among N engine workers (1: the worker's own alone).
+const workersWanted = Number(new URLSearchParams(location.search).get('workers'));
+if (workersWanted >= 1) send({ type: 'workers', count: workersWanted });
 
 // --- Building the fields ------------------------------------------------------
 function buildFields() {

@@ -102,7 +102,10 @@ export type ToWorker =
   | { type: 'stop' }
   | { type: 'calc'; alpha: number; k: number; id: number }
   | { type: 'report' }
-  | { type: 'sweep-csv' };
+  | { type: 'sweep-csv' }
+  // How many engine workers share a run (1: the worker's own engine alone);
+  // without it, one per processor core, at most 8.
+  | { type: 'workers'; count: number };
 
 export type FromWorker =
   | { type: 'ready' }
@@ -115,3 +118,17 @@ export type FromWorker =
   | { type: 'calc'; id: number; any: number; one: number }
   | { type: 'report'; json: string }
   | { type: 'sweep-csv'; csv: string };
+
+// Between the worker that owns the run and the workers that run parts of it.
+export type ToPart =
+  // The run's start: the state before its first simulation and the tested pairs.
+  | { type: 'part-begin'; run: number; start: ArrayBuffer }
+  // Simulations first .. first + count - 1 of the run, numbered from 0.
+  | { type: 'part-run'; run: number; index: number; first: number; count: number };
+
+export type FromPart =
+  | { type: 'part-ready' }
+  | { type: 'part-failed'; message: string }
+  // The chunk's state after it, its tallies and r values, for rhox_merge;
+  // ms: the time it took.
+  | { type: 'part-done'; run: number; index: number; bytes: ArrayBuffer; ms: number };

@@ -1,13 +1,46 @@
 // The worker that runs the engine: one study at a time, in chunks, so that
-// progress reaches the page and Stop is heard between chunks.
+// progress reaches the page and Stop is heard between chunks. A run of many
+// simulations is shared with part workers (pool.ts), started from this same
+// script under the name PART_NAME, each with an engine of its own.
 /// <reference lib="webworker" />
-import type { Check, FromWorker, RunResults, SweepPointResult, ToWorker } from './protocol';
+import type { Check, FromPart, FromWorker, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
+import { PART_NAME, Pool } from './pool';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
 import createRhoxEngine from './rhox_engine.js';
 
 interface Engine {
   cwrap(name: string, ret: string | null, args: string[]): (...a: unknown[]) => unknown;
+  HEAPU8: Uint8Array; // the engine's memory (a new view after it grows)
+}
+
+// A module with one vector instruction: valid where the browser has
+// WebAssembly's 128-bit vectors, which the engine rhox_engine_simd.wasm uses
+// (the same loader, the same results; only faster).
+const VECTOR_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+function loadEngine(): Promise<Engine> {
+  let vectors = false;
+  try {
+    vectors = WebAssembly.validate(VECTOR_PROBE);
+  } catch {
+    vectors = false;
+  }
+  if (!vectors) return createRhoxEngine();
+  return createRhoxEngine({
+    locateFile: (path: string, dir: string) => dir + (path === 'rhox_engine.wasm' ? 'rhox_engine_simd.wasm' : path),
+  });
+}
+
+// Copies bytes into the engine (rhox_buffer) and out of it (rhox_bytes).
+function putBytes(mod: Engine, buffer: (size: number) => number, bytes: ArrayBuffer) {
+  const at = buffer(bytes.byteLength);
+  mod.HEAPU8.set(new Uint8Array(bytes), at);
+}
+function takeBytes(mod: Engine, bytes: () => number, size: number): ArrayBuffer {
+  const at = bytes();
+  return mod.HEAPU8.slice(at, at + size).buffer;
 }
 
 const scope = self as unknown as DedicatedWorkerGlobalScope;
@@ -27,7 +60,21 @@ let api: {
   independentOne: (p: number, k: number) => number;
   reportJson: () => string;
   sweepCsv: () => string;
+  buffer: (size: number) => number;
+  bytes: () => number;
+  runStart: () => number;
+  merge: () => number;
 };
+let engine: Engine;
+
+// The part workers, when there are at least two; a run of fewer
+// simulations than this stays here.
+let pool: Pool | null = null;
+let poolWanted = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
+const POOL_MIN_SIMS = 200;
+// How long a run waits for part workers still starting before it goes on
+// without them.
+const POOL_WAIT_MS = 3000;
 
 const CHUNK_MS = 150;
 let stopAsked = false;
@@ -77,6 +124,68 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
   }
 }
 
+// (Re)starts the part workers; a later call supersedes one still starting.
+let poolGeneration = 0;
+let poolBuild: Promise<void> = Promise.resolve();
+function buildPool(): Promise<void> {
+  const generation = ++poolGeneration;
+  pool?.close();
+  pool = null;
+  poolBuild = (async () => {
+    const made = poolWanted >= 2 ? await Pool.create(poolWanted) : null;
+    if (generation === poolGeneration) pool = made;
+    else made?.close();
+  })();
+  return poolBuild;
+}
+// Once the part workers last asked for are started (or could not be).
+async function poolSettled() {
+  let build: Promise<void>;
+  do {
+    build = poolBuild;
+    await build;
+  } while (build !== poolBuild);
+}
+
+// Runs the begun run to its end or to a stop on the part workers when there
+// are some, else (or when one fails, from where they left it) here.
+// Returns true when stopped.
+async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
+  if (pool && !stopAsked) {
+    const first = JSON.parse(api.results(0)) as RunResults;
+    if (first.running && first.asked - first.done >= POOL_MIN_SIMS) {
+      let lastPost = 0;
+      const size = api.runStart();
+      const outcome = await pool.run({
+        start: takeBytes(engine, api.bytes, size),
+        asked: first.asked,
+        merge: (bytes) => {
+          putBytes(engine, api.buffer, bytes);
+          return api.merge();
+        },
+        onProgress: () => {
+          const now = performance.now();
+          if (now - lastPost > 100) {
+            onProgress(JSON.parse(api.results(0)) as RunResults);
+            lastPost = now;
+          }
+        },
+      });
+      if (outcome.stopped) {
+        api.stop();
+        return true;
+      }
+      if (outcome.failed) {
+        // Without the part workers from now on.
+        pool.close();
+        pool = null;
+        poolWanted = 1;
+      }
+    }
+  }
+  return runChunks(onProgress);
+}
+
 async function run(study_text: string, backUp: boolean) {
   const t0 = performance.now();
   if (backUp) {
@@ -86,7 +195,7 @@ async function run(study_text: string, backUp: boolean) {
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
-  const stopped = await runChunks((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked }));
+  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked }));
   let results = JSON.parse(api.results(1)) as RunResults;
   if (results.asked === 1 && results.done === 1) {
     api.countSingleRun();
@@ -105,7 +214,7 @@ async function sweep(study_text: string) {
   let stopped = false;
   for (let i = 0; i < sizes.length && !stopped; i++) {
     api.beginPoint(sizes[i], sizes.length);
-    stopped = await runChunks((r) =>
+    stopped = await runParts((r) =>
       post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i }),
     );
     if (stopped) break;
@@ -129,6 +238,8 @@ async function handle(m: ToWorker) {
   busy = true;
   stopAsked = false;
   try {
+    if (m.type === 'run' || m.type === 'sweep')
+      await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
     else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
@@ -140,10 +251,19 @@ async function handle(m: ToWorker) {
   if (next) void handle(next);
 }
 
-scope.onmessage = (e: MessageEvent<ToWorker>) => {
+function onMessage(e: MessageEvent<ToWorker>) {
   const m = e.data;
   if (m.type === 'stop') {
     stopAsked = true;
+    pool?.stop();
+    return;
+  }
+  if (m.type === 'workers') {
+    const want = Math.max(1, Math.min(8, Math.floor(m.count)));
+    if (want !== poolWanted) {
+      poolWanted = want;
+      if (api) void buildPool();
+    }
     return;
   }
   if (m.type === 'calc') {
@@ -152,10 +272,13 @@ scope.onmessage = (e: MessageEvent<ToWorker>) => {
   }
   if (busy || !api) queue.push(m);
   else void handle(m);
-};
+}
 
-createRhoxEngine()
+function startOwner() {
+scope.onmessage = onMessage;
+loadEngine()
   .then((mod: Engine) => {
+    engine = mod;
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
     api = {
       begin: w('rhox_begin', 'string', ['string']) as (s: string) => string,
@@ -175,9 +298,55 @@ createRhoxEngine()
       independentOne: w('rhox_independent_one', 'number', ['number', 'number']) as (p: number, k: number) => number,
       reportJson: w('rhox_report_json', 'string', []) as () => string,
       sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
+      buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
+      bytes: w('rhox_bytes', 'number', []) as () => number,
+      runStart: w('rhox_run_start', 'number', []) as () => number,
+      merge: w('rhox_merge', 'number', []) as () => number,
     };
+    // The part workers start meanwhile; a run waits for them (a while).
+    void buildPool();
     post({ type: 'ready' });
     const next = queue.shift();
     if (next) void handle(next);
   })
   .catch((e: unknown) => post({ type: 'failed', message: String(e) }));
+}
+
+// A part worker: runs the chunks the owner hands out, in order, and sends
+// each back as the bytes rhox_merge takes.
+function startPart() {
+  const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
+  loadEngine()
+    .then((mod: Engine) => {
+      const buffer = mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number;
+      const bytes = mod.cwrap('rhox_bytes', 'number', []) as () => number;
+      const begin = mod.cwrap('rhox_part_begin', 'number', []) as () => number;
+      const runPart = mod.cwrap('rhox_part_run', 'number', ['number', 'number']) as (f: number, c: number) => number;
+      let current = -1;
+      let chunks = 0;
+      scope.onmessage = (e: MessageEvent<ToPart>) => {
+        const m = e.data;
+        if (m.type === 'part-begin') {
+          putBytes(mod, buffer, m.start);
+          current = begin() === 0 ? m.run : -1;
+          return;
+        }
+        if (m.run !== current) {
+          // (a chunk of a run whose start did not fit)
+          postPart({ type: 'part-done', run: m.run, index: m.index, bytes: new ArrayBuffer(0), ms: 0 });
+          return;
+        }
+        const t0 = performance.now();
+        const size = runPart(m.first, m.count);
+        // (read by the browser checks: chunks this worker has run)
+        (scope as unknown as { rhoxPartChunks: number }).rhoxPartChunks = ++chunks;
+        const out = size > 0 ? takeBytes(mod, bytes, size) : new ArrayBuffer(0);
+        postPart({ type: 'part-done', run: m.run, index: m.index, bytes: out, ms: performance.now() - t0 }, [out]);
+      };
+      postPart({ type: 'part-ready' });
+    })
+    .catch((e: unknown) => postPart({ type: 'part-failed', message: String(e) }));
+}
+
+if (scope.name === PART_NAME) startPart();
+else startOwner();

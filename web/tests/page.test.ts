@@ -142,6 +142,86 @@ describe('the same numbers as rhox-batch', () => {
   }
 });
 
+describe('a run shared by several workers', () => {
+  // ?workers=N shares the run among N engine workers; the counts and the
+  // downloaded JSON must be rhox-batch's, and everything the details show
+  // (intervals, procedures, each pair's histogram) that of the same run on
+  // one worker.
+  const cases: [string, string, number][] = [
+    ['all pairs of 7 on three workers', 'vars=7&scope=all&rho=0.2&sims=3000&seed=42', 3],
+    [
+      'typed correlations, one-tailed, procedures, n 17 (odd deviates) on four workers',
+      'vars=5&scope=all&corr=1-2=0.4&corr=1-3=0.3&corr=2-3=0.35&alternative=less&procedures=1&n=17&sims=2500&seed=2026',
+      4,
+    ],
+  ];
+  // The chunks each part worker has run.
+  const partChunks = (page: Page) =>
+    Promise.all(
+      page
+        .workers()
+        .map((w) => w.evaluate(() => (self as unknown as { rhoxPartChunks?: number }).rhoxPartChunks ?? 0)),
+    );
+  // The JSON the page downloads.
+  async function downloadJson(page: Page) {
+    const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.getByRole('button', { name: 'Download results (JSON)' }).click();
+    const d = await downloaded;
+    assert.ok(d, 'a download');
+    return readFileSync((await d.path())!);
+  }
+  const batchReport = (query: string) =>
+    execFileSync(BATCH, [...batchArgs(query), '--format', 'json', '--details', '--procedures']);
+  async function runOn(query: string, workers: number) {
+    const page = await open(`${query}&workers=${workers}&run=1`);
+    await finished(page);
+    const chunks = (await partChunks(page)).filter((c) => c > 0);
+    const json = await downloadJson(page);
+    const shown = await shownCounts(page);
+    const details: string[] = [];
+    for (const value of await page.locator('#hist_pair option').evaluateAll((o) => o.map((e) => (e as HTMLOptionElement).value))) {
+      await page.locator('#hist_pair').selectOption(value);
+      details.push(await page.locator('#details').innerHTML());
+    }
+    await page.context().close();
+    return { chunks, json, shown, details };
+  }
+  for (const [name, query, workers] of cases) {
+    test(name, async () => {
+      const split = await runOn(query, workers);
+      assert.equal(split.chunks.length, workers, `part workers that ran chunks: ${split.chunks}`);
+      expectSameCounts(split.shown, batchJson(batchArgs(query)));
+      assert.ok(split.json.equals(batchReport(query)), 'the downloaded JSON equals rhox-batch output');
+      const one = await runOn(query, 1);
+      assert.deepEqual(one.chunks, [], 'one worker runs alone');
+      assert.ok(split.details.length > 0);
+      assert.deepEqual(split.details, one.details, 'the details of the one-worker run');
+    });
+  }
+  test('a run stopped on three workers counts what a run of its completed simulations counts', async () => {
+    const query = 'vars=6&scope=all&rho=0.1&sims=1000000&seed=77';
+    const page = await open(`${query}&workers=3&run=1`);
+    await page.locator('#pair_table tbody tr').first().waitFor();
+    await page.waitForTimeout(500);
+    await page.getByRole('button', { name: 'Stop Running' }).click();
+    await finished(page);
+    const status = (await page.getByRole('status').textContent())!;
+    const m = /Stopped after (\d+) of 1000000 simulations/.exec(status);
+    assert.ok(m, `status after Stop: ${status}`);
+    const k = Number(m[1]);
+    assert.ok(k >= 1 && k < 1000000, `simulations completed: ${k}`);
+    assert.ok((await partChunks(page)).filter((c) => c > 0).length === 3, 'three part workers ran');
+    const completed = query.replace('sims=1000000', `sims=${k}`);
+    expectSameCounts(await shownCounts(page), batchJson(batchArgs(completed)));
+    // As rhox-batch stopped (Ctrl-C) after the same K simulations prints it.
+    const whole = `"sims": ${k}, "stopped": false`;
+    const expected = batchReport(completed).toString('utf8');
+    assert.ok(expected.includes(whole));
+    assert.equal((await downloadJson(page)).toString('utf8'), expected.replace(whole, '"sims": 1000000, "stopped": true'));
+    await page.context().close();
+  });
+});
+
 describe('JSON download byte for byte', () => {
   for (const study of STUDIES) {
     test(`json: ${study.name}`, async () => {

@@ -1,0 +1,172 @@
+// Runs one run in parts on several workers, each with an engine of its own,
+// and hands the parts back to the owner's engine in order.
+//
+// The run's simulations are cut into consecutive chunks, handed out in
+// order to whichever part worker is free. A part worker reaches its next
+// chunk's first simulation by skipping the generator's stream over the
+// simulations before it (integer work only), so every chunk is exactly
+// that stretch of the one-worker run. The owner merges the chunks in order:
+// its counts, r values, procedures and last sample are then those of the
+// one-worker run, and a stop keeps the chunks merged so far, a prefix of
+// the run's simulations. Only messages pass between the workers (no shared
+// memory, which a page needs cross-origin isolation for).
+/// <reference lib="webworker" />
+import type { FromPart, ToPart } from './protocol';
+
+export const PART_NAME = 'rhox-part';
+// Each chunk about this long, so that the merged counts advance smoothly
+// and little is thrown away at a stop.
+const CHUNK_MS = 120;
+const READY_TIMEOUT_MS = 15000;
+
+interface PartWorker {
+  worker: Worker;
+  msPerSim: number; // measured on its last chunk (0 before one)
+}
+
+export interface PoolRun {
+  start: ArrayBuffer; // the engine's run start (rhox_run_start)
+  asked: number;
+  merge: (bytes: ArrayBuffer) => number; // returns simulations done, -1 on a mismatch
+  onProgress: () => void;
+}
+
+// stopped: a stop ended it; failed: a part worker failed, the owner goes
+// on from the merged prefix by itself.
+export interface PoolOutcome {
+  stopped: boolean;
+  failed: boolean;
+}
+
+export class Pool {
+  private parts: PartWorker[];
+  private runId = 0;
+  private finish: ((o: PoolOutcome) => void) | null = null;
+
+  private constructor(parts: PartWorker[]) {
+    this.parts = parts;
+  }
+
+  // Starts `count` part workers and resolves with those that loaded their
+  // engine (null when fewer than two did).
+  static async create(count: number): Promise<Pool | null> {
+    const started: Promise<PartWorker | null>[] = [];
+    for (let i = 0; i < count; i++) {
+      started.push(
+        new Promise((resolve) => {
+          let worker: Worker;
+          try {
+            worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module', name: PART_NAME });
+          } catch {
+            resolve(null);
+            return;
+          }
+          const timer = setTimeout(() => {
+            worker.terminate();
+            resolve(null);
+          }, READY_TIMEOUT_MS);
+          worker.onerror = () => {
+            clearTimeout(timer);
+            worker.terminate();
+            resolve(null);
+          };
+          worker.onmessage = (e: MessageEvent<FromPart>) => {
+            clearTimeout(timer);
+            if (e.data.type === 'part-ready') resolve({ worker, msPerSim: 0 });
+            else {
+              worker.terminate();
+              resolve(null);
+            }
+          };
+        }),
+      );
+    }
+    const parts = (await Promise.all(started)).filter((p): p is PartWorker => p !== null);
+    if (parts.length < 2) {
+      for (const p of parts) p.worker.terminate();
+      return null;
+    }
+    return new Pool(parts);
+  }
+
+  close() {
+    this.stop();
+    for (const p of this.parts) p.worker.terminate();
+    this.parts = [];
+  }
+
+  // Ends the run in progress at once: what is merged stays, chunks still
+  // running are dropped when they come back.
+  stop() {
+    const f = this.finish;
+    this.finish = null;
+    f?.({ stopped: true, failed: false });
+  }
+
+  run(r: PoolRun): Promise<PoolOutcome> {
+    const run = ++this.runId;
+    const parts = this.parts;
+    const waiting = new Map<number, ArrayBuffer>(); // finished chunks not yet merged
+    const counts = new Map<number, number>(); // chunks handed out: their sizes
+    let nextFirst = 0; // the first simulation not yet handed out
+    let nextIndex = 0; // the next chunk's number
+    let nextMerge = 0; // the next chunk to merge
+    return new Promise<PoolOutcome>((resolve) => {
+      let open = true;
+      const end = (o: PoolOutcome) => {
+        if (!open) return;
+        open = false;
+        this.finish = null;
+        for (const p of parts) {
+          p.worker.onmessage = null;
+          p.worker.onerror = null;
+        }
+        resolve(o);
+      };
+      this.finish = end;
+
+      // The next chunk's size: about CHUNK_MS of this part's work, the
+      // first one small, and smaller towards the end so that the parts
+      // finish together.
+      const chunkFor = (p: PartWorker) => {
+        const left = r.asked - nextFirst;
+        const byTime = p.msPerSim > 0 ? Math.round(CHUNK_MS / p.msPerSim) : 16;
+        const share = Math.ceil(left / (2 * parts.length));
+        return Math.max(1, Math.min(left, byTime, Math.max(share, 16)));
+      };
+      const handOut = (p: PartWorker) => {
+        if (nextFirst >= r.asked) return;
+        const count = chunkFor(p);
+        counts.set(nextIndex, count);
+        const m: ToPart = { type: 'part-run', run, index: nextIndex++, first: nextFirst, count };
+        nextFirst += count;
+        p.worker.postMessage(m);
+      };
+      const fail = () => end({ stopped: false, failed: true });
+
+      for (const p of parts) {
+        p.worker.onerror = fail;
+        p.worker.onmessage = (e: MessageEvent<FromPart>) => {
+          const m = e.data;
+          if (m.type !== 'part-done') return fail();
+          if (m.run !== run) return; // a chunk of a stopped run
+          if (m.bytes.byteLength === 0) return fail();
+          const count = counts.get(m.index) ?? 0;
+          counts.delete(m.index);
+          if (count > 0 && m.ms > 0) p.msPerSim = m.ms / count;
+          waiting.set(m.index, m.bytes);
+          for (let b = waiting.get(nextMerge); b; b = waiting.get(nextMerge)) {
+            waiting.delete(nextMerge++);
+            const doneSims = r.merge(b);
+            if (doneSims < 0) return fail();
+            if (doneSims >= r.asked) return end({ stopped: false, failed: false });
+          }
+          r.onProgress();
+          handOut(p);
+        };
+        p.worker.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
+      }
+      for (const p of parts) handOut(p);
+    });
+  }
+}
