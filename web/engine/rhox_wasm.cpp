@@ -8,8 +8,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <memory>
@@ -149,13 +147,7 @@ public:
     }
     Json& num(double v) {
         comma();
-        if (!std::isfinite(v)) {
-            out_ += "null";
-        } else {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", v);
-            out_ += buf;
-        }
+        out_ += JsonNumber(v);  // null for NaN or an infinity
         first_ = false;
         return *this;
     }
@@ -180,18 +172,7 @@ public:
     Json& opt(const std::optional<double>& v) { return v ? num(*v) : null(); }
     Json& str(const std::string& v) {
         comma();
-        out_ += '"';
-        for (char c : v) {
-            if (c == '"' || c == '\\') out_ += '\\';
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out_ += buf;
-                continue;
-            }
-            out_ += c;
-        }
-        out_ += '"';
+        out_ += JsonString(v);
         first_ = false;
         return *this;
     }
