@@ -26,8 +26,8 @@
 #include <immintrin.h>
 #endif
 
-// Without vector lanes and without a fused multiply-add (WebAssembly, for
-// one), the exact error of each product is formed by splitting both factors
+// Without vector lanes and without a fused multiply-add (WebAssembly
+// without its vector instructions, for one), the exact error of each product is formed by splitting both factors
 // into halves of 26 bits. Every deviate, factor and centred value takes part
 // in several products, so the scalar steps split each of them once per
 // sample instead of once per product.
@@ -250,84 +250,6 @@ inline void SplitTransformRows(const SumsPlan& plan, const double* z, const doub
     }
 }
 
-#if defined(__wasm_simd128__)
-// With WebAssembly's 128-bit vectors, two rows of the transform at a time:
-// each lane takes MulAddSplit's route, and a lane it does not settle is
-// redone by the emulation.
-typedef double Pair2 __attribute__((vector_size(16)));
-typedef long long Mask2 __attribute__((vector_size(16)));
-typedef unsigned long long Bits2 __attribute__((vector_size(16)));
-
-inline Pair2 Load2(const double* v) {
-    Pair2 r;
-    std::memcpy(&r, v, sizeof r);
-    return r;
-}
-inline void Store2(double* v, Pair2 x) { std::memcpy(v, &x, sizeof x); }
-inline Pair2 Splat2(double x) { return Pair2{x, x}; }
-inline Pair2 SumError2(Pair2 a, Pair2 b, Pair2 s) {
-    const Pair2 bb = s - a;
-    return (a - (s - bb)) + (b - bb);
-}
-inline Pair2 Abs2(Pair2 x) {
-    return reinterpret_cast<Pair2>(reinterpret_cast<Bits2>(x) & Bits2{0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull});
-}
-
-RHOX_APART_STEP Pair2 RedoMulAdd2(Pair2 h, Mask2 ok, Pair2 c, Pair2 a, Pair2 b) {
-    for (int i = 0; i < 2; ++i)
-        if (!ok[i]) h[i] = emulated::MulAdd(c[i], a[i], b[i]);
-    return h;
-}
-
-// c + a b lane by lane as MulAddSplit gives it.
-RHOX_INLINE_STEP Pair2 MulAddSplit2(Pair2 c, Pair2 a, Pair2 ah, Pair2 al, Pair2 b, Pair2 bh, Pair2 bl) {
-    const Pair2 p = a * b;
-    const Pair2 s = c + p;
-    const Pair2 pe = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-    const Pair2 t = SumError2(c, p, s) + pe;
-    const Pair2 h = s + t;
-    const Pair2 l = SumError2(s, t, h);
-    const Bits2 sign = reinterpret_cast<Bits2>(h) & Bits2{0x8000000000000000ull, 0x8000000000000000ull};
-    const Pair2 toward_zero = reinterpret_cast<Pair2>(
-        reinterpret_cast<Bits2>((Abs2(l) + Splat2(0x1p-62) * Abs2(p)) * Splat2(1.0 + 0x1p-9)) | sign);
-    const Mask2 ok = ((h - toward_zero) == h) & (h != Splat2(0.0));
-    if (ok[0] && ok[1]) return h;
-    return RedoMulAdd2(h, ok, c, a, b);
-}
-
-template <int R>
-inline void SplitTransformRows2(const SumsPlan& plan, const double* z, const double* zh, const double* zl, double* x,
-                                int i0) {
-    static_assert(R % 2 == 0);
-    const int n = plan.n;
-    for (int k = 0; k < plan.p; ++k) {
-        Pair2 acc[R / 2];
-        for (int r = 0; r < R / 2; ++r) acc[r] = Splat2(0.0);
-        int t = 0;
-        if (plan.terms[k] > 0 && plan.term_f[k][0] == 1.0) {
-            const double* zm = z + plan.term_col[k][0] * n + i0;
-            for (int r = 0; r < R / 2; ++r) acc[r] = Load2(zm + 2 * r) + Splat2(0.0);
-            t = 1;
-        }
-        for (; t < plan.terms[k]; ++t) {
-            const double f = plan.term_f[k][t];
-            double fh, fl;
-            SplitHalves(f, fh, fl);
-            const int at = plan.term_col[k][t] * n + i0;
-            for (int r = 0; r < R / 2; ++r)
-                acc[r] = MulAddSplit2(acc[r], Load2(z + at + 2 * r), Load2(zh + at + 2 * r), Load2(zl + at + 2 * r),
-                                      Splat2(f), Splat2(fh), Splat2(fl));
-        }
-        double* xk = x + k * n + i0;
-        if (plan.standard[k]) {
-            for (int r = 0; r < R / 2; ++r) Store2(xk + 2 * r, acc[r] + Splat2(0.0));  // w 1 + 0
-        } else {
-            for (int r = 0; r < R / 2; ++r)
-                for (int l = 0; l < 2; ++l) xk[2 * r + l] = RoundedMulAdd(plan.mean[k], acc[r][l], plan.sd[k]);
-        }
-    }
-}
-#endif
 
 // The transform; false (nothing done) unless every deviate and factor is
 // moderate.
@@ -341,10 +263,6 @@ bool SplitTransform(const SumsPlan& plan, const double* z, double* x) {
     const double* zh = w.hi.data();
     const double* zl = w.lo.data();
     int i = 0;
-#if defined(__wasm_simd128__)
-    for (; i + 8 <= n; i += 8) SplitTransformRows2<8>(plan, z, zh, zl, x, i);
-    for (; i + 4 <= n; i += 4) SplitTransformRows2<4>(plan, z, zh, zl, x, i);
-#endif
     for (; i + 8 <= n; i += 8) SplitTransformRows<8>(plan, z, zh, zl, x, i);
     for (; i + 4 <= n; i += 4) SplitTransformRows<4>(plan, z, zh, zl, x, i);
     for (; i < n; ++i) SplitTransformRows<1>(plan, z, zh, zl, x, i);
@@ -371,29 +289,6 @@ inline void SplitSumProductsOf(const SumsPlan& plan, const double* centred, cons
     for (int q = 0; q < G; ++q) sums[q0 + q] = acc[q];
 }
 
-#if defined(__wasm_simd128__)
-// Chains q0 .. q0 + 2 G - 1, two to a vector.
-template <int G>
-inline void SplitSumProductsOf2(const SumsPlan& plan, const double* centred, const double* ch, const double* cl,
-                                int q0, double* sums) {
-    const int n = plan.n;
-    int a[2 * G], b[2 * G];
-    Pair2 acc[G];
-    for (int q = 0; q < 2 * G; ++q) {
-        a[q] = plan.chain_a[q0 + q] * n;
-        b[q] = plan.chain_b[q0 + q] * n;
-    }
-    for (int g = 0; g < G; ++g) acc[g] = Splat2(0.0);
-    for (int i = 0; i < n; ++i)
-        for (int g = 0; g < G; ++g) {
-            const int a0 = a[2 * g] + i, a1 = a[2 * g + 1] + i, b0 = b[2 * g] + i, b1 = b[2 * g + 1] + i;
-            acc[g] = MulAddSplit2(acc[g], Pair2{centred[a0], centred[a1]}, Pair2{ch[a0], ch[a1]},
-                                  Pair2{cl[a0], cl[a1]}, Pair2{centred[b0], centred[b1]}, Pair2{ch[b0], ch[b1]},
-                                  Pair2{cl[b0], cl[b1]});
-        }
-    for (int g = 0; g < G; ++g) Store2(sums + q0 + 2 * g, acc[g]);
-}
-#endif
 
 template <int G>
 void SplitSumProductsRest(const SumsPlan& plan, const double* centred, const double* ch, const double* cl, int q0,
@@ -416,9 +311,6 @@ bool SplitSumProducts(const SumsPlan& plan, const double* centred, double* sums)
     const double* cl = w.lo.data();
     constexpr int kG = 4;
     int q0 = 0, count = plan.chains;
-#if defined(__wasm_simd128__)
-    for (; count >= 2 * kG; count -= 2 * kG, q0 += 2 * kG) SplitSumProductsOf2<kG>(plan, centred, ch, cl, q0, sums);
-#endif
     for (; count >= kG; count -= kG, q0 += kG) SplitSumProductsOf<kG>(plan, centred, ch, cl, q0, sums);
     SplitSumProductsRest<kG - 1>(plan, centred, ch, cl, q0, count, sums);
     return true;

@@ -25,21 +25,26 @@ RHOX_LANES_ATTR inline V Load(const double* p) {
     return v;
 }
 RHOX_LANES_ATTR inline void Store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+// The vector of f(0), f(1), ... for each lane, written as one vector
+// literal: built lane by lane in a loop, a vector stays in memory with some
+// compilers (Clang for WebAssembly, several times slower).
+template <class T, class F>
+RHOX_LANES_ATTR inline T LanesOf(F f) {
+#if RHOX_LANES_AVX2
+    return T{f(0), f(1), f(2), f(3)};
+#else
+    return T{f(0), f(1)};
+#endif
+}
 RHOX_LANES_ATTR inline V Splat(double x) {
-    V v;
-    for (int i = 0; i < W; ++i) v[i] = x;
-    return v;
+    return LanesOf<V>([x](int) { return x; });
 }
 RHOX_LANES_ATTR inline U SplatU(unsigned long long x) {
-    U v;
-    for (int i = 0; i < W; ++i) v[i] = x;
-    return v;
+    return LanesOf<U>([x](int) { return x; });
 }
 // Element i of W columns.
 RHOX_LANES_ATTR inline V Gather(const double* const* cols, int i) {
-    V v;
-    for (int l = 0; l < W; ++l) v[l] = cols[l][i];
-    return v;
+    return LanesOf<V>([cols, i](int l) { return cols[l][i]; });
 }
 RHOX_LANES_ATTR inline U AsU(V v) { return reinterpret_cast<U>(v); }
 RHOX_LANES_ATTR inline V AsV(U u) { return reinterpret_cast<V>(u); }
@@ -84,10 +89,13 @@ RHOX_LANES_ATTR inline V SumError(V a, V b, V s) {
     return (a - (s - bb)) + (b - bb);
 }
 
-// Lane by lane as emulated::detail::Moderate.
+// Lane by lane as emulated::detail::Moderate: a biased exponent of 543 to
+// 1503 is |x| in [2^-480, 2^481), NaN not. (Compared as doubles: vectors
+// of 64-bit integers have no unsigned comparison in some instruction sets,
+// WebAssembly's among them.)
 RHOX_LANES_ATTR inline M Moderate(V x) {
-    const U e = (AsU(x) & SplatU(emulated::detail::kExpMask)) >> 52;
-    return e - SplatU(543) <= SplatU(960);
+    const V a = Abs(x);
+    return (a >= Splat(0x1p-480)) & (a < Splat(0x1p481));
 }
 
 // Whether every x within b of h + l, rounded to 64 bits and then to

@@ -274,12 +274,14 @@ inline void FactorLanes(V2 s, V2 f, V2 e, const int* idx, V2& result, V2& margin
 }  // namespace
 
 double PolarFactor(double s) {
-    double f[2], e[2];
+    double f, e;
     int ix[2];
-    Reduce(s, f[0], e[0], ix[0]);
-    Reduce(0.5, f[1], e[1], ix[1]);  // a harmless partner for the other lane
+    Reduce(s, f, e, ix[0]);
+    // The other lane repeats this one. (With a constant there, Clang 14 does
+    // not finish compiling this for WebAssembly's vectors.)
+    ix[1] = ix[0];
     V2 r, margin, g;
-    FactorLanes(V2{s, 0.5}, V2{f[0], f[1]}, V2{e[0], e[1]}, ix, r, margin, g);
+    FactorLanes(Splat(s), Splat(f), Splat(e), ix, r, margin, g);
     uint64_t gb;
     const double g0 = g[0];
     std::memcpy(&gb, &g0, sizeof gb);

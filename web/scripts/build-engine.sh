@@ -11,26 +11,24 @@ mkdir -p "$OUT/obj"
 # linker finds acorn.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# The emulated arithmetic takes its plain path (RHOX_NO_VECTOR_EXTENSIONS):
-# this clang (14) lowers the GCC/Clang vector extensions of the lane path to
-# scalar wasm badly, and job M takes 1.8 times as long that way. Wasm SIMD
-# can be asked for with RHOX_WEB_SIMD_FLAGS=-msimd128 (together with
-# RHOX_WEB_CXXFLAGS=-URHOX_NO_VECTOR_EXTENSIONS), but with this clang it
-# makes the lanes slower still (the 64-bit lane comparisons are taken apart
-# lane by lane), and it does not finish compiling the generator's polar
-# lanes (src/stats/random.cpp), which then stay scalar. -O3 (RHOX_WEB_OPT)
+# Two engines from the same sources. The plain one takes the emulated
+# arithmetic's plain path (RHOX_NO_VECTOR_EXTENSIONS): this clang (14) turns
+# the vector lanes into scalar WebAssembly badly. The second, for browsers
+# with WebAssembly's 128-bit vectors, compiles the files whose steps run in
+# vector lanes (SIMD_SOURCES) with them: the same two-lane code as a native
+# build's portable copy, about a third faster on job M. -O3 (RHOX_WEB_OPT)
 # gained nothing measurable over -O2.
-SIMD_FLAGS=${RHOX_WEB_SIMD_FLAGS-}
-NO_SIMD_SOURCES=" src/stats/random.cpp "
 CXXFLAGS=(-std=c++20 ${RHOX_WEB_OPT:--O2} -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
-          -include web/engine/to_chars_double.h -DRHOX_NO_VECTOR_EXTENSIONS
-          ${RHOX_WEB_CXXFLAGS:-})
+          -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
+PLAIN_FLAGS=-DRHOX_NO_VECTOR_EXTENSIONS
+SIMD_FLAGS=-msimd128
+SIMD_SOURCES=(src/run/sample_sums.cpp src/stats/random.cpp)
 
 SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/*.cpp src/report/*.cpp
          web/engine/rhox_wasm.cpp web/engine/to_chars_double.cpp)
 
-compile() {
-  local src=$1 obj=$2 dep=${2%.o}.d
+compile() {  # compile SOURCE OBJECT FLAGS
+  local src=$1 obj=$2 flags=$3 dep=${2%.o}.d
   if [ -f "$obj" ] && [ -f "$dep" ]; then
     local newer=0
     for f in $(sed -e 's/\\$//' -e 's/^[^:]*://' "$dep"); do
@@ -38,42 +36,35 @@ compile() {
     done
     [ $newer -eq 0 ] && return 0
   fi
-  echo "em++ $src"
-  local simd=$SIMD_FLAGS
-  case "$NO_SIMD_SOURCES" in *" $src "*) simd= ;; esac
-  em++ $CXXFLAGS_STR $simd -MMD -MF "$dep" -c "$src" -o "$obj"
+  echo "em++ $flags $src"
+  em++ $CXXFLAGS_STR $flags -MMD -MF "$dep" -c "$src" -o "$obj"
 }
 export -f compile
-export CXXFLAGS_STR="${CXXFLAGS[*]}" SIMD_FLAGS NO_SIMD_SOURCES
+export CXXFLAGS_STR="${CXXFLAGS[*]}"
 
 # Everything again when the flags changed.
-flags="$CXXFLAGS_STR | $SIMD_FLAGS"
+flags="$CXXFLAGS_STR | $PLAIN_FLAGS | $SIMD_FLAGS | ${SIMD_SOURCES[*]}"
 if [ "$(cat "$OUT/obj/flags" 2>/dev/null)" != "$flags" ]; then
   rm -f "$OUT"/obj/*.o "$OUT"/obj/*.d
   printf '%s\n' "$flags" >"$OUT/obj/flags"
 fi
 
 objs=()
+simd_objs=()
 jobs=()
 for src in "${SOURCES[@]}"; do
   obj="$OUT/obj/$(echo "$src" | tr '/' '_').o"
   objs+=("$obj")
-  jobs+=("$src $obj")
+  jobs+=("$src $obj $PLAIN_FLAGS")
+  case " ${SIMD_SOURCES[*]} " in
+    *" $src "*)
+      obj="$OUT/obj/simd_$(echo "$src" | tr '/' '_').o"
+      jobs+=("$src $obj $SIMD_FLAGS") ;;
+  esac
+  simd_objs+=("$obj")
 done
 # Two at a time: the machine is shared.
-printf '%s\n' "${jobs[@]}" | xargs -P "${RHOX_WEB_JOBS:-2}" -L 1 bash -c 'compile "$0" "$1"' 
-
-# A second engine for browsers with WebAssembly's 128-bit vectors: the same
-# objects but the sample sums compiled with -msimd128, which take two rows
-# or two sums at a time there (job M about 15 % faster). The worker loads it
-# where the browser validates vector instructions, else the plain one. Both
-# come with the same loader; only the .wasm differs.
-simd_obj="$OUT/obj/simd_src_run_sample_sums.cpp.o"
-SIMD_FLAGS=-msimd128 compile src/run/sample_sums.cpp "$simd_obj"
-simd_objs=()
-for o in "${objs[@]}"; do
-  case "$o" in */src_run_sample_sums.cpp.o) simd_objs+=("$simd_obj") ;; *) simd_objs+=("$o") ;; esac
-done
+printf '%s\n' "${jobs[@]}" | xargs -P "${RHOX_WEB_JOBS:-2}" -L 1 bash -c 'compile "$0" "$1" "$2"'
 
 link() {  # link OUT_JS OBJS...
   local js=$1
@@ -86,7 +77,7 @@ link() {  # link OUT_JS OBJS...
 }
 need_link=0
 [ -f "$OUT/rhox_engine.wasm" ] && [ -f "$OUT/rhox_engine_simd.wasm" ] || need_link=1
-for o in "${objs[@]}" "$simd_obj"; do [ "$o" -nt "$OUT/rhox_engine.wasm" ] && need_link=1; done
+for o in "${objs[@]}" "${simd_objs[@]}"; do [ "$o" -nt "$OUT/rhox_engine.wasm" ] && need_link=1; done
 if [ $need_link -eq 1 ]; then
   mkdir -p "$OUT/simd"
   link "$OUT/simd/rhox_engine.js" "${simd_objs[@]}"

@@ -5,6 +5,7 @@
 /// <reference lib="webworker" />
 import type { Check, FromPart, FromWorker, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
 import { PART_NAME, Pool } from './pool';
+import { defaultStudy, engineStudyText } from './study';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
 import createRhoxEngine from './rhox_engine.js';
@@ -312,12 +313,25 @@ loadEngine()
   .catch((e: unknown) => post({ type: 'failed', message: String(e) }));
 }
 
+// A short run of a new engine. The browser compiles a new engine at once
+// into code that runs at about half speed, and compiles each hot part again,
+// fully, once it has run a while: without this, the first run's first
+// chunks would run the slow code.
+const WARM_UP_SIMS = 1000;
+function warmUp(mod: Engine) {
+  const begin = mod.cwrap('rhox_begin', 'string', ['string']) as (s: string) => string;
+  const step = mod.cwrap('rhox_step', 'number', ['number']) as (n: number) => number;
+  const study = { ...defaultStudy(), vars: 7, scope: 'all' as const, seed: '1', sims: String(WARM_UP_SIMS) };
+  if ((JSON.parse(begin(engineStudyText(study, false))) as Check).ok) step(WARM_UP_SIMS);
+}
+
 // A part worker: runs the chunks the owner hands out, in order, and sends
 // each back as the bytes rhox_merge takes.
 function startPart() {
   const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
   loadEngine()
     .then((mod: Engine) => {
+      warmUp(mod);
       const buffer = mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number;
       const bytes = mod.cwrap('rhox_bytes', 'number', []) as () => number;
       const begin = mod.cwrap('rhox_part_begin', 'number', []) as () => number;
