@@ -9,9 +9,12 @@ const [url, query, runs = '3'] = process.argv.slice(2);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
 const page = await browser.newPage();
 await page.goto(`${url}?${query}`);
-// The engine loaded and compiled before the clock starts, as on a page that has been open a moment.
+// The engines loaded, warmed up and fully compiled before the clock starts,
+// as on a page that has been open a moment: its part workers run a short
+// study when they start, and the browser compiles their hot code again in
+// the background, which takes a second or so on a busy 2-core machine.
 await page.waitForFunction(() => document.querySelector('#status')?.textContent === '');
-await page.waitForTimeout(300);
+await page.waitForTimeout(2000);
 for (let i = 0; i < Number(runs); i++) {
   const seconds = await page.evaluate(
     () =>

@@ -34,11 +34,11 @@ int RBin(double r, int bins) {
     const double u = (r + 1.0) * 0.5;
     const double scaled = u * bins;
     double b = std::floor(scaled);
-    // The product was rounded; fma gives u * bins - b with one rounding, whose
-    // sign tells whether the rounding crossed an integer.
-    const double rest = std::fma(u, static_cast<double>(bins), -b);
-    if (rest < 0.0) b -= 1.0;
-    else if (rest >= 1.0) b += 1.0;
+    // The product was rounded, and rounding never passes an integer: only a
+    // product rounded onto one may lie below it. There fma gives u * bins - b
+    // with one rounding, whose sign tells. (Elsewhere fma is not needed, and
+    // where the processor lacks it, as WebAssembly does, it is slow.)
+    if (scaled == b && std::fma(u, static_cast<double>(bins), -b) < 0.0) b -= 1.0;
     if (b < 0.0) return 0;
     if (b >= bins) return bins - 1;
     return static_cast<int>(b);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -23,6 +25,38 @@ TEST(RBin, KnownBins) {
     };
     for (const auto& c : cases) EXPECT_EQ(RBin(c.r, c.bins), c.want) << c.r << " " << c.bins;
     EXPECT_EQ(RBin(std::numeric_limits<double>::quiet_NaN(), 10), -1);
+}
+
+// RBin takes the fused multiply-add only near an integer product; it must
+// give the bin the fused route gives for every value, those next to the
+// bin edges above all.
+TEST(RBin, EqualsTheFusedRouteEverywhere) {
+    auto fused = [](double r, int bins) {
+        const double u = (r + 1.0) * 0.5;
+        double b = std::floor(u * bins);
+        const double rest = std::fma(u, static_cast<double>(bins), -b);
+        if (rest < 0.0) b -= 1.0;
+        else if (rest >= 1.0) b += 1.0;
+        return static_cast<int>(std::clamp(b, 0.0, bins - 1.0));
+    };
+    uint64_t x = 88172645463325252ull;  // xorshift
+    auto next = [&x] {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        return static_cast<double>(x >> 11) * 0x1p-53;
+    };
+    for (int bins : {1, 3, 7, 40, 100, 2000, 1 << 20, 1000003}) {
+        for (int k = 0; k <= std::min(bins, 4000); ++k) {
+            // The edge 2 k / bins - 1 and the doubles around it.
+            double r = 2.0 * k / bins - 1.0;
+            for (int step = 0; step < 4; ++step) r = std::nextafter(r, -2.0);
+            for (int step = 0; step < 9; ++step, r = std::nextafter(r, 2.0))
+                ASSERT_EQ(RBin(r, bins), fused(r, bins)) << r << " " << bins;
+        }
+        for (int i = 0; i < 20000; ++i) {
+            const double r = 2.0 * next() - 1.0;
+            ASSERT_EQ(RBin(r, bins), fused(r, bins)) << r << " " << bins;
+        }
+    }
 }
 
 TEST(RHistogram, EdgesAndCsv) {

@@ -313,16 +313,31 @@ loadEngine()
   .catch((e: unknown) => post({ type: 'failed', message: String(e) }));
 }
 
-// A short run of a new engine. The browser compiles a new engine at once
-// into code that runs at about half speed, and compiles each hot part again,
-// fully, once it has run a while: without this, the first run's first
-// chunks would run the slow code.
-const WARM_UP_SIMS = 1000;
-function warmUp(mod: Engine) {
+// A part engine's functions.
+interface PartApi {
+  buffer: (size: number) => number;
+  bytes: () => number;
+  begin: () => number;
+  runPart: (first: number, count: number) => number;
+}
+
+// A short run of a new part engine, in chunks as a part takes them. The
+// browser compiles a new engine at once into code that runs several times
+// slower, and compiles each hot function again, fully, in the background
+// once it has run a while: started now, that is done before the page's first
+// run, instead of slowing its first chunks.
+const WARM_UP_SIMS = 1500;
+const WARM_UP_CHUNK = 250;
+function warmUp(mod: Engine, part: PartApi) {
   const begin = mod.cwrap('rhox_begin', 'string', ['string']) as (s: string) => string;
-  const step = mod.cwrap('rhox_step', 'number', ['number']) as (n: number) => number;
-  const study = { ...defaultStudy(), vars: 7, scope: 'all' as const, seed: '1', sims: String(WARM_UP_SIMS) };
-  if ((JSON.parse(begin(engineStudyText(study, false))) as Check).ok) step(WARM_UP_SIMS);
+  const runStart = mod.cwrap('rhox_run_start', 'number', []) as () => number;
+  // (correlated variables, so that the sample sums take all their steps)
+  const base = defaultStudy();
+  const study = { ...base, vars: 7, scope: 'all' as const, seed: '1', corr: base.corr.map(() => '0.2') };
+  if (!(JSON.parse(begin(engineStudyText(study, false))) as Check).ok) return;
+  putBytes(mod, part.buffer, takeBytes(mod, part.bytes, runStart()));
+  if (part.begin() !== 0) return;
+  for (let first = 0; first < WARM_UP_SIMS; first += WARM_UP_CHUNK) part.runPart(first, WARM_UP_CHUNK);
 }
 
 // A part worker: runs the chunks the owner hands out, in order, and sends
@@ -331,11 +346,14 @@ function startPart() {
   const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
   loadEngine()
     .then((mod: Engine) => {
-      warmUp(mod);
-      const buffer = mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number;
-      const bytes = mod.cwrap('rhox_bytes', 'number', []) as () => number;
-      const begin = mod.cwrap('rhox_part_begin', 'number', []) as () => number;
-      const runPart = mod.cwrap('rhox_part_run', 'number', ['number', 'number']) as (f: number, c: number) => number;
+      const part: PartApi = {
+        buffer: mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number,
+        bytes: mod.cwrap('rhox_bytes', 'number', []) as () => number,
+        begin: mod.cwrap('rhox_part_begin', 'number', []) as () => number,
+        runPart: mod.cwrap('rhox_part_run', 'number', ['number', 'number']) as (f: number, c: number) => number,
+      };
+      const { buffer, bytes, begin, runPart } = part;
+      warmUp(mod, part);
       let current = -1;
       let chunks = 0;
       scope.onmessage = (e: MessageEvent<ToPart>) => {
