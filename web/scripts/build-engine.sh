@@ -16,8 +16,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # the vector lanes into scalar WebAssembly badly. The second, for browsers
 # with WebAssembly's 128-bit vectors, compiles the files whose steps run in
 # vector lanes (SIMD_SOURCES) with them: the same two-lane code as a native
-# build's portable copy, about a third faster on job M. -O3 (RHOX_WEB_OPT)
-# gained nothing measurable over -O2.
+# build's portable copy; job M takes about 40 % less time in it. -O3
+# (RHOX_WEB_OPT) gained nothing measurable over -O2.
 CXXFLAGS=(-std=c++20 ${RHOX_WEB_OPT:--O2} -ffp-contract=off -Wall -Wextra -Werror -Isrc -Iweb/engine
           -include web/engine/to_chars_double.h ${RHOX_WEB_CXXFLAGS:-})
 PLAIN_FLAGS=-DRHOX_NO_VECTOR_EXTENSIONS

@@ -333,7 +333,14 @@ function warmUp(mod: Engine, part: PartApi) {
   const runStart = mod.cwrap('rhox_run_start', 'number', []) as () => number;
   // (correlated variables, so that the sample sums take all their steps)
   const base = defaultStudy();
-  const study = { ...base, vars: 7, scope: 'all' as const, seed: '1', corr: base.corr.map(() => '0.2') };
+  const study = {
+    ...base,
+    vars: 7,
+    scope: 'all' as const,
+    seed: '1',
+    sims: String(WARM_UP_SIMS),
+    corr: base.corr.map(() => '0.2'),
+  };
   if (!(JSON.parse(begin(engineStudyText(study, false))) as Check).ok) return;
   putBytes(mod, part.buffer, takeBytes(mod, part.bytes, runStart()));
   if (part.begin() !== 0) return;
