@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -491,15 +490,8 @@ void WriteResults(Json& j, Session& se, bool full) {
         j.estimate(EstimateProportion(s.effect_all, done)).estimate(EstimateProportion(s.bonf_effect_any, done));
         j.estimate(EstimateProportion(s.bonf_effect_all, done)).close(']');
     }
-    // The exact values of a pair depend on its rho alone within a run: each
-    // distinct rho is worked out once.
-    std::vector<std::pair<double, PairExact>> exact_of_rho;
-    auto exact_for = [&](int k) {
-        const double rho = se.s.pop_r[k];
-        for (const auto& [known, ex] : exact_of_rho)
-            if (known == rho && std::signbit(known) == std::signbit(rho)) return ex;
-        return exact_of_rho.emplace_back(rho, ExactForPair(se.s, k)).second;
-    };
+    // (once per distinct rho)
+    const std::vector<PairExact> exact = full && finished ? ExactForPairs(se.s, se.pairs) : std::vector<PairExact>{};
     j.key("pairs").open('[');
     for (size_t pos = 0; pos < se.pairs.size(); ++pos) {
         const int k = se.pairs[pos];
@@ -510,7 +502,7 @@ void WriteResults(Json& j, Session& se, bool full) {
             j.key("r").num(se.s.sample_r[k]).key("p").num(se.s.sample_p[k]);
         }
         if (full && finished) {
-            const PairExact ex = exact_for(k);
+            const PairExact& ex = exact[pos];
             j.key("est").estimate(EstimateProportion(s.rejects[k], done));
             j.key("bonf_est").estimate(EstimateProportion(s.bonf_rejects[k], done));
             j.key("exact").num(ex.at_alpha).key("bonf_exact").num(ex.at_bonf);
