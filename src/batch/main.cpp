@@ -1,10 +1,10 @@
 // rhox-batch: the RHOX engine from a shell.
-#include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "batch/options.h"
 #include "batch/output.h"
 #include "batch/progress.h"
 #include "batch/sweep.h"
@@ -14,6 +14,7 @@
 #include "run/run.h"
 #include "state/pair_index.h"
 #include "state/validation.h"
+#include "study/options.h"
 
 namespace {
 
@@ -34,29 +35,43 @@ void CatchStopSignals() {
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(sig, &sa, nullptr);
+        sigaddset(&stops, sig);
+    }
+    // A stop signal blocked by whoever started us (and maybe already
+    // pending) is let through now, to the handler.
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+    // A reader that went away (a closed pipe) makes a write fail with EPIPE,
+    // which is reported like any other write error, instead of ending the
+    // process without a word.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
+
+// Before main(): a stop that comes however early still ends in a report.
+const bool g_signals_caught = (CatchStopSignals(), true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    (void)g_signals_caught;
     rhox::batch::HoldClosedStandardStreams();
-    // From the start, so that an early stop also ends in a report.
-    CatchStopSignals();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rhox-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RHOX_VERSION));
-
-    QString error;
-    const auto options = rhox::batch::ParseOptions(QCoreApplication::arguments(), error);
-    if (!options) {
-        std::fprintf(stderr, "rhox-batch: %s\nTry 'rhox-batch --help'.\n", qPrintable(error));
+    const std::string program = argc > 0 ? argv[0] : "rhox-batch";
+    const rhox::OptionsRead read = rhox::ReadCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+    if (read.print == rhox::OptionsRead::Print::Help)
+        return rhox::batch::WriteOutput(rhox::CommandLineHelp(program)) ? 0 : rhox::batch::kWriteErrorStatus;
+    if (read.print == rhox::OptionsRead::Print::Version)
+        return rhox::batch::WriteOutput("rhox-batch " RHOX_VERSION "\n") ? 0 : rhox::batch::kWriteErrorStatus;
+    if (!read.options) {
+        // The seed message is the window's, printed as it is.
+        if (read.option == "seed") std::fprintf(stderr, "%s\n", read.error.c_str());
+        else std::fprintf(stderr, "rhox-batch: %s\nTry 'rhox-batch --help'.\n", read.error.c_str());
         return 2;
     }
-    rhox::batch::Options o = *options;
-    if (!o.print_only.isEmpty())
-        return rhox::batch::WriteOutput(o.print_only.toStdString()) ? 0 : rhox::batch::kWriteErrorStatus;
+    const rhox::StudyOptions& o = *read.options;
 
     auto state = std::make_unique<rhox::SimulationState>();
     rhox::SimulationState& s = *state;
@@ -65,13 +80,8 @@ int main(int argc, char** argv) {
     s.num_tests = rhox::NumTests(o.scope, o.vars);
     rhox::SetTail(s, o.tail);
     s.run_ok = true;
-    // A seed the window would rewrite (1.9 to 1, 2147483648 to -2147483648)
-    // is refused here, where nothing would show the seed actually used.
-    if (!rhox::ReadExactSeed(o.texts.seed)) {
-        std::fprintf(stderr, "%s\n", rhox::SeedMessage().c_str());
-        return 2;
-    }
-    const auto result = rhox::ValidateParameters(s, o.texts);
+    rhox::FieldTexts texts = o.texts;
+    const auto result = rhox::ValidateParameters(s, texts);
     if (!result.ok) {
         for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
         return 2;
@@ -86,12 +96,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<rhox::RRecord> record;
     int histogram_pos = -1;
-    if (!o.histogram_pair.isEmpty()) {
-        const int i = o.histogram_pair.at(0).digitValue(), j = o.histogram_pair.at(2).digitValue();
+    if (!o.histogram_pair.empty()) {
+        const int i = o.histogram_pair[0] - '0', j = o.histogram_pair[2] - '0';
         for (size_t pos = 0; pos < pairs.size(); ++pos)
             if (pairs[pos] == rhox::PairIndex(i, j)) histogram_pos = static_cast<int>(pos);
         if (histogram_pos < 0) {
-            std::fprintf(stderr, "rhox-batch: pair %s is not tested in this run\n", qPrintable(o.histogram_pair));
+            std::fprintf(stderr, "rhox-batch: pair %s is not tested in this run\n", o.histogram_pair.c_str());
             return 2;
         }
         // Counts in fixed bins from the start: the memory stays the same
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
     std::string out;
     if (record) {
         const rhox::RHistogram h = record->histogram(histogram_pos, o.histogram_bins);
-        out = o.format == rhox::batch::Format::Json
+        out = o.format == rhox::ReportFormat::Json
                   ? rhox::HistogramJson(s, pairs, {o.scope, o.random_seed}, pairs[histogram_pos], h)
                   : rhox::HistogramCsv(h);
     } else {

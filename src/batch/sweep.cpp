@@ -13,7 +13,7 @@
 
 namespace rhox::batch {
 
-int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const Options& o,
+int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const StudyOptions& o,
              const std::function<bool()>& interrupted) {
     Sweep sweep(base, pairs, o.sweep_sizes, o.procedures);
     std::atomic<bool> finished{false};
@@ -39,14 +39,14 @@ int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const O
 
     SweepReportOptions ro;
     ro.details = o.details;
-    ro.target = o.target;
+    ro.target = o.target_value;
     ro.random_seed = o.random_seed;
     ro.scope = o.scope;
     std::string text;
     switch (o.format) {
-        case Format::Text: text = SweepText(sweep, ro); break;
-        case Format::Csv: text = SweepCsv(sweep, ro); break;
-        case Format::Json: text = SweepJson(sweep, ro); break;
+        case ReportFormat::Text: text = SweepText(sweep, ro); break;
+        case ReportFormat::Csv: text = SweepCsv(sweep, ro); break;
+        case ReportFormat::Json: text = SweepJson(sweep, ro); break;
     }
     if (!WriteOutput(text)) return kWriteErrorStatus;
     return stopped ? 130 : 0;

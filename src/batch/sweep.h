@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "batch/options.h"
+#include "study/options.h"
 #include "state/simulation_state.h"
 
 namespace rhox::batch {
@@ -14,7 +14,7 @@ namespace rhox::batch {
 // the completed points to standard output and returns the exit status: 0,
 // 130 when `interrupted` turned true (the points then running are dropped),
 // or kWriteErrorStatus when the report could not be written.
-int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const Options& o,
+int RunSweep(const SimulationState& base, const std::vector<int>& pairs, const StudyOptions& o,
              const std::function<bool()>& interrupted);
 
 }  // namespace rhox::batch

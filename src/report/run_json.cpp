@@ -19,16 +19,6 @@ std::string Bool(bool b) { return b ? "true" : "false"; }
 
 std::string Interval(double lo, double hi) { return Fill("[%1, %2]", {JsonNumber(lo), JsonNumber(hi)}); }
 
-const char* ScopeKey(Scope scope) {
-    switch (scope) {
-        case Scope::All: return "all";
-        case Scope::One: return "one";
-        case Scope::Twenty: return "twenty";
-        case Scope::None: return "none";
-    }
-    return "";
-}
-
 // The expected value of a figure and the verdict on it: theory's exact
 // value, or the independent-tests approximation, which gets no verdict.
 struct Expected {
@@ -138,7 +128,7 @@ std::string JsonHeader(const SimulationState& s, const std::vector<int>& pairs, 
     return Fill(
                "\"schema\": \"%1\", \"kind\": \"%2\", \"num_vars\": %3, \"scope\": \"%4\", "
                "\"tested_pairs\": [%5], \"num_tests\": %6, \"alpha\": %7, \"bonf_alpha\": %8, ",
-               {std::string(kJsonSchema), std::string(kind), IntText(s.num_vars), std::string(ScopeKey(study.scope)),
+               {std::string(kJsonSchema), std::string(kind), IntText(s.num_vars), std::string(ScopeName(study.scope)),
                 tested.join(comma), IntText(s.num_tests), JsonNumber(s.alpha),
                 JsonNumber(BonferroniAlpha(s.alpha, s.num_tests))}) +
            Fill(

@@ -178,6 +178,13 @@ void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pair
     }
 }
 
+// A population correlation with two decimals where they say it exactly,
+// else in full: 0.20, but 0.015 and 0.999999 (not 0.02 and 1.00).
+std::string RhoText(double rho) {
+    const std::string fixed = Fixed(rho, 2);
+    return ReadReal(fixed) == rho ? fixed : GeneralText(rho);
+}
+
 void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
     const auto& points = sweep.points();
     ts << "\nTarget power " << GeneralText(target) << ": the smallest n of the sweep that reaches it\n";
@@ -204,7 +211,7 @@ void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
     const int first = points.front().n, last = points.back().n;
     ts << "Exact power of one test, over every n from " << first << " to " << last << "\n";
     for (const ExactTarget& t : FindExactTargets(sweep.base(), sweep.pairs(), first, last, target)) {
-        ts << Left << Width(40) << Fill("rho = %1, %2", {Fixed(t.rho, 2), t.bonferroni ? "Bonferroni" : "alpha"})
+        ts << Left << Width(40) << Fill("rho = %1, %2", {RhoText(t.rho), t.bonferroni ? "Bonferroni" : "alpha"})
            << Width(0);
         switch (t.status) {
             case TargetStatus::AtOrBelow: ts << "at or below n = " << t.n; break;

@@ -10,6 +10,16 @@
 
 namespace rhox {
 
+const char* ScopeName(Scope scope) {
+    switch (scope) {
+        case Scope::All: return "all";
+        case Scope::One: return "one";
+        case Scope::Twenty: return "twenty";
+        case Scope::None: return "none";
+    }
+    return "";
+}
+
 std::vector<int> TestedPairs(Scope scope, int num_vars) {
     std::vector<int> pairs{PairIndex(1, 2)};
     if (scope == Scope::None) return pairs;

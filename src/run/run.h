@@ -15,6 +15,9 @@ namespace rhox {
 
 enum class Scope { All, One, Twenty, None };
 
+// A scope's name in options and reports: "all", "one", "twenty" ("none").
+const char* ScopeName(Scope scope);
+
 // The pairs tested in each sample: pair 1-2 first, then by higher and lower
 // variable number, limited to the pairs in use (higher variable <= num_vars).
 std::vector<int> TestedPairs(Scope scope, int num_vars);

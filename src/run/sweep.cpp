@@ -199,7 +199,9 @@ std::vector<double> DistinctRhos(const SimulationState& s, const std::vector<int
 
 std::optional<int> ExactReach(double rho, double level, Tail tail, int from, int to, double target,
                               const std::function<double(int)>& power) {
-    if (from > to) return std::nullopt;
+    // A test of |rho| < 1 rejects with a probability below 1, however close
+    // to 1 the double it rounds to: a target of 1 is never reached.
+    if (from > to || target >= 1.0) return std::nullopt;
     auto reaches = [&](int n) { return (power ? power(n) : RejectionProbability(rho, n, level, tail)) >= target; };
     if (reaches(from)) return from;
     if (!reaches(to)) return std::nullopt;

@@ -172,7 +172,11 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
         entry = drawn;
     }
     const auto whole = static_cast<int64_t>(*entry);  // truncates toward zero
-    s.seed = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+    const auto seed = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
+    // -2147483648 has no magnitude in 32 bits, and no other front end takes
+    // it: a run must use a seed that can be given again.
+    if (seed == INT32_MIN) return fail(SeedMessage(), {FieldRef::Seed});
+    s.seed = seed;
     t.seed = IntText(s.seed);
     s.sample_rng_state = s.seed >= 0 ? -s.seed : s.seed;
     s.autoseed_rng_state = s.sample_rng_state;

@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <cmath>
 
-#include "batch/options.h"
+#include "study/options.h"
 #include "common/batch_process.h"
 
 using namespace rhox;
@@ -34,10 +34,11 @@ TEST(BatchAlternative, OptionsGiveTheTail) {
         {{"--one-tailed", "--alternative", "greater"}, Tail::Greater},
     };
     for (const auto& c : cases) {
-        QString error;
-        const auto o = batch::ParseOptions(QStringList{"rhox-batch"} + c.args, error);
-        ASSERT_TRUE(o) << c.args.join(' ').toStdString() << ": " << error.toStdString();
-        EXPECT_EQ(o->tail, c.tail) << c.args.join(' ').toStdString();
+        std::vector<std::string> args;
+        for (const QString& a : c.args) args.push_back(a.toStdString());
+        const OptionsRead r = ReadCommandLine(args);
+        ASSERT_TRUE(r.options) << c.args.join(' ').toStdString() << ": " << r.error;
+        EXPECT_EQ(r.options->tail, c.tail) << c.args.join(' ').toStdString();
     }
 }
 

@@ -356,6 +356,49 @@ TEST(Batch, StopSignalsStopAndStillReport) {
     }
 }
 
+#if defined(__linux__)
+// A stop that comes before the program has even started to run still ends
+// in a report: here the signal is sent at once, to a child started with the
+// stop signals blocked (so that it is pending, not lost, until rhox-batch
+// lets it through to its handler).
+TEST(Batch, AStopAtStartStillReports) {
+    const QByteArray path = RHOX_BATCH_PATH;
+    std::vector<QByteArray> held{path, "--vars", "7", "--scope", "all", "-n", "2000", "--sims", "1000000", "--seed", "5"};
+    std::vector<char*> argv;
+    for (QByteArray& a : held) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &blocked);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(out[1]);
+    ::kill(pid, SIGTERM);
+    std::string text;
+    char buf[4096];
+    for (ssize_t got; (got = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(text.rfind("RHOX: 7 variables, sample size 2000, 1000000 simulations asked, 1 completed", 0), 0u)
+        << text.substr(0, 200);
+}
+#endif
+
 // The Bonferroni level keeps its digits in the header of a run and of a
 // sweep, however small it is.
 TEST(Batch, HeadersShowTinyLevelsWithSignificantDigits) {

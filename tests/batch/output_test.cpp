@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum class Stdout { Normal, Full, Closed };
+enum class Stdout { Normal, Full, Closed, ClosedPipe };
 
 struct Result {
     int exit_code;
@@ -23,6 +24,17 @@ Result RunWith(const QStringList& args, Stdout mode) {
     if (mode == Stdout::Full) p.setStandardOutputFile(QStringLiteral("/dev/full"));
 #if !defined(_WIN32)
     if (mode == Stdout::Closed) p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+    // A pipe whose reader has gone (`rhox-batch ... | true`), with SIGPIPE
+    // as a shell leaves it.
+    if (mode == Stdout::ClosedPipe)
+        p.setChildProcessModifier([] {
+            int fds[2];
+            if (::pipe(fds) != 0) ::_exit(99);
+            ::close(fds[0]);
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[1]);
+            ::signal(SIGPIPE, SIG_DFL);
+        });
 #endif
     p.start(QStringLiteral(RHOX_BATCH_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -63,6 +75,10 @@ TEST(BatchOutput, WriteErrorsAreReportedForEveryOutput) {
         const Result closed = RunWith(args, Stdout::Closed);
         EXPECT_EQ(closed.exit_code, 1);
         EXPECT_EQ(closed.err, "rhox-batch: write error: Bad file descriptor\n");
+
+        const Result pipe = RunWith(args, Stdout::ClosedPipe);
+        EXPECT_EQ(pipe.exit_code, 1);
+        EXPECT_EQ(pipe.err, "rhox-batch: write error: Broken pipe\n");
     }
 #endif
 }

@@ -304,3 +304,33 @@ TEST(BatchSweep, HelpDocumentsTheSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact rows name each population correlation as it was given, and a
+// target of 1 is out of reach of every test with |rho| < 1, however close to
+// 1 its power rounds.
+TEST(BatchSweep, ExactTargetRowsSayTheCorrelationAndNeverReachOne) {
+    const struct {
+        const char* rho;
+        const char* row;
+    } cases[] = {
+        {"0.2", "rho = 0.20, alpha"},
+        {"0.015", "rho = 0.015, alpha"},
+        {"0.021", "rho = 0.021, alpha"},
+        {"0.999999", "rho = 0.999999, alpha"},
+    };
+    for (const auto& c : cases) {
+        const auto r = rhox::test::RunBatch(
+            {"--vars", "2", "--rho", c.rho, "--sweep", "n=10,20", "--target", "0.5", "--sims", "50", "--seed", "1"});
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.row)) << c.rho << "\n" << r.out.toStdString();
+    }
+    const auto one = rhox::test::RunBatch(
+        {"--vars", "2", "--rho", "0.999999", "--sweep", "n=10,20", "--target", "1", "--sims", "50", "--seed", "1"});
+    ASSERT_EQ(one.exit_code, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.out.contains("rho = 0.999999, alpha                   not reached by n = 20 (power 1.0000 there)"))
+        << one.out.toStdString();
+}
+
+}  // namespace

@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"seed text", 3, [](FieldTexts& t) { t.seed = "abc"; }, {kSeedMsg}, "txt_seed"},
         FailCase{"seed beyond 64 bits", 3, [](FieldTexts& t) { t.seed = "1e30"; }, {kSeedMsg}, "txt_seed"},
         FailCase{"seed not finite", 3, [](FieldTexts& t) { t.seed = "inf"; }, {kSeedMsg}, "txt_seed"},
+        // Entries whose 32 bits read -2147483648: a seed no other front end takes.
+        FailCase{"seed wraps to -2^31", 3, [](FieldTexts& t) { t.seed = "2147483648"; }, {kSeedMsg}, "txt_seed"},
+        FailCase{"seed -2^31", 3, [](FieldTexts& t) { t.seed = "-2147483648.5"; }, {kSeedMsg}, "txt_seed"},
+        FailCase{"seed 2^31 + 2^32", 3, [](FieldTexts& t) { t.seed = "6442450944"; }, {kSeedMsg}, "txt_seed"},
         FailCase{"corr 2-3", 3, [](FieldTexts& t) { t.corr[PairIndex(2, 3)] = "?"; },
                  {"You must enter an appropriate numeric value for the Correlation between Variables 2 and 3"},
                  "txt_23"},

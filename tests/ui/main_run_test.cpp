@@ -167,6 +167,11 @@ private slots:
             << "txt_seed" << "seven"
             << QStringList{"You must enter an appropriate INTEGER value between -2147483647 and 2147483647"}
             << "txt_seed";
+        // Its 32 bits read -2147483648, a seed no other front end takes.
+        QTest::newRow("seed rewritten out of range")
+            << "txt_seed" << "2147483648"
+            << QStringList{"You must enter an appropriate INTEGER value between -2147483647 and 2147483647"}
+            << "txt_seed";
         QTest::newRow("mean too far out for its sd")
             << "txt_m2" << "2e9"
             << QStringList{"You must enter a mean within 1e9 standard deviations of 0 for Variable 2 (|mean| / SD at "

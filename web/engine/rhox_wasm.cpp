@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,102 +31,10 @@
 #include "stats/multiple_testing.h"
 #include "stats/proportion_interval.h"
 #include "stats/significance.h"
+#include "study/options.h"
 
 namespace rhox::web {
 namespace {
-
-// --- The study as options ------------------------------------------------
-
-// One option per line, "name=value", with the batch tool's long option
-// names: vars, scope, n, alpha, sims, seed, rho, corr (I-J=VALUE), mean and
-// sd (K=VALUE), alternative, procedures, and for a sweep sweep and target;
-// and the window's own state: auto_seed (0 or 1).
-struct Study {
-    int vars = 3;
-    Scope scope = Scope::One;
-    Tail tail = Tail::TwoSided;
-    bool procedures = false;
-    bool auto_seed = false;
-    std::string sweep;   // a sweep's sample sizes (n=FROM:TO:STEP or n=N1,...); empty for a run
-    std::string target;  // a sweep's target power, as written; empty for none
-    FieldTexts texts;
-};
-
-bool ParseStudy(const std::string& study_text, Study& st, std::string& error) {
-    for (int k = 0; k < kMaxVars; ++k) {
-        st.texts.mean[k] = "0.0";
-        st.texts.sd[k] = "1.0";
-    }
-    for (auto& c : st.texts.corr) c = "0";
-    st.texts.n = "28";
-    st.texts.alpha = "0.05";
-    st.texts.sims = "10000";
-    std::istringstream in(study_text);
-    std::string line;
-    std::vector<std::pair<std::string, std::string>> later;  // corr, mean, sd: after rho
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        const size_t eq = line.find('=');
-        const std::string key = line.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
-        if (key == "vars") {
-            st.vars = std::atoi(value.c_str());
-            if (st.vars < 2 || st.vars > kMaxVars) return error = "vars must be a whole number from 2 to 7", false;
-        } else if (key == "scope") {
-            if (value == "all") st.scope = Scope::All;
-            else if (value == "one") st.scope = Scope::One;
-            else if (value == "twenty") st.scope = Scope::Twenty;
-            else return error = "scope must be all, one or twenty", false;
-        } else if (key == "alternative") {
-            const auto t = TailFromName(value);
-            if (!t) return error = "alternative must be two-sided, greater or less", false;
-            st.tail = *t;
-        } else if (key == "procedures") {
-            st.procedures = value != "0";
-        } else if (key == "auto_seed") {
-            st.auto_seed = value == "1";
-        } else if (key == "n") {
-            st.texts.n = value;
-        } else if (key == "alpha") {
-            st.texts.alpha = value;
-        } else if (key == "sweep") {
-            st.sweep = value;
-        } else if (key == "target") {
-            st.target = value;
-        } else if (key == "sims") {
-            st.texts.sims = value;
-        } else if (key == "seed") {
-            st.texts.seed = value;
-        } else if (key == "rho") {
-            for (auto& c : st.texts.corr) c = value;
-        } else if (key == "corr" || key == "mean" || key == "sd") {
-            later.emplace_back(key, value);
-        } else {
-            return error = "unknown option " + key, false;
-        }
-    }
-    if (st.scope == Scope::Twenty) st.vars = kMaxVars;
-    for (const auto& [key, value] : later) {
-        const size_t eq = value.find('=');
-        if (eq == std::string::npos) return error = key + " takes WHERE=VALUE: " + value, false;
-        const std::string where = value.substr(0, eq), v = value.substr(eq + 1);
-        if (key == "corr") {
-            if (where.size() != 3 || where[1] != '-' || where[0] < '1' || where[2] > '7' || where[0] >= where[2])
-                return error = "corr takes I-J=VALUE with 1 <= I < J <= 7: " + value, false;
-            const int i = where[0] - '0', j = where[2] - '0';
-            if (j > st.vars) return error = "corr " + value + " names a variable beyond vars", false;
-            st.texts.corr[PairIndex(i, j)] = v;
-        } else {
-            if (where.size() != 1 || where[0] < '1' || where[0] > '7')
-                return error = key + " takes K=VALUE with K from 1 to 7: " + value, false;
-            const int k = where[0] - '0';
-            if (k > st.vars) return error = key + " " + value + " names a variable beyond vars", false;
-            (key == "mean" ? st.texts.mean : st.texts.sd)[k - 1] = v;
-        }
-    }
-    return true;
-}
-
 
 // --- JSON for the page ---------------------------------------------------
 
@@ -232,7 +139,7 @@ constexpr int kHistogramBins = 40;
 struct Session {
     SimulationState s;     // kept across runs: the seed chain
     SimulationState base;  // the validated state a sweep point starts from
-    Study study;
+    StudyOptions study;
     std::vector<int> pairs;
     // The run in progress: its tallies add up over the chunks.
     int asked = 0;
@@ -407,7 +314,7 @@ struct StudyCheck {
     bool ok() const { return fields.ok && sweep_error.empty(); }
 };
 
-void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const SimulationState& s,
+void WriteCheck(Json& j, const StudyCheck& check, const StudyOptions& st, const SimulationState& s,
                 const std::vector<int>& sweep_sizes) {
     j.open('{').key("ok").boolean(check.ok()).key("messages").open('[');
     for (const auto& m : check.fields.messages) j.str(m);
@@ -422,36 +329,26 @@ void WriteCheck(Json& j, const StudyCheck& check, const Study& st, const Simulat
     j.close('}');
 }
 
-// Validates a study into the session's state (as Run does in the window).
+// Validates a study (the page's fields, as a query) into the session's
+// state, as Run does in the window.
 StudyCheck Validate(Session& se, const std::string& study_text) {
     StudyCheck check;
-    Study st;
-    std::string parse_error;
     se.sweep_plan.clear();
-    if (!ParseStudy(study_text, st, parse_error)) {
-        check.fields.ok = false;
-        check.fields.messages.push_back(parse_error);
-        se.study = st;
+    const OptionsRead read = ReadQuery(study_text, OptionSource::Fields);
+    if (!read.options) {
+        se.study = StudyOptions{};
+        if (read.field == "txt_sweep" || read.field == "txt_target") {
+            check.sweep_error = read.error;
+            check.sweep_field = read.field == "txt_sweep" ? "txt_sweep" : "txt_target";
+        } else {
+            check.fields.ok = false;
+            check.fields.messages.push_back(read.error);
+        }
         return check;
     }
-    if (!st.sweep.empty()) {
-        const SweepSizes sizes = ParseSweepSizes(st.sweep, st.vars);
-        const auto target = st.target.empty() ? std::optional<double>(1.0) : ReadReal(st.target);
-        if (!sizes.ok()) {
-            check.sweep_error = sizes.error;
-            check.sweep_field = "txt_sweep";
-        } else if (!target || !(*target > 0.0 && *target <= 1.0)) {
-            check.sweep_error = "You must enter a target power above 0 and at most 1 (e.g. 0.8)";
-            check.sweep_field = "txt_target";
-        }
-        if (!check.ok()) {
-            se.study = st;
-            return check;
-        }
-        // The sweep runs from the study's fields with its first sample size.
-        se.sweep_plan = sizes.sizes;
-        st.texts.n = IntText(sizes.sizes.front());
-    }
+    se.study = *read.options;
+    StudyOptions& st = se.study;
+    se.sweep_plan = st.sweep_sizes;
     SimulationState& s = se.s;
     s.num_vars = st.vars;
     s.num_tests = NumTests(st.scope, st.vars);
@@ -459,7 +356,6 @@ StudyCheck Validate(Session& se, const std::string& study_text) {
     s.auto_seed = st.auto_seed;
     s.run_ok = true;
     check.fields = ValidateParameters(s, st.texts);
-    se.study = st;
     if (check.ok()) {
         RecordRunSeed(s);
         se.pairs = TestedPairs(st.scope, st.vars);
@@ -588,7 +484,7 @@ SweepReportOptions SweepOptions(const Session& se) {
     SweepReportOptions o;
     o.details = true;
     o.scope = se.study.scope;
-    if (!se.study.target.empty()) o.target = ReadReal(se.study.target);
+    o.target = se.study.target_value;
     return o;
 }
 
@@ -600,7 +496,43 @@ using namespace rhox::web;
 
 extern "C" {
 
-// Checks the study (one option a line) and, when it is valid, prepares its
+// Reads a link's query (location.search) as rhox-batch reads its command
+// line, with the page's own keys run and workers besides. Returns JSON:
+// {ok, message, option, run, workers, study: {vars, scope, alternative,
+// procedures, n, alpha, sims, seed, sweep, target, mean[7], sd[7], corr[21]}};
+// `option` names the option a refusal is about, `study` is there when ok.
+EMSCRIPTEN_KEEPALIVE const char* rhox_read_link(const char* query) {
+    Session& se = TheSession();
+    const OptionsRead read = ReadQuery(query, OptionSource::Link, {"run", "workers"});
+    Json j;
+    j.open('{').key("ok").boolean(read.options.has_value()).key("message").str(read.error);
+    j.key("option").str(read.option);
+    std::string run, workers;
+    for (const auto& [key, value] : read.extra) (key == "run" ? run : workers) = value;
+    j.key("run").boolean(run == "1").key("workers").str(workers);
+    if (read.options) {
+        const StudyOptions& o = *read.options;
+        const FieldTexts& t = o.texts;
+        j.key("study").open('{').key("vars").integer(o.vars).key("scope").str(ScopeName(o.scope));
+        j.key("alternative").str(TailName(o.tail)).key("procedures").boolean(o.procedures);
+        j.key("n").str(o.sweep.empty() ? t.n : std::string());
+        j.key("alpha").str(t.alpha).key("sims").str(t.sims).key("seed").str(t.seed);
+        j.key("sweep").str(o.sweep).key("target").str(o.target);
+        const auto list = [&](const char* key, const std::string* texts, int count) {
+            j.key(key).open('[');
+            for (int k = 0; k < count; ++k) j.str(texts[k]);
+            j.close(']');
+        };
+        list("mean", t.mean, kMaxVars);
+        list("sd", t.sd, kMaxVars);
+        list("corr", t.corr, kNumPairs);
+        j.close('}');
+    }
+    j.close('}');
+    return Hand(se, j.text());
+}
+
+// Checks the study (the page's fields as a query) and, when it is valid, prepares its
 // run: seed bookkeeping as the window's Run. Returns the check as JSON:
 // {ok, messages, focus, seed, ...}; `seed` is the seed the run uses.
 EMSCRIPTEN_KEEPALIVE const char* rhox_begin(const char* study_text) {

@@ -24,7 +24,7 @@ PLAIN_FLAGS=-DRHOX_NO_VECTOR_EXTENSIONS
 SIMD_FLAGS=-msimd128
 SIMD_SOURCES=(src/run/sample_sums.cpp src/stats/random.cpp)
 
-SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/*.cpp src/report/*.cpp
+SOURCES=(src/stats/*.cpp src/run/*.cpp src/state/*.cpp src/report/*.cpp src/study/*.cpp
          web/engine/rhox_wasm.cpp web/engine/to_chars_double.cpp)
 
 compile() {  # compile SOURCE OBJECT FLAGS

@@ -2,15 +2,13 @@
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
 import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
-import type { Check, FromWorker, RunResults, SweepPointResult, ToWorker } from './protocol';
+import type { Check, FromWorker, LinkRead, RunResults, SweepPointResult, ToWorker } from './protocol';
 import {
   MAX_VARS,
   PAIRS,
   Study,
-  defaultStudy,
   engineStudyText,
   pairsInUse,
-  studyFromQuery,
   studyToQuery,
 } from './study';
 
@@ -29,6 +27,7 @@ const page = {
   points: [] as (SweepPointResult | null)[],
   sweepStudy: null as Study | null,
   pendingRun: false,
+  defaults: null as Study | null, // a study's defaults, as the engine gives them
 };
 
 const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
@@ -70,23 +69,22 @@ function buildFields() {
 
 // --- Study <-> fields ---------------------------------------------------------
 function readStudy(): Study {
-  const st = defaultStudy();
-  st.vars = Number($<HTMLSelectElement>('vars').value);
-  st.scope = (document.querySelector('input[name=scope]:checked') as HTMLInputElement).value as Study['scope'];
-  st.n = input('txt_n').value;
-  st.alpha = input('txt_a').value;
-  st.sims = input('txt_i').value;
-  st.seed = input('txt_seed').value;
-  for (let k = 1; k <= MAX_VARS; k++) {
-    st.mean[k - 1] = input(`txt_m${k}`).value;
-    st.sd[k - 1] = input(`txt_s${k}`).value;
-  }
-  for (const p of PAIRS) st.corr[p.index] = input(`txt_${p.lo}${p.hi}`).value;
-  st.alternative = $<HTMLSelectElement>('alternative').value as Study['alternative'];
-  st.procedures = input('chk_proc').checked;
-  st.sweep = input('txt_sweep').value;
-  st.target = input('txt_target').value;
-  return st;
+  const vars = Array.from({ length: MAX_VARS }, (_, k) => k + 1);
+  return {
+    vars: Number($<HTMLSelectElement>('vars').value),
+    scope: (document.querySelector('input[name=scope]:checked') as HTMLInputElement).value as Study['scope'],
+    n: input('txt_n').value,
+    alpha: input('txt_a').value,
+    sims: input('txt_i').value,
+    seed: input('txt_seed').value,
+    mean: vars.map((k) => input(`txt_m${k}`).value),
+    sd: vars.map((k) => input(`txt_s${k}`).value),
+    corr: PAIRS.map((p) => input(`txt_${p.lo}${p.hi}`).value),
+    alternative: $<HTMLSelectElement>('alternative').value as Study['alternative'],
+    procedures: input('chk_proc').checked,
+    sweep: input('txt_sweep').value,
+    target: input('txt_target').value,
+  };
 }
 
 function writeStudy(st: Study) {
@@ -411,9 +409,10 @@ function startSweep() {
   // The engine checks the sizes (the "n=" may be left out here) and the
   // target as rhox-batch checks --sweep and --target.
   const sweep = st.sweep.trim();
-  const study_text = [engineStudyText(st, false), `sweep=${sweep.startsWith('n=') ? sweep : 'n=' + sweep}`];
-  if (st.target.trim() !== '') study_text.push(`target=${st.target.trim()}`);
-  send({ type: 'sweep', study_text: study_text.join('\n') });
+  const study_text = new URLSearchParams(engineStudyText(st, false));
+  study_text.append('sweep', sweep.startsWith('n=') ? sweep : 'n=' + sweep);
+  if (st.target.trim() !== '') study_text.append('target', st.target.trim());
+  send({ type: 'sweep', study_text: study_text.toString() });
 }
 
 function targetOf(): number | null {
@@ -504,6 +503,51 @@ function calculate() {
   send({ type: 'calc', alpha: a, k, id: ++calcId });
 }
 
+// The control a link's option is shown beside.
+const LINK_FIELDS: Record<string, string> = {
+  vars: 'vars',
+  scope: 'scope_one',
+  alternative: 'alternative',
+  'one-tailed': 'alternative',
+  procedures: 'chk_proc',
+  n: 'txt_n',
+  alpha: 'txt_a',
+  sims: 'txt_i',
+  seed: 'txt_seed',
+  sweep: 'txt_sweep',
+  target: 'txt_target',
+};
+
+// The study's fields and the power curve's, closed until the link is read
+// (so that nothing typed meanwhile is overwritten by it).
+function setFieldsOpen(open: boolean) {
+  for (const id of ['population', 'correlations', 'montecarlo']) $<HTMLFieldSetElement>(id).disabled = !open;
+  for (const id of ['txt_sweep', 'txt_target']) input(id).disabled = !open;
+  if (open) $('study').removeAttribute('aria-busy');
+  else $('study').setAttribute('aria-busy', 'true');
+}
+
+// The link read: its study in the fields, and run=1 runs it. A link with a
+// value that cannot be read runs nothing: its message stands beside the
+// field it names (or names the key), and the fields keep their defaults.
+function onLink(read: LinkRead) {
+  page.defaults = read.defaults;
+  setFieldsOpen(true);
+  if (!read.ok) {
+    page.pendingRun = false;
+    showError([`The link holds a value that cannot be read: ${read.message}`], LINK_FIELDS[read.option] ?? '');
+    return;
+  }
+  const st = read.study!;
+  if (st.n === '') st.n = read.defaults.n;
+  writeStudy(st);
+  if (read.run || page.pendingRun) {
+    page.pendingRun = false;
+    if (st.sweep.trim() !== '') startSweep();
+    else startRun();
+  }
+}
+
 // --- Wiring -------------------------------------------------------------------
 worker.onmessage = (e: MessageEvent<FromWorker>) => {
   const m = e.data;
@@ -511,13 +555,12 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
     case 'ready':
       page.ready = true;
       $('status').textContent = '';
-      if (page.pendingRun) {
-        page.pendingRun = false;
-        if (new URLSearchParams(location.search).get('sweep') && input('txt_sweep').value.trim()) startSweep();
-        else startRun();
-      }
+      break;
+    case 'link':
+      onLink(m.read);
       break;
     case 'failed':
+      setFieldsOpen(true);
       $('status').textContent = `The engine could not be loaded: ${m.message}`;
       break;
     case 'checked':
@@ -617,7 +660,8 @@ function wire() {
   });
   $('hist_pair').addEventListener('change', showHistogram);
   $('btn_link').addEventListener('click', async () => {
-    const url = `${location.origin}${location.pathname}?${studyToQuery(readStudy())}`;
+    const st = readStudy();
+    const url = `${location.origin}${location.pathname}?${studyToQuery(st, page.defaults ?? st)}`;
     history.replaceState(null, '', url);
     try {
       await navigator.clipboard.writeText(url);
@@ -662,12 +706,7 @@ function refreshShown() {
 
 buildFields();
 wire();
-const fromUrl = studyFromQuery(location.search);
-writeStudy(fromUrl.study);
-if (fromUrl.errors.length) showError([`The link holds values that cannot be read: ${fromUrl.errors.join('; ')}`], '');
-if (fromUrl.run) {
-  if (new URLSearchParams(location.search).get('sweep')) {
-    if (page.ready) startSweep();
-    else page.pendingRun = true;
-  } else startRun();
-}
+// The link's study, read by the engine as rhox-batch reads its options;
+// the fields wait for it.
+setFieldsOpen(false);
+send({ type: 'read-link', query: location.search });

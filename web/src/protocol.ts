@@ -1,4 +1,5 @@
 // Messages between the page and the worker that runs the engine.
+import type { Study } from './study';
 
 export interface Estimate {
   count: number;
@@ -96,8 +97,21 @@ export interface SweepPointResult {
   exact: { rho: number; alpha: number; bonf: number }[]; // per distinct tested rho
 }
 
+// A link read by the engine (rhox_read_link): the study it gives, or why
+// it gives none, naming the option; with the defaults of a study.
+export interface LinkRead {
+  ok: boolean;
+  message: string;
+  option: string;
+  run: boolean;
+  workers: string;
+  study?: Study;
+  defaults: Study;
+}
+
 export type ToWorker =
   | { type: 'run'; study_text: string; backUp?: boolean }
+  | { type: 'read-link'; query: string }
   | { type: 'sweep'; study_text: string }
   | { type: 'stop' }
   | { type: 'calc'; alpha: number; k: number; id: number }
@@ -117,7 +131,8 @@ export type FromWorker =
   | { type: 'sweep-done'; stopped: boolean; seconds: number }
   | { type: 'calc'; id: number; any: number; one: number }
   | { type: 'report'; json: string }
-  | { type: 'sweep-csv'; csv: string };
+  | { type: 'sweep-csv'; csv: string }
+  | { type: 'link'; read: LinkRead };
 
 // Between the worker that owns the run and the workers that run parts of it.
 export type ToPart =

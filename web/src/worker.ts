@@ -3,9 +3,8 @@
 // simulations is shared with part workers (pool.ts), started from this same
 // script under the name PART_NAME, each with an engine of its own.
 /// <reference lib="webworker" />
-import type { Check, FromPart, FromWorker, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
+import type { Check, FromPart, FromWorker, LinkRead, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
 import { PART_NAME, Pool } from './pool';
-import { defaultStudy, engineStudyText } from './study';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
 import createRhoxEngine from './rhox_engine.js';
@@ -65,6 +64,7 @@ let api: {
   bytes: () => number;
   runStart: () => number;
   merge: () => number;
+  readLink: (query: string) => string;
 };
 let engine: Engine;
 
@@ -191,7 +191,10 @@ async function run(study_text: string, backUp: boolean) {
   const t0 = performance.now();
   if (backUp) {
     const seed = api.backUpSeed();
-    study_text = study_text.replace(/^seed=.*$/m, `seed=${seed}`).replace(/^auto_seed=.*$/m, 'auto_seed=0');
+    const q = new URLSearchParams(study_text);
+    q.set('seed', String(seed));
+    q.set('auto_seed', '0');
+    study_text = q.toString();
   }
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
@@ -244,6 +247,10 @@ async function handle(m: ToWorker) {
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
     else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
+    else if (m.type === 'read-link') {
+      const defaults = (JSON.parse(api.readLink('')) as LinkRead).study!;
+      post({ type: 'link', read: { ...(JSON.parse(api.readLink(m.query)) as LinkRead), defaults } });
+    }
     else if (m.type === 'sweep-csv') post({ type: 'sweep-csv', csv: api.sweepCsv() });
   } finally {
     busy = false;
@@ -283,6 +290,7 @@ loadEngine()
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
     api = {
       begin: w('rhox_begin', 'string', ['string']) as (s: string) => string,
+      readLink: w('rhox_read_link', 'string', ['string']) as (q: string) => string,
       beginPoint: w('rhox_begin_point', 'number', ['number', 'number']) as (n: number, p: number) => number,
       step: w('rhox_step', 'number', ['number']) as (n: number) => number,
       stop: w('rhox_stop', null, []) as () => void,
@@ -332,16 +340,8 @@ function warmUp(mod: Engine, part: PartApi) {
   const begin = mod.cwrap('rhox_begin', 'string', ['string']) as (s: string) => string;
   const runStart = mod.cwrap('rhox_run_start', 'number', []) as () => number;
   // (correlated variables, so that the sample sums take all their steps)
-  const base = defaultStudy();
-  const study = {
-    ...base,
-    vars: 7,
-    scope: 'all' as const,
-    seed: '1',
-    sims: String(WARM_UP_SIMS),
-    corr: base.corr.map(() => '0.2'),
-  };
-  if (!(JSON.parse(begin(engineStudyText(study, false))) as Check).ok) return;
+  const study = `vars=7&scope=all&seed=1&sims=${WARM_UP_SIMS}&rho=0.2`;
+  if (!(JSON.parse(begin(study)) as Check).ok) return;
   putBytes(mod, part.buffer, takeBytes(mod, part.bytes, runStart()));
   if (part.begin() !== 0) return;
   for (let first = 0; first < WARM_UP_SIMS; first += WARM_UP_CHUNK) part.runPart(first, WARM_UP_CHUNK);

@@ -38,6 +38,8 @@ async function open(query = '', viewport = { width: 1366, height: 768 }, bypassC
     throw e;
   });
   await page.goto(BASE + (query ? `?${query}` : ''));
+  // Ready once the engine has read the link into the fields.
+  await page.locator('#study:not([aria-busy])').waitFor({ state: 'attached' });
   return page;
 }
 
@@ -390,6 +392,44 @@ describe('a shared link', () => {
     const ref = batchJson(batchArgs(query.slice(1)));
     expectSameCounts(await shownCounts(again), ref);
     await again.context().close();
+    await page.context().close();
+  });
+});
+
+describe('a link runs only what it says', () => {
+  // The engine reads a link as rhox-batch reads its command line.
+  const seedMessage = 'You must enter an appropriate INTEGER value between -2147483647 and 2147483647';
+  const refused: [string, string, string][] = [
+    // query, message, the field it stands beside ('' : the general box)
+    ['vars=9&sims=100&seed=1&run=1', 'vars must be a whole number from 2 to 7', 'vars'],
+    ['scope=sideways&sims=100&seed=1&run=1', 'scope must be all, one or twenty', 'scope_one'],
+    ['alternative=up&sims=100&seed=1&run=1', 'alternative must be two-sided, greater or less: up', 'alternative'],
+    ['seed=2147483648&sims=100&run=1', seedMessage, 'txt_seed'],
+    ['corr=2-1=0.5&sims=100&seed=1&run=1', 'corr takes I-J=VALUE with 1 <= I < J <= 7: 2-1=0.5', ''],
+    ['vars=2&corr=1-5=0.3&sims=100&seed=1&run=1', 'corr 1-5=0.3 names variable 5, but there are 2 variables (vars)', ''],
+    ['frobnicate=1&sims=100&seed=1&run=1', "Unknown option 'frobnicate'.", ''],
+  ];
+  for (const [query, message, id] of refused) {
+    test(`refused: ${query}`, async () => {
+      const page = await open(query);
+      const alert = page.getByRole('alert').filter({ hasText: message });
+      await alert.waitFor();
+      if (id) {
+        assert.equal(await page.locator(`#${id}`).getAttribute('aria-invalid'), 'true');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), id);
+      }
+      await page.waitForTimeout(300);
+      assert.equal(await page.locator('#results').isHidden(), true, 'nothing ran');
+      assert.doesNotMatch((await page.getByRole('status').textContent()) ?? '', /Finished|Running/);
+      await page.context().close();
+    });
+  }
+  test('a single option given twice: the last one stands, as in rhox-batch', async () => {
+    const query = 'vars=3&vars=5&scope=all&sims=200&seed=4';
+    const page = await open(`${query}&run=1`);
+    await finished(page);
+    assert.equal(await page.getByLabel('# of Variables:').inputValue(), '5');
+    expectSameCounts(await shownCounts(page), batchJson(batchArgs(query)));
     await page.context().close();
   });
 });
