@@ -31,6 +31,7 @@
 #include "stats/multiple_testing.h"
 #include "stats/proportion_interval.h"
 #include "stats/significance.h"
+#include "study/help_figures.h"
 #include "study/options.h"
 
 namespace rhox::web {
@@ -711,8 +712,39 @@ EMSCRIPTEN_KEEPALIVE double rhox_exact_power(double rho, int n, double level) {
 // The family-wise calculator: for k independent tests each at level p, the
 // probability of at least one rejection, 1 - (1 - p)^k, and of exactly one,
 // k p (1 - p)^(k - 1).
-EMSCRIPTEN_KEEPALIVE double rhox_independent_any(double p, int k) { return IndependentAnyRate(p, k); }
-EMSCRIPTEN_KEEPALIVE double rhox_independent_one(double p, int k) { return IndependentExactlyOneRate(p, k); }
+// The two-test help for the alpha field's text: {ok, a, b, cells: [A, B,
+// C, D], at_least_one, exactly_one}; ok false when the text is no number.
+EMSCRIPTEN_KEEPALIVE const char* rhox_two_tests(const char* alpha_text) {
+    const auto alpha = ReadReal(alpha_text);
+    Json j;
+    j.open('{').key("ok").boolean(alpha.has_value());
+    if (alpha) {
+        const TwoTestFigures t = TwoTests(*alpha);
+        j.key("a").num(t.a).key("b").num(t.b);
+        j.key("cells").open('[').num(t.cell_a).num(t.cell_b).num(t.cell_c).num(t.cell_d).close(']');
+        j.key("at_least_one").num(t.at_least_one).key("exactly_one").num(t.exactly_one_by_cells);
+    }
+    j.close('}');
+    return Hand(TheSession(), j.text());
+}
+
+// The family-wise calculator's Calculate: {ok, message, field ("alpha",
+// "variables", "tests" or ""), tests, rate}.
+EMSCRIPTEN_KEEPALIVE const char* rhox_calculate(const char* alpha, int by_variables, const char* variables,
+                                                const char* tests, int twenty_pairs) {
+    CalculatorInput in;
+    in.alpha = alpha;
+    in.by_variables = by_variables != 0;
+    in.variables = variables;
+    in.tests = tests;
+    in.twenty_pairs = twenty_pairs != 0;
+    const CalculatorResult r = Calculate(in);
+    static const char* const kFields[] = {"", "alpha", "variables", "tests"};
+    Json j;
+    j.open('{').key("ok").boolean(r.ok).key("message").str(r.message).key("field").str(kFields[r.field]);
+    j.key("tests").integer(r.tests).key("rate").num(r.rate).close('}');
+    return Hand(TheSession(), j.text());
+}
 
 // Back Up, after its run: the seed chain starts anew.
 EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs = 0; }

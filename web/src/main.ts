@@ -2,7 +2,7 @@
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
 import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
-import type { Check, FromWorker, LinkRead, RunResults, SweepPointResult, ToWorker } from './protocol';
+import type { CalcResult, Check, FromWorker, LinkRead, RunResults, SweepPointResult, ToWorker, TwoTestFigures } from './protocol';
 import {
   MAX_VARS,
   PAIRS,
@@ -460,47 +460,59 @@ function download(name: string, type: string, data: BlobPart) {
 }
 
 // --- The two help dialogs ----------------------------------------------------
+// The two-test help for the alpha field, worked out by the engine.
 function openHelp2() {
-  const a = Number(input('txt_a').value);
-  const alpha = Number.isFinite(a) && a > 0 && a < 1 ? a : 0.05;
-  const b = 1 - alpha;
-  $('help2_alpha').textContent = general(alpha);
+  send({ type: 'help2', alpha: input('txt_a').value });
+}
+
+function showHelp2(t: TwoTestFigures) {
+  if (!t.ok) {
+    $('status').textContent = 'The two-test help needs a number in the alpha field.';
+    return;
+  }
+  const [a, b, c, d] = t.cells;
+  $('help2_alpha').textContent = general(t.a);
   $('help2_table').innerHTML =
     '<thead><tr><td></td><th scope="col">Probability that Test-2 IS a Type I error</th><th scope="col">Probability that Test-2 is NOT a Type I error</th></tr></thead><tbody>' +
-    `<tr><th scope="row">Probability that Test-1 IS statistically significant (therefore IS a Type I error)</th><td>Cell A: Probability that BOTH tests will be Type I errors = ${fmtFixed(alpha * alpha, 6)}</td><td>Cell B: Probability that ONLY Test-1 will be Type I error = ${fmtFixed(alpha * b, 6)}</td></tr>` +
-    `<tr><th scope="row">Probability that Test-1 is NOT significant (therefore NOT a Type I error)</th><td>Cell C: Probability that ONLY Test-2 will be Type I error = ${fmtFixed(b * alpha, 6)}</td><td>Cell D: Probability NEITHER test will be Type I error = ${fmtFixed(b * b, 6)}</td></tr></tbody>`;
+    `<tr><th scope="row">Probability that Test-1 IS statistically significant (therefore IS a Type I error)</th><td>Cell A: Probability that BOTH tests will be Type I errors = ${fmtFixed(a, 6)}</td><td>Cell B: Probability that ONLY Test-1 will be Type I error = ${fmtFixed(b, 6)}</td></tr>` +
+    `<tr><th scope="row">Probability that Test-1 is NOT significant (therefore NOT a Type I error)</th><td>Cell C: Probability that ONLY Test-2 will be Type I error = ${fmtFixed(c, 6)}</td><td>Cell D: Probability NEITHER test will be Type I error = ${fmtFixed(d, 6)}</td></tr></tbody>`;
   $('help2_any').textContent =
-    `At least one Type I error (Cells A + B + C) = 1 − Cell D = ${fmtFixed(1 - b * b, 6)}; ` +
-    `exactly one (Cells B + C) = ${fmtFixed(2 * alpha * b, 6)}.`;
+    `At least one Type I error (Cells A + B + C) = 1 − Cell D = ${fmtFixed(t.at_least_one, 6)}; ` +
+    `exactly one (Cells B + C) = ${fmtFixed(t.exactly_one, 6)}.`;
   $<HTMLDialogElement>('dlg_help2').showModal();
 }
 
+// The calculator's Calculate, by the engine; the twenty pairs chosen in the
+// study make 20 tests of seven variables, as in the window.
 let calcId = 0;
 function calculate() {
-  const err = $('calc_error');
-  err.hidden = true;
+  $('calc_error').hidden = true;
   const method = (document.querySelector('input[name=calc_method]:checked') as HTMLInputElement).value;
-  const a = Number(input('calc_alpha').value);
-  const showErr = (m: string, field: string) => {
-    err.textContent = m;
+  send({
+    type: 'calc',
+    id: ++calcId,
+    alpha: input('calc_alpha').value,
+    byVariables: method === 'vars',
+    variables: input('calc_vars').value,
+    tests: input('calc_tests').value,
+    twenty: input('scope_twenty').checked,
+  });
+}
+
+const CALC_FIELDS = { alpha: 'calc_alpha', variables: 'calc_vars', tests: 'calc_tests' } as const;
+
+function showCalc(r: CalcResult) {
+  if (!r.ok) {
+    const err = $('calc_error');
+    err.textContent = r.message;
     err.hidden = false;
-    input(field).focus();
-  };
-  if (!/^\s*[0-9.eE+-]+\s*$/.test(input('calc_alpha').value) || !(a >= 0.00001 && a <= 0.99999))
-    return showErr('Level of significance must be a value between 0.00001 and 0.99999', 'calc_alpha');
-  let k: number;
-  if (method === 'vars') {
-    const p = Number(input('calc_vars').value);
-    if (!Number.isInteger(p) || p < 1)
-      return showErr('Number of variables must be a whole number value greater than 0', 'calc_vars');
-    k = (p * (p - 1)) / 2;
-    input('calc_tests').value = String(k);
-  } else {
-    k = Number(input('calc_tests').value);
-    if (!Number.isInteger(k) || k < 1)
-      return showErr('Number of hypothesis tests must be a whole number value greater than 0', 'calc_tests');
+    $('calc_out').textContent = '';
+    if (r.field) input(CALC_FIELDS[r.field]).focus();
+    return;
   }
-  send({ type: 'calc', alpha: a, k, id: ++calcId });
+  if ((document.querySelector('input[name=calc_method]:checked') as HTMLInputElement).value === 'vars')
+    input('calc_tests').value = String(r.tests);
+  $('calc_out').textContent = fmtFixed(r.rate, 6);
 }
 
 // The control a link's option is shown beside.
@@ -590,7 +602,10 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       break;
     }
     case 'calc':
-      if (m.id === calcId) $('calc_out').textContent = fmtFixed(m.any, 6);
+      if (m.id === calcId) showCalc(m.result);
+      break;
+    case 'help2':
+      showHelp2(m.figures);
       break;
     case 'report':
       if (m.json) download('rhox-results.json', 'application/json', m.json);

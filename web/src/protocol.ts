@@ -109,12 +109,32 @@ export interface LinkRead {
   defaults: Study;
 }
 
+// The family-wise calculator's Calculate, by the engine.
+export interface CalcResult {
+  ok: boolean;
+  message: string;
+  field: '' | 'alpha' | 'variables' | 'tests';
+  tests: number;
+  rate: number;
+}
+
+// The two-test help's figures, by the engine (ok false: alpha is no number).
+export interface TwoTestFigures {
+  ok: boolean;
+  a: number;
+  b: number;
+  cells: [number, number, number, number];
+  at_least_one: number;
+  exactly_one: number;
+}
+
 export type ToWorker =
   | { type: 'run'; study_text: string; backUp?: boolean }
   | { type: 'read-link'; query: string }
   | { type: 'sweep'; study_text: string }
   | { type: 'stop' }
-  | { type: 'calc'; alpha: number; k: number; id: number }
+  | { type: 'calc'; id: number; alpha: string; byVariables: boolean; variables: string; tests: string; twenty: boolean }
+  | { type: 'help2'; alpha: string }
   | { type: 'report' }
   | { type: 'sweep-csv' }
   // How many engine workers share a run (1: the worker's own engine alone);
@@ -129,7 +149,8 @@ export type FromWorker =
   | { type: 'done'; results: RunResults; stopped: boolean; seconds: number }
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
   | { type: 'sweep-done'; stopped: boolean; seconds: number }
-  | { type: 'calc'; id: number; any: number; one: number }
+  | { type: 'calc'; id: number; result: CalcResult }
+  | { type: 'help2'; figures: TwoTestFigures }
   | { type: 'report'; json: string }
   | { type: 'sweep-csv'; csv: string }
   | { type: 'link'; read: LinkRead };

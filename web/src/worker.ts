@@ -3,7 +3,7 @@
 // simulations is shared with part workers (pool.ts), started from this same
 // script under the name PART_NAME, each with an engine of its own.
 /// <reference lib="webworker" />
-import type { Check, FromPart, FromWorker, LinkRead, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
+import type { CalcResult, Check, FromPart, FromWorker, LinkRead, TwoTestFigures, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
 import { PART_NAME, Pool } from './pool';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
@@ -56,8 +56,8 @@ let api: {
   backUpSeed: () => number;
   clearSingleRuns: () => void;
   exactPower: (rho: number, n: number, level: number) => number;
-  independentAny: (p: number, k: number) => number;
-  independentOne: (p: number, k: number) => number;
+  twoTests: (alpha: string) => string;
+  calculate: (alpha: string, byVariables: number, variables: string, tests: string, twenty: number) => string;
   reportJson: () => string;
   sweepCsv: () => string;
   buffer: (size: number) => number;
@@ -274,8 +274,13 @@ function onMessage(e: MessageEvent<ToWorker>) {
     }
     return;
   }
-  if (m.type === 'calc') {
-    post({ type: 'calc', id: m.id, any: api.independentAny(m.alpha, m.k), one: api.independentOne(m.alpha, m.k) });
+  if (m.type === 'calc' && api) {
+    const result = api.calculate(m.alpha, m.byVariables ? 1 : 0, m.variables, m.tests, m.twenty ? 1 : 0);
+    post({ type: 'calc', id: m.id, result: JSON.parse(result) as CalcResult });
+    return;
+  }
+  if (m.type === 'help2' && api) {
+    post({ type: 'help2', figures: JSON.parse(api.twoTests(m.alpha)) as TwoTestFigures });
     return;
   }
   if (busy || !api) queue.push(m);
@@ -303,8 +308,14 @@ loadEngine()
         n: number,
         l: number,
       ) => number,
-      independentAny: w('rhox_independent_any', 'number', ['number', 'number']) as (p: number, k: number) => number,
-      independentOne: w('rhox_independent_one', 'number', ['number', 'number']) as (p: number, k: number) => number,
+      twoTests: w('rhox_two_tests', 'string', ['string']) as (alpha: string) => string,
+      calculate: w('rhox_calculate', 'string', ['string', 'number', 'string', 'string', 'number']) as (
+        alpha: string,
+        byVariables: number,
+        variables: string,
+        tests: string,
+        twenty: number,
+      ) => string,
       reportJson: w('rhox_report_json', 'string', []) as () => string,
       sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,

@@ -519,6 +519,15 @@ describe('accessibility and layout', () => {
     const dialog = page.getByRole('dialog');
     assert.match((await dialog.textContent())!, /Cell A: Probability that BOTH tests will be Type I errors = 0\.002500/);
     assert.match((await dialog.textContent())!, /At least one Type I error \(Cells A \+ B \+ C\) = 1 − Cell D = 0\.097500/);
+    await page.keyboard.press('Escape');
+    // With the twenty pairs chosen, seven variables make 20 tests, as in the window.
+    await page.getByRole('radio', { name: 'Use 20 correlations' }).check();
+    await page.getByRole('button', { name: 'Calculate Family-wise Type I error rate' }).click();
+    await page.getByLabel('Per-test level of significance (alpha):').fill('0.05');
+    await page.getByLabel('Number of variables (or groups):').fill('7');
+    await page.getByRole('button', { name: 'Calculate', exact: true }).click();
+    await page.locator('#calc_out').filter({ hasText: '0.641514' }).waitFor();
+    assert.equal(await page.getByLabel('Number of hypothesis tests:').inputValue(), '20');
     await page.context().close();
   });
 });

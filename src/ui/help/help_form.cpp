@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "study/help_figures.h"
 #include "ui/common/locale_numbers.h"
 
 namespace rhox::ui {
@@ -254,37 +255,35 @@ void THelpForm::buildWindow() {
 bool THelpForm::showFor(const QString& alphaText, const QLocale& loc, bool showBonf, int numTests) {
     const std::optional<double> read = ReadReal(alphaText, loc);
     if (!read) return false;
-    double a = *read;
-    // With no tested correlation there is nothing to divide among.
-    if (showBonf && numTests > 0) a = a / numTests;
-    const double b = 1.0 - a;
+    const TwoTestFigures t = TwoTests(HelpAlpha(*read, showBonf, numTests));
 
     const auto f3 = [&loc](double v) { return FixedText(v, 3, loc); };
     const auto f5 = [&loc](double v) { return FixedText(v, 5, loc); };
-    const QString a3 = f3(a);
+    const QString a3 = f3(t.a);
 
-    lbl_cella_->setText(f5(a * a));
-    lbl_cellb_->setText(f5(a * b));
-    lbl_cellc_->setText(f5(b * a));
-    lbl_celld_->setText(f5(b * b));
+    lbl_cella_->setText(f5(t.cell_a));
+    lbl_cellb_->setText(f5(t.cell_b));
+    lbl_cellc_->setText(f5(t.cell_c));
+    lbl_celld_->setText(f5(t.cell_d));
     pnl_col1_->setText(a3);
-    pnl_col2_->setText(f3(b));
+    pnl_col2_->setText(f3(t.b));
     pnl_row1_->setText(a3);
-    pnl_row2_->setText(f3(b));
+    pnl_row2_->setText(f3(t.b));
 
-    edit_all_->setText(QStringLiteral(" (") + a3 + QStringLiteral(") * (") + a3 + QStringLiteral(") = ") + f5(a * a));
-    edit_atleast1_->setText(QStringLiteral(" 1 - ") + f5(b * b) + QStringLiteral(" = ") + f5(1.0 - b * b));
+    edit_all_->setText(QStringLiteral(" (") + a3 + QStringLiteral(") * (") + a3 + QStringLiteral(") = ") +
+                       f5(t.cell_a));
+    edit_atleast1_->setText(QStringLiteral(" 1 - ") + f5(t.cell_d) + QStringLiteral(" = ") + f5(t.at_least_one));
     edit_atleast2_->setText(QStringLiteral(" (") + a3 + QStringLiteral(" + ") + a3 + QStringLiteral(") - (") + a3 +
-                            QStringLiteral(")*(") + a3 + QStringLiteral(") = ") + f5(2.0 * a - a * a));
-    edit_atleast3_->setText(QStringLiteral(" ") + f5(a * a) + QStringLiteral(" + ") + f5(a * b) +
-                            QStringLiteral(" + ") + f5(b * a) + QStringLiteral(" = ") +
-                            f5(a * a + a * b + b * a));
-    edit_exactly1_->setText(QStringLiteral(" 1 - ") + f5(b * b) + QStringLiteral(" - ") + f5(a * a) +
-                            QStringLiteral(" = ") + f5(1.0 - b * b - a * a));
+                            QStringLiteral(")*(") + a3 + QStringLiteral(") = ") + f5(t.at_least_one_by_sum));
+    edit_atleast3_->setText(QStringLiteral(" ") + f5(t.cell_a) + QStringLiteral(" + ") + f5(t.cell_b) +
+                            QStringLiteral(" + ") + f5(t.cell_c) + QStringLiteral(" = ") +
+                            f5(t.at_least_one_by_cells));
+    edit_exactly1_->setText(QStringLiteral(" 1 - ") + f5(t.cell_d) + QStringLiteral(" - ") + f5(t.cell_a) +
+                            QStringLiteral(" = ") + f5(t.exactly_one));
     edit_exactly2_->setText(QStringLiteral(" (") + a3 + QStringLiteral(" + ") + a3 + QStringLiteral(") - (2)*(") +
-                            a3 + QStringLiteral(")*(") + a3 + QStringLiteral(") = ") + f5(2.0 * a - 2.0 * a * a));
-    edit_exactly3_->setText(QStringLiteral(" ") + f5(a * b) + QStringLiteral(" + ") + f5(b * a) +
-                            QStringLiteral(" = ") + f5(a * b + b * a));
+                            a3 + QStringLiteral(")*(") + a3 + QStringLiteral(") = ") + f5(t.exactly_one_by_sum));
+    edit_exactly3_->setText(QStringLiteral(" ") + f5(t.cell_b) + QStringLiteral(" + ") + f5(t.cell_c) +
+                            QStringLiteral(" = ") + f5(t.exactly_one_by_cells));
     for (QLineEdit* e : {edit_all_, edit_atleast1_, edit_atleast2_, edit_atleast3_, edit_exactly1_, edit_exactly2_,
                          edit_exactly3_})
         e->setCursorPosition(0);

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "study/help_figures.h"
 #include "ui/common/locale_numbers.h"
 #include "ui/common/message_box.h"
 #include "ui/help/formula_picture.h"
@@ -20,12 +21,6 @@ namespace rhox::ui {
 
 namespace {
 
-const QString kAlphaMessage = QStringLiteral("Level of significance must be a value between 0.00001 and 0.99999");
-const QString kVariablesMessage = QStringLiteral("Number of variables must be a whole number value greater than 0");
-const QString kTestsMessage = QStringLiteral("Number of hypothesis tests must be a whole number value greater than 0");
-
-constexpr double kMinAlpha = 0.00001;
-constexpr double kMaxAlpha = 0.99999;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -43,17 +38,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
     e->setFont(f);
     e->setFixedWidth(120);
     return e;
-}
-
-// x^n by repeated squaring, n >= 0.
-double IntPower(double x, long long n) {
-    double result = 1.0;
-    while (n > 0) {
-        if (n & 1) result *= x;
-        x *= x;
-        n >>= 1;
-    }
-    return result;
 }
 
 using Piece = TFormulaPicture::Piece;
@@ -210,56 +194,35 @@ void THelpform2::openFrom(const QString& alphaText, const QLocale& loc, int numV
     activateWindow();
     Edit3_->clear();
 
-    int k = 0;
-    switch (scope) {
-        case Scope::One:
-            rdo_user_->setChecked(true);
-            Edit2_->setText(QString::number(numVars - 1));
-            k = numVars - 1;
-            Edit1_->clear();
-            break;
-        case Scope::Twenty:
-            rdo_allp_->setChecked(true);
-            Edit1_->setText(QString::number(numVars));
-            Edit2_->setText(QStringLiteral("20"));
-            k = 20;
-            break;
-        case Scope::All:
-        case Scope::None:  // no scope chosen: offer all possible tests
-            rdo_allp_->setChecked(true);
-            Edit1_->setText(QString::number(numVars));
-            Edit2_->clear();
-            k = numVars * (numVars - 1) / 2;
-            break;
+    const CalculatorStart start = CalculatorFor(scope, numVars);
+    if (start.by_variables) {
+        rdo_allp_->setChecked(true);
+        Edit1_->setText(QString::number(numVars));
+        if (scope == Scope::Twenty) Edit2_->setText(QString::number(start.tests));
+        else Edit2_->clear();
+    } else {
+        rdo_user_->setChecked(true);
+        Edit2_->setText(QString::number(start.tests));
+        Edit1_->clear();
     }
-    if (showBonf && k > 0) Edit4_->setText(FixedText(*alpha / k, 5, loc));
+    if (showBonf && start.tests > 0)
+        Edit4_->setText(FixedText(HelpAlpha(*alpha, true, static_cast<int>(start.tests)), 5, loc));
 }
 
 void THelpform2::BitBtn1Click() {
-    const std::optional<double> alpha = ReadReal(Edit4_->text(), loc_);
-    if (!alpha || *alpha < kMinAlpha || *alpha > kMaxAlpha) {
-        ShowMessage(this, kAlphaMessage);
+    CalculatorInput in;
+    in.alpha = Edit4_->text().toStdString();
+    in.by_variables = rdo_allp_->isChecked();
+    in.variables = Edit1_->text().toStdString();
+    in.tests = Edit2_->text().toStdString();
+    in.twenty_pairs = scope20Selected_ && scope20Selected_();
+    const CalculatorResult r = Calculate(in, NumberFormatOf(loc_));
+    if (!r.ok) {
+        ShowMessage(this, QString::fromStdString(r.message));
         return;
     }
-    long long k = 0;
-    if (rdo_allp_->isChecked()) {
-        const std::optional<int> m = ReadInt(Edit1_->text(), loc_);
-        if (!m || *m < 1) {
-            ShowMessage(this, kVariablesMessage);
-            return;
-        }
-        const bool twenty = scope20Selected_ && scope20Selected_();
-        k = twenty ? 20 : static_cast<long long>(*m) * (*m - 1) / 2;
-        Edit2_->setText(QString::number(k));
-    } else {
-        const std::optional<int> tests = ReadInt(Edit2_->text(), loc_);
-        if (!tests || *tests < 1) {
-            ShowMessage(this, kTestsMessage);
-            return;
-        }
-        k = *tests;
-    }
-    Edit3_->setText(FixedText(1.0 - IntPower(1.0 - *alpha, k), 6, loc_));
+    if (in.by_variables) Edit2_->setText(QString::number(r.tests));
+    Edit3_->setText(FixedText(r.rate, 6, loc_));
 }
 
 void THelpform2::BitBtn2Click() {
