@@ -4,7 +4,11 @@
 Writes tests/stats/exact_power_table.inc: critical r, rejection
 probabilities, interval probabilities and densities of the sample correlation
 r under bivariate normality, each to 40 digits with mpmath (Debian package
-python3-mpmath), rounded to the nearest double.
+python3-mpmath), rounded to the nearest double. Every input (rho, alpha, the
+bounds of r) is the exact value of the double the test hands the program
+(mpf of a Python float), not the decimal it is written as: close to |rho| = 1
+the power changes far beyond the tests' tolerance between the two (rho =
+0.999999 as a double lies 2.9e-17 below the decimal).
 
 The method is independent of the program's: the critical r solves
 I_x(nu/2, nu/2) = q for x = (1 - c)/2 (mpmath's betainc, bisection then
@@ -156,6 +160,26 @@ POWER_CASES += [
     (0.999999, 3, 0.05, LESS), (0.999999, 3, 0.05, GREATER), (0.001, 28, 0.05, GREATER),
     (0.001, 28, 0.05, LESS), (0.2, 2000, TINY, GREATER), (-0.9999, 10, ALPHA_MIN, LESS),
     (0.99999, 2000, 0.9999, LESS),
+]
+# Close to |rho| = 1, where r piles up against 1 (most of it within a few
+# 1 - rho of r = 1 at small n): both tails at small n, and the far tail of
+# the wrong direction, down to about 1e-300, at larger n.
+POWER_CASES += [
+    (0.99999, 4, TINY, TWO), (0.99999, 4, 0.9999, LESS), (0.99999, 5, 0.05, LESS), (0.99999, 6, ALPHA_MIN, TWO),
+    (0.999995, 3, ALPHA_MIN, TWO), (0.999995, 3, TINY, GREATER), (0.999995, 4, ALPHA_MIN, GREATER),
+    (0.999995, 6, TINY, TWO), (0.999997, 3, 0.001, TWO), (0.999997, 8, 0.9999, LESS),
+    (0.999999, 3, ALPHA_MIN, GREATER), (0.999999, 3, ALPHA_MIN, LESS), (0.999999, 3, TINY, GREATER),
+    (0.999999, 4, ALPHA_MIN, TWO), (0.999999, 4, TINY, LESS), (0.999999, 5, TINY, TWO), (0.999999, 6, ALPHA_MIN, GREATER),
+    (-0.999999, 3, ALPHA_MIN, LESS), (-0.999999, 4, ALPHA_MIN, TWO), (-0.99999, 4, 0.05, TWO),
+    (-0.999995, 5, ALPHA_MIN, GREATER),
+    (0.99999, 10, 0.05, LESS), (0.99999, 28, 0.05, LESS), (0.999999, 28, TINY, LESS), (0.999999, 28, 0.9999, LESS),
+    (0.999995, 100, 0.05, LESS), (0.999999, 100, 0.9999, LESS), (-0.999999, 100, ALPHA_MIN, GREATER),
+    (0.99999, 2000, ALPHA_MIN, TWO), (0.999999, 2000, TINY, GREATER), (0.999999, 2000, ALPHA_MIN, TWO),
+    (-0.999999, 2000, 0.05, GREATER),
+    # The double next above 0.999999 (the decimal lies between the two): 1 - rho
+    # differs by 1.1e-10 (relative), the power by some 1e-11 at n = 3 and 1e-9
+    # in the far tail at n = 28, so 1 - rho must keep every bit of rho.
+    (0.9999990000000001, 3, ALPHA_MIN, TWO), (0.9999990000000001, 28, TINY, LESS),
 ]
 
 INTERVAL_CASES = [

@@ -7,6 +7,14 @@
 // Fisher's z; the critical r from mpmath's incomplete beta), and rounded to
 // double. Each row is one case; the program must match it to the stated
 // relative tolerance.
+//
+// Every input of a row is the double it is written as, exactly, as the
+// program receives it: rho = 0.999999 is 0.99999899999999997..., 2.9e-17
+// below the decimal. Close to |rho| = 1 the power depends on 1 - rho, which
+// that last bit moves by 2.9e-11 (relative), and the power with it: at n = 3,
+// alpha = 0.0001, two-sided, 0.11039311792403175 for the double against
+// 0.11039311792559963 for the decimal 0.999999. A reference worked out from
+// the decimal is therefore no check of the program there.
 #include "stats/exact_power.h"
 
 #include <gtest/gtest.h>
