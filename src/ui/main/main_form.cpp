@@ -165,6 +165,7 @@ QRect ResultTextRect(const QLineEdit* cell) {
 }
 
 TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+    emptyGridCaption_ = texts::kGridCounts;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::kCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -86,6 +86,7 @@ void TForm1::btn_runClick() {
             RecordRunSeed(state_);
             emptyResultFields();
             GroupBox4->setTitle(state_.num_sims > 1 ? texts::kGridCountsUnadjusted : texts::kGridSingle);
+            emptyGridCaption_ = state_.num_sims > 1 ? texts::kGridCounts : texts::kGridSingle;
             ProgressBar1->setMinimum(0);
             ProgressBar1->show();
             ProgressBar1->setMaximum(state_.num_sims);
