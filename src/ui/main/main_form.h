@@ -193,7 +193,11 @@ private:
     void emptyResultFields();
     void showRunningCounts();
     void showEndOfRun();
-    void showSingleSample();
+    // The single sample's r and p in the grid, each pair marked lime when it
+    // is significant at the level shown: alpha, or the Bonferroni level.
+    void showSingleSample(bool bonferroni);
+    // True while the result area holds a single-sample run.
+    bool singleSampleShown() const;
     void restoreAfterRun(const QString& focusField);
 
     void setFieldColour(QLineEdit* field, const QColor& c);
