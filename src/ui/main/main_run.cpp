@@ -92,6 +92,9 @@ void TForm1::btn_runClick() {
             ProgressBar1->setMaximum(state_.num_sims);
             lbl_sims->setText(QString::number(state_.num_sims));
             btn_run->setEnabled(false);
+            // An open (or later opened) Simulation Details window says that
+            // what it shows is the previous run until this one has ended.
+            details_->setRunInProgress(true, state_.num_sims > 1);
 
             Clock::time_point lastEvents{};  // the first simulation lets events through
             Clock::time_point lastRefresh = Clock::now();
@@ -274,6 +277,7 @@ void TForm1::restoreAfterRun(const QString& focusField) {
         target = focusBeforeRun_;  // the control the run was started from
     }
     target->setFocus(Qt::OtherFocusReason);
+    details_->setRunInProgress(false);  // refreshed already, if the run was of several simulations
     ProgressBar1->hide();
     btn_stop->hide();
     lbl_0->hide();
