@@ -17,10 +17,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/study.h"
 #include "main_window_fixture.h"
+#include "report/sweep_report.h"
 #include "run/sweep.h"
 #include "ui/common/file_dialog.h"
 #include "ui/power/power_chart.h"
@@ -414,6 +417,36 @@ private slots:
         QCOMPARE(w.messages.size(), 2);
         QVERIFY(w.messages[1].startsWith(QStringLiteral("The data could not be saved")));
     }
+
+    // A stopped sweep whose first n did not complete, though larger ones
+    // reach the target: the window says what the core finds, in its words.
+    void undeterminedTargetInTheCoresWords() {
+        const auto pairs = rhox::TestedPairs(rhox::Scope::One, 3);
+        auto base = rhox::test::Validated(
+            {.vars = 3, .scope = rhox::Scope::One, .n = "10", .sims = "400", .rho = "0.5", .seed = "4"});
+        QVERIFY(base);
+        rhox::RecordRunSeed(*base);
+        rhox::Sweep sweep(*base, pairs, {10, 60, 120});
+        for (size_t i : {1u, 2u}) {
+            rhox::SimulationState single = *base;
+            single.sample_size = sweep.points()[i].n;
+            rhox::RunSimulations(single, pairs);
+            sweep.recordPoint(i, single, nullptr);
+        }
+        const auto& points = sweep.points();
+        QVERIFY(static_cast<double>(points[2].run->effect_all) / points[2].run->sims_done >= 0.8);
+        const QString text = TPowerForm::FindingsText(points, 0.8, QLocale::c());
+        const QStringList lines = text.split(QStringLiteral("<br>"));
+        QCOMPARE(lines.size(), 4);
+        const auto findings = rhox::FindTarget(points, 0.8);
+        for (int i = 0; i < 4; ++i) {
+            const QString core = QString::fromStdString(rhox::NotDeterminedText(findings[i], points));
+            QCOMPARE(core, QStringLiteral("not determined: n = 10 did not complete"));
+            QVERIFY2(lines[i].endsWith(QStringLiteral("</b>: ") + core + QLatin1Char('.')), qPrintable(lines[i]));
+        }
+        QVERIFY2(!text.contains(QStringLiteral("no completed n")), qPrintable(text));
+    }
+
 };
 
 QTEST_MAIN(PowerTest)

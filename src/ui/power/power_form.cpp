@@ -582,17 +582,20 @@ void TPowerForm::showFindings() {
         lbl_reach_->clear();
         return;
     }
-    const auto& points = sweep_->points();
+    lbl_reach_->setText(FindingsText(sweep_->points(), target_, loc_));
+}
+
+QString TPowerForm::FindingsText(const std::vector<SweepPoint>& points, double target, const QLocale& loc) {
     QStringList lines;
-    const QString target_text = FixedText(target_, 2, loc_);
-    for (const TargetFinding& f : FindTarget(points, target_)) {
+    const QString target_text = FixedText(target, 2, loc);
+    for (const TargetFinding& f : FindTarget(points, target)) {
         const CurveStyle st = StyleOf(f.curve);
         const QString what = QStringLiteral("<b>%1, %2</b>").arg(QLatin1String(st.text),
                                                                  CurveAtBonferroni(f.curve) ? QStringLiteral("Bonferroni")
                                                                                             : QStringLiteral("\u03B1"));
         const QString rate = QStringLiteral("%1 (95% interval %2 \u2013 %3)")
-                                 .arg(FixedText(f.rate.p, 4, loc_), FixedText(f.rate.lo, 4, loc_),
-                                      FixedText(f.rate.hi, 4, loc_));
+                                 .arg(FixedText(f.rate.p, 4, loc), FixedText(f.rate.lo, 4, loc),
+                                      FixedText(f.rate.hi, 4, loc));
         if (f.status == TargetStatus::Reached)
             lines << QStringLiteral("%1: reaches %2 first at n = %3 with %4: %5.")
                          .arg(what, target_text, QString::number(points[f.point].n), rate, QString::fromStdString(VerdictText(f.verdict)));
@@ -602,14 +605,13 @@ void TPowerForm::showFindings() {
         else if (f.status == TargetStatus::NotReached)
             lines << QStringLiteral("%1: no n of this range reaches %2; the highest rate is %3 at n = %4.")
                          .arg(what, target_text, rate, QString::number(points[f.best].n));
-        else if (f.status == TargetStatus::NotDetermined && f.missing >= 0)
-            lines << QStringLiteral("%1: not determined: no completed n reaches %2, and n = %3 has not completed.")
-                         .arg(what, target_text, QString::number(points[f.missing].n));
+        else if (f.status == TargetStatus::NotDetermined)
+            lines << QStringLiteral("%1: %2.").arg(what, QString::fromStdString(NotDeterminedText(f, points)));
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Every tested correlation is 0: there is no effect to find, and every rejection "
                                 "is a Type I error.");
-    lbl_reach_->setText(lines.join(QStringLiteral("<br>")));
+    return lines.join(QStringLiteral("<br>"));
 }
 
 QString TPowerForm::dataCsv() const {
