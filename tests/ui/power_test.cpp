@@ -18,7 +18,10 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QDir>
+#include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include "common/study.h"
@@ -26,6 +29,7 @@
 #include "report/sweep_report.h"
 #include "run/sweep.h"
 #include "ui/common/file_dialog.h"
+#include "ui/common/placement.h"
 #include "ui/power/power_chart.h"
 #include "ui/power/power_form.h"
 
@@ -416,6 +420,76 @@ private slots:
         QVERIFY(none.isEmpty());
         QCOMPARE(w.messages.size(), 2);
         QVERIFY(w.messages[1].startsWith(QStringLiteral("The data could not be saved")));
+    }
+
+    // Where the window opens: beside the main window where the screen has
+    // room, else against the edge with more room; never beyond the screen.
+    void placeBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("at");
+        const QRect wide(0, 0, 1920, 1080), laptop(0, 0, 1366, 768);
+        QTest::newRow("right of it") << wide << QRect(100, 50, 1000, 700) << QSize(700, 600) << QPoint(1100, 50);
+        QTest::newRow("right, exactly") << wide << QRect(0, 0, 1220, 700) << QSize(700, 600) << QPoint(1220, 0);
+        QTest::newRow("left of it") << wide << QRect(900, 40, 1000, 700) << QSize(800, 600) << QPoint(100, 40);
+        QTest::newRow("laptop, centred main: right edge")
+            << laptop << QRect(183, 20, 1000, 728) << QSize(1222, 680) << QPoint(144, 20);
+        QTest::newRow("laptop, main to the right: left edge")
+            << laptop << QRect(300, 0, 1000, 728) << QSize(1222, 680) << QPoint(0, 0);
+        QTest::newRow("lowered to fit") << wide << QRect(0, 700, 600, 300) << QSize(700, 600) << QPoint(600, 480);
+        QTest::newRow("larger than the screen") << laptop << QRect(100, 10, 900, 700) << QSize(1500, 900)
+                                                << QPoint(0, 0);
+        QTest::newRow("second screen") << QRect(1920, 0, 1366, 768) << QRect(1950, 30, 600, 600) << QSize(700, 500)
+                                       << QPoint(2550, 30);
+        QTest::newRow("panel at the top") << QRect(0, 28, 1366, 740) << QRect(0, 0, 600, 500) << QSize(700, 500)
+                                          << QPoint(600, 28);
+    }
+    void placeBesideTheMainWindow() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, main);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, at);
+        const QPoint p = rhox::ui::PlaceBeside(screen, main, frame);
+        QCOMPARE(p, at);
+        const QRect placed(p, frame);
+        QVERIFY(placed.left() >= screen.left() && placed.top() >= screen.top());
+        if (frame.width() <= screen.width()) QVERIFY(placed.right() <= screen.right());
+        if (frame.height() <= screen.height()) QVERIFY(placed.bottom() <= screen.bottom());
+    }
+
+    // A window of its own: not a child dialog the window manager keeps above
+    // the main window, nor one kept on top; opened where PlaceBeside puts it.
+    void opensBesideTheMainWindowAndNeverAboveIt() {
+        Window w;
+        TPowerForm* power = w.power();
+        QVERIFY(!power->parentWidget());
+        QCOMPARE(power->windowType(), Qt::Window);
+        QVERIFY(!(power->windowFlags() & Qt::WindowStaysOnTopHint));
+        w.form->move(20, 10);
+        const QRect screen = w.form->screen()->availableGeometry();
+        const QRect main = w.form->frameGeometry();
+        w.get<QAction>("PowerCurve1")->trigger();
+        const QSize frame = power->frameGeometry().size();
+        // As large as it was made, as far as the screen and its own minimum allow.
+        const QSize least = power->minimumSizeHint();
+        QCOMPARE(power->size(), QSize(1220, 650).boundedTo(screen.size()).expandedTo(least));
+        QVERIFY(power->isVisible());
+        QVERIFY(power->windowHandle());
+        QVERIFY(!power->windowHandle()->transientParent());
+        QVERIFY(!(power->windowHandle()->flags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(power->frameGeometry().topLeft(), rhox::ui::PlaceBeside(screen, main, frame));
+        // Moved by the user while open, it stays; opened again, it goes beside.
+        power->move(5, 5);
+        w.form->PowerCurve1Click();
+        QCOMPARE(power->pos(), QPoint(5, 5));
+        power->close();
+        w.form->PowerCurve1Click();
+        QCOMPARE(power->frameGeometry().topLeft(), rhox::ui::PlaceBeside(screen, main, frame));
+        // Deleted with the main window.
+        QPointer<TPowerForm> guard(power);
+        w.form.reset();
+        QVERIFY(guard.isNull());
     }
 
     // A stopped sweep whose first n did not complete, though larger ones

@@ -6,16 +6,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "ui/common/locale_numbers.h"
+#include "ui/common/placement.h"
 #include "state/pair_index.h"
 #include "ui/help/about_box.h"
 #include "ui/help/help_form.h"
 #include "ui/help/help_form2.h"
 #include "ui/main/clock_random.h"
+#include "ui/main/colours.h"
 #include "ui/main/main_form.h"
 
-#include "ui/main/colours.h"
 #include "ui/details/details_form.h"
 #include "ui/power/power_form.h"
 #include "ui/main/texts.h"
@@ -284,7 +286,21 @@ void TForm1::SimulationDetails1Click() {
     details_->showDetails();
 }
 
-void TForm1::PowerCurve1Click() { power_->showPower(); }
+void TForm1::PowerCurve1Click() {
+    // Each time it opens it goes beside this window, as far as the screen has
+    // room; while open it stays where the user puts it.
+    if (!power_->isVisible()) {
+        const QRect free = screen()->availableGeometry();
+        // Before it is first shown the window's frame is not known: it is
+        // taken to be as this window's.
+        QSize extra = power_->frameGeometry().size() - power_->geometry().size();
+        if (extra.isEmpty()) extra = frameGeometry().size() - geometry().size();
+        const QSize client = power_->size().boundedTo(free.size() - extra).expandedTo(power_->minimumSizeHint());
+        if (client != power_->size()) power_->resize(client);
+        power_->move(PlaceBeside(free, frameGeometry(), client + extra));
+    }
+    power_->showPower();
+}
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
     if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);

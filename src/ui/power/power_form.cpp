@@ -109,6 +109,8 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
     setObjectName(QStringLiteral("PowerForm"));
     setWindowTitle(QStringLiteral("Power Curve"));
     setModal(false);
+    // A window of its own (not a dialog kept above the main window).
+    setWindowFlags(Qt::Window);
     resize(1220, 650);
 
     auto* box = new QGroupBox(QStringLiteral("Sample sizes and simulations"), this);
