@@ -521,6 +521,68 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("no completed n")), qPrintable(text));
     }
 
+    // The file type chosen in the dialog decides the format written and the
+    // extension a name gets.
+    void saveChartFollowsTheChosenFileType() {
+        Window w;
+        w.click("btn_5");
+        w.set("txt_seed", "2");
+        w.range("10", "20", "10", "100", "0.8");
+        QVERIFY(w.sweep());
+        QTemporaryDir dir;
+        const QString png = QStringLiteral("PNG picture (*.png)"), svg = QStringLiteral("SVG drawing (*.svg)");
+        struct Case {
+            QString name, filter, written;
+            bool isSvg;
+        } cases[] = {
+            {"chart2", svg, "chart2.svg", true},      {"chart3", png, "chart3.png", false},
+            {"chart4.png", svg, "chart4.png.svg", true}, {"chart5.SVG", svg, "chart5.SVG", true},
+            {"chart6.svg", png, "chart6.svg.png", false}, {"chart7", QString(), "chart7.png", false},
+        };
+        for (const Case& c : cases) {
+            const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+            rhox::ui::SetSaveFileHook([&](const QString&, const QString&, const QString&) {
+                return rhox::ui::SaveChoice{dir.filePath(c.name), c.filter};
+            });
+            w.pget<QPushButton>("btn_savechart")->click();
+            rhox::ui::SetSaveFileHook({});
+            const QStringList after = QDir(dir.path()).entryList(QDir::Files);
+            QCOMPARE(after.size(), before.size() + 1);  // one file, of the name below
+            QFile f(dir.filePath(c.written));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(c.written));
+            const QByteArray data = f.readAll();
+            QVERIFY2(c.isSvg ? data.contains("<svg") : data.startsWith("\x89PNG"), qPrintable(c.written));
+        }
+        QVERIFY(w.messages.isEmpty());
+    }
+
+    void resolveSaveChoice() {
+        using rhox::ui::ResolveSaveChoice;
+        const QString filters = QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)");
+        const QString png = QStringLiteral("PNG picture (*.png)"), svg = QStringLiteral("SVG drawing (*.svg)");
+        struct Case {
+            QString path, filter, resolvedPath, resolvedFilter;
+        } cases[] = {
+            {"/t/chart2", svg, "/t/chart2.svg", svg},
+            {"/t/chart2", png, "/t/chart2.png", png},
+            {"/t/chart2.png", svg, "/t/chart2.png.svg", svg},
+            {"/t/c.d/chart", svg, "/t/c.d/chart.svg", svg},
+            {"/t/chart.Svg", svg, "/t/chart.Svg", svg},
+            {"/t/chart.svg", "", "/t/chart.svg", svg},
+            {"/t/chart", "", "/t/chart.png", png},
+            {"/t/chart.jpg", "", "/t/chart.jpg.png", png},
+            {"", svg, "", ""},
+        };
+        for (const Case& c : cases) {
+            const rhox::ui::SaveChoice r = ResolveSaveChoice({c.path, c.filter}, filters);
+            QCOMPARE(r.path, c.resolvedPath);
+            QCOMPARE(r.filter, c.resolvedFilter);
+        }
+        QCOMPARE(rhox::ui::FilterSuffixes(QStringLiteral("Pictures (*.PNG *.jpeg);;x")),
+                 (QStringList{"png", "jpeg"}));
+        QCOMPARE(ResolveSaveChoice({QStringLiteral("/t/data"), QString()}, QStringLiteral("CSV file (*.csv)")).path,
+                 QStringLiteral("/t/data.csv"));
+    }
 };
 
 QTEST_MAIN(PowerTest)

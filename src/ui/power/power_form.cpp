@@ -625,13 +625,14 @@ QString TPowerForm::dataCsv() const {
 }
 
 void TPowerForm::btn_savechartClick() {
-    QString path = AskSaveFileName(this, QStringLiteral("Save Chart"), QStringLiteral("power-curve.png"),
-                                   QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"));
+    // The file type chosen in the dialog decides the format (and the
+    // extension a name without it gets).
+    const SaveChoice choice = AskSaveFile(this, QStringLiteral("Save Chart"), QStringLiteral("power-curve.png"),
+                                          QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"));
+    const QString& path = choice.path;
     if (path.isEmpty()) return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty()) path += QStringLiteral(".png");
     bool ok = false;
-    if (suffix == QLatin1String("svg")) {
+    if (FilterSuffixes(choice.filter).contains(QStringLiteral("svg"))) {
         QSvgGenerator svg;
         svg.setFileName(path);
         // The chart's resolution: text is then written at the size it was
@@ -655,8 +656,9 @@ void TPowerForm::btn_savechartClick() {
 
 void TPowerForm::btn_savedataClick() {
     if (!sweep_ || running()) return;
-    const QString path = AskSaveFileName(this, QStringLiteral("Save Data"), QStringLiteral("power-curve.csv"),
-                                         QStringLiteral("CSV file (*.csv)"));
+    const QString path = AskSaveFile(this, QStringLiteral("Save Data"), QStringLiteral("power-curve.csv"),
+                                     QStringLiteral("CSV file (*.csv)"))
+                             .path;
     if (path.isEmpty()) return;
     QSaveFile file(path);
     const QByteArray data = dataCsv().toUtf8();
