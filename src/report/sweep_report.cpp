@@ -200,11 +200,7 @@ void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
                 ts << "not reached in this sweep; highest " << Fixed(f.rate.p, 4) << " " << Interval(f.rate)
                    << " at n = " << points[f.best].n << "\n";
                 break;
-            case TargetStatus::NotDetermined:
-                ts << "not determined";
-                if (f.missing >= 0) ts << ": n = " << points[f.missing].n << " did not complete";
-                ts << "\n";
-                break;
+            case TargetStatus::NotDetermined: ts << NotDeterminedText(f, points) << "\n"; break;
             case TargetStatus::NoEffects: ts << "no effect to find (every tested correlation is 0)\n"; break;
         }
     }
@@ -260,6 +256,13 @@ void CsvMean(StringList& v, const std::optional<MeanEstimate>& m, bool details) 
 std::string JsonInterval(const ProportionEstimate& e) { return Fill("[%1, %2]", {JsonNumber(e.lo), JsonNumber(e.hi)}); }
 
 }  // namespace
+
+std::string NotDeterminedText(const TargetFinding& f, const std::vector<SweepPoint>& points) {
+    std::string text = "not determined";
+    if (f.missing >= 0 && f.missing < static_cast<int>(points.size()))
+        text += ": n = " + std::to_string(points[f.missing].n) + " did not complete";
+    return text;
+}
 
 std::string AdjustedAlphaText(double alpha, int num_tests) {
     const std::string a = alpha >= 0.001 ? Fixed(alpha, 3) : GeneralText(alpha);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/sweep.h"
 
@@ -26,6 +27,11 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o);
 // level as the headers of the reports show them (a level below 0.00001 with
 // significant digits, an alpha below 0.001 in full).
 std::string AdjustedAlphaText(double alpha, int num_tests);
+
+// A target finding whose smallest n is not known (TargetStatus::
+// NotDetermined), as the reports and the Power Curve window write it:
+// "not determined: n = 10 did not complete".
+std::string NotDeterminedText(const TargetFinding& f, const std::vector<SweepPoint>& points);
 
 // Names of a curve and of a verdict as the reports write them.
 std::string CurveKey(PowerCurve curve);       // "effect_all", "bonf_effect_all", ...

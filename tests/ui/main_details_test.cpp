@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -158,6 +159,65 @@ private slots:
                  qPrintable(heading));
         QVERIFY(details->findChild<QChartView*>(QStringLiteral("chart_r"))->chart()->title().contains(
             QStringLiteral(": 500 simulations,")));
+    }
+
+    // While a run is in progress the window, open or opened then, says that
+    // it shows the previous run; the notice goes when the run ends, and a
+    // run of several simulations, stopped or not, then replaces what it shows.
+    void noticeWhileARunIsInProgress_data() {
+        QTest::addColumn<QString>("sims");
+        QTest::addColumn<bool>("openBefore");  // else opened from the menu during the run
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("notice");  // words of the notice
+        QTest::addColumn<QString>("after");   // in the heading once the run has ended
+        QTest::newRow("open, several") << "2000" << true << false << "previous run" << "2000 simulations of samples";
+        QTest::newRow("opened during the run") << "2000" << false << false << "previous run"
+                                               << "2000 simulations of samples";
+        QTest::newRow("open, stopped") << "100000" << true << true << "previous run" << "(stopped)";
+        QTest::newRow("opened during a stopped run") << "100000" << false << true << "previous run" << "(stopped)";
+        QTest::newRow("open, single sample") << "1" << true << false << "one simulation"
+                                             << "400 simulations of samples of n = 28, seed 17;";
+    }
+    void noticeWhileARunIsInProgress() {
+        QFETCH(QString, sims);
+        QFETCH(bool, openBefore);
+        QFETCH(bool, stop);
+        QFETCH(QString, notice);
+        QFETCH(QString, after);
+        Window w;
+        w.run("400", "17");
+        TDetailsForm* details = w.form->detailsForm();
+        auto* heading = details->findChild<QLabel*>(QStringLiteral("lbl_params"));
+        auto* running = details->findChild<QLabel*>(QStringLiteral("lbl_running"));
+        QVERIFY(running);
+        if (openBefore) w.form->SimulationDetails1Click();
+        QVERIFY(!details->runNoticeShown());
+        const QString previous = QStringLiteral("400 simulations of samples of n = 28, seed 17;");
+
+        // Looked at while the run lets pending events through.
+        bool looked = false, visible = false, shown = false;
+        QString noticeText, headingThen;
+        QTimer::singleShot(0, w.form.get(), [&] {
+            looked = w.form->running();
+            if (!openBefore) w.get<QAction>("SimulationDetails1")->trigger();
+            visible = details->isVisible();
+            shown = details->runNoticeShown() && running->isVisibleTo(details);
+            noticeText = running->text();
+            headingThen = heading->text();
+            if (stop) w.form->btn_stopClick();
+        });
+        w.run(sims, "23");
+        QVERIFY(looked);
+        QVERIFY(visible);
+        QVERIFY(shown);
+        QVERIFY2(noticeText.contains(QStringLiteral("in progress")) && noticeText.contains(notice),
+                 qPrintable(noticeText));
+        QVERIFY2(headingThen.contains(previous), qPrintable(headingThen));
+        // Ended: no notice, and the heading names the run it shows.
+        QVERIFY(!details->runNoticeShown());
+        QVERIFY(!running->isVisibleTo(details));
+        QVERIFY2(heading->text().contains(after), qPrintable(heading->text()));
+        if (stop) QVERIFY(w.state->sims_done < 100000);
     }
 
     void notOfferedForASingleSample() {

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QtTest>
 #include <memory>
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "state/pair_index.h"
@@ -52,15 +54,29 @@ struct Window : rhox::test::MainWindow {
         }
     }
 
-    // The result area as every layout command leaves it.
+    // The result area as every layout command leaves it: nothing of the last
+    // run stays beside the new study.
     void checkResultsCleared() {
-        for (int i = 1; i <= 6; ++i)
-            for (int j = i + 1; j <= 7; ++j) QVERIFY(text(QString("txt_h%1%2").arg(i).arg(j)).isEmpty());
-        QVERIFY(text("lbl_out").isEmpty());
-        for (const char* name : {"lbl_b", "txt_b", "lbl_b2", "Panel2", "Panel3", "btn_h", "btn_b", "btn_help",
-                                 "btn_calc"})
-            QVERIFY2(!shown(name), name);
+        checkNoResults();
         QVERIFY(!state->help2_open);
+    }
+    // Nothing of a run on screen, and the grid's caption without results.
+    void checkNoResults(const QString& caption = QStringLiteral("Number of Rejections (H0:Rho=0)")) {
+        for (int i = 1; i <= 6; ++i)
+            for (int j = i + 1; j <= 7; ++j) {
+                const QString cell = QString("txt_h%1%2").arg(i).arg(j);
+                QVERIFY2(text(cell).isEmpty(), qPrintable(cell));
+                QVERIFY2(colour(cell) == QColor(255, 255, 0), qPrintable(cell));  // no lime marks
+            }
+        for (const char* name : {"txt_o2", "txt_o3", "txt_o4", "txt_b2", "txt_b3", "txt_b4"}) {
+            QVERIFY2(text(name).isEmpty(), name);
+            QVERIFY2(colour(name) == QColor(0, 255, 255), name);
+        }
+        for (const char* name : {"lbl_out", "lbl_per"}) QVERIFY2(text(name).isEmpty(), name);
+        QCOMPARE(text("GroupBox4"), caption);
+        for (const char* name : {"lbl_b", "txt_b", "lbl_b2", "Panel2", "Panel3", "btn_h", "btn_b", "btn_help",
+                                 "btn_calc", "btn_details", "lbl_sims", "lbl_fin"})
+            QVERIFY2(!shown(name), name);
     }
 };
 
@@ -181,18 +197,61 @@ private slots:
         QCOMPARE(w.text("txt_s5"), QString("2.0"));
     }
 
-    void layoutChangeKeepsFamilyWiseAndAlphaLabel() {
+    // Every command that changes the study takes the last run off the
+    // screen, whichever view of it was shown; the grid keeps the caption of
+    // the kind of run to come. The tallies and the view flags stay until the
+    // next run.
+    void studyChangeClearsTheLastRun_data() {
+        QTest::addColumn<QString>("sims");     // of the run before the command
+        QTest::addColumn<QString>("views");    // view buttons clicked after the run
+        QTest::addColumn<QString>("command");  // control selected or clicked, or the Reset menu entry
+        QTest::addColumn<QString>("caption");  // of the empty grid
+        const QString counts = "Number of Rejections (H0:Rho=0)", single = "Single Sample Analysis (H0:Rho=0)";
+        QTest::newRow("variables, Bonferroni") << "60" << "btn_b" << "rdo_4" << counts;
+        QTest::newRow("variables, proportions") << "60" << "btn_h" << "rdo_2" << counts;
+        QTest::newRow("scope all") << "60" << "btn_h btn_b" << "rdo_all" << counts;
+        QTest::newRow("scope twenty") << "60" << "btn_b" << "rdo_20" << counts;
+        QTest::newRow("Reset") << "60" << "btn_b" << "Reset1" << counts;
+        QTest::newRow("Set to 1") << "60" << "btn_b" << "Button1" << single;
+        QTest::newRow("Set 100 after Set to 1") << "60" << "" << "Button1 Button5" << counts;
+        QTest::newRow("Set 10000") << "60" << "btn_h btn_b" << "Button4" << counts;
+        QTest::newRow("Set 100000") << "60" << "" << "Button2" << counts;
+        QTest::newRow("single, then variables") << "1" << "btn_b" << "rdo_5" << single;
+        QTest::newRow("single, then Reset") << "1" << "" << "Reset1" << single;
+        QTest::newRow("single, then Set 100") << "1" << "btn_b" << "Button5" << counts;
+    }
+    void studyChangeClearsTheLastRun() {
+        QFETCH(QString, sims);
+        QFETCH(QString, views);
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
         Window w;
-        w.run("60", "6");
-        w.click("btn_b");
-        const QString o2 = w.text("txt_o2"), b2 = w.text("txt_b2"), per = w.text("lbl_per");
-        w.select("rdo_4");
-        QCOMPARE(w.text("txt_o2"), o2);
-        QCOMPARE(w.text("txt_b2"), b2);
-        QVERIFY(w.shown("txt_b2"));
-        QCOMPARE(w.text("lbl_per"), per);
-        QVERIFY(w.state->show_bonf);  // until the next run
-        w.checkResultsCleared();
+        w.click("btn_5");
+        w.run(sims, "6");
+        for (const QString& view : views.split(' ', Qt::SkipEmptyParts)) w.click(view);
+        QVERIFY(!w.text("txt_o2").isEmpty() && !w.text("lbl_out").isEmpty() && w.shown("lbl_fin"));
+        const bool bonferroniShown = w.shown("txt_b2");
+        const rhox::SimulationState before = *w.state;
+        for (const QString& c : command.split(' ')) {
+            if (c == "Reset1")
+                w.get<QAction>("Reset1")->trigger();
+            else if (c.startsWith("rdo_"))
+                w.select(c);
+            else
+                w.click(c);
+        }
+        w.checkNoResults(caption);
+        QCOMPARE(w.shown("txt_b2"), bonferroniShown);  // the column, once shown, stays
+        QCOMPARE(w.shown("Label2"), bonferroniShown);
+        QCOMPARE(w.state->show_bonf, before.show_bonf);  // until the next run
+        QCOMPARE(w.state->fw_any, before.fw_any);
+        QVERIFY(std::equal(std::begin(before.rejects), std::end(before.rejects), std::begin(w.state->rejects)));
+        // The next run fills the area again.
+        w.run("20", "7");
+        QVERIFY(!w.text("txt_o2").isEmpty());
+        QCOMPARE(w.text("lbl_out"), QString("(out of 20)"));
+        QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0) ---- UNADJUSTED ALPHA"));
+        QVERIFY(w.shown("lbl_fin") && w.shown("lbl_sims"));
     }
 
     void twentyFromThreeVariables() {
@@ -239,7 +298,6 @@ private slots:
         w.click("btn_5");
         w.set("txt_m3", "7.0");
         w.run("40", "9");
-        const QString o2 = w.text("txt_o2"), per = w.text("lbl_per"), caption = w.text("GroupBox4");
         w.get<QAction>("Reset1")->trigger();
         QVERIFY(w.selected("rdo_2"));
         QVERIFY(w.selected("rdo_all"));
@@ -250,9 +308,6 @@ private slots:
         for (const auto& pr : rhox::kPairs)
             QCOMPARE(w.text(QStringLiteral("txt_") + QLatin1String(pr.digits)), QString("0.00"));
         // Left alone.
-        QCOMPARE(w.text("txt_o2"), o2);
-        QCOMPARE(w.text("lbl_per"), per);
-        QCOMPARE(w.text("GroupBox4"), caption);
         QCOMPARE(w.text("txt_i"), QString("40"));
         QCOMPARE(w.text("txt_seed"), QString("9"));
         w.select("rdo_3");
@@ -346,8 +401,9 @@ private slots:
         QCOMPARE(w.text("GroupBox4"), QString("Proportion Rejected (H0:Rho=0) ---- BONFERRONI ADJUSTED"));
         w.click(button);
         QCOMPARE(w.text("txt_i"), text);
-        QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0)"));
-        QCOMPARE(w.text("txt_h12"), h12);  // the grid's contents stay
+        // The grid's new caption does not name the last run's results: they go.
+        QVERIFY(!h12.isEmpty());
+        w.checkNoResults();
     }
 
     void hiddenTailButtons() {

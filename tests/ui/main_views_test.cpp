@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <array>
 #include <memory>
 
 #include "ui/common/locale_numbers.h"
@@ -190,33 +191,72 @@ private slots:
         QVERIFY(s.rejects[0] + s.rejects[1] > 0);
     }
 
+    // After a single sample the family toggle keeps that sample's r and p
+    // and judges them at the level it names: a pair is lime exactly when its
+    // p lies below alpha, or below the Bonferroni level, whichever is shown;
+    // so are the family-wise fields in force, the others silver.
     void bonferroniAfterASingleSample() {
         Window w;
-        w.click("btn_5");
-        w.select("rdo_4");
-        w.click("btn_5");
+        w.click("btn_2");
+        w.select("rdo_7");
+        w.click("btn_2");
         w.click("Button1");
-        w.run("1", "4711");
+        w.set("txt_i", "1");
+        // A sample with a p between the two levels: its pair changes colour.
         const rhox::SimulationState& s = *w.state;
-        QVERIFY(w.text("txt_h12").startsWith("r="));
-        QStringList lime;
-        for (const auto& pr : rhox::kPairs)
-            if (w.colour(Cell(pr)) == kLime) lime << Cell(pr);
-        QVERIFY(!lime.isEmpty());
-
-        w.click("btn_b");
-        QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0) ---- BONFERRONI ADJUSTED"));
-        for (const auto& pr : rhox::kPairs) {
-            QCOMPARE(w.text(Cell(pr)), QString::number(s.bonf_rejects[pr.index]));
-            QVERIFY(s.bonf_rejects[pr.index] == 0 || s.bonf_rejects[pr.index] == 1);
-            QCOMPARE(w.colour(Cell(pr)) == kLime, lime.contains(Cell(pr)));  // marks stay
-            QCOMPARE(w.edit(Cell(pr))->font().pointSize(), 12);
+        auto between = [&] {
+            for (const auto& pr : rhox::kPairs)
+                if (s.sample_p[pr.index] < s.alpha && s.sample_p[pr.index] >= s.bonf_alpha) return true;
+            return false;
+        };
+        bool found = false;
+        for (int seed = 1; seed <= 60 && !found; ++seed) {
+            w.set("txt_seed", QString::number(seed));
+            w.form->btn_runClick();
+            found = between();
         }
-        QVERIFY(!w.text("lbl_per").isEmpty());
-        w.click("btn_b");
-        QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0) ---- UNADJUSTED ALPHA"));
-        for (const auto& pr : rhox::kPairs) QCOMPARE(w.text(Cell(pr)), QString::number(s.rejects[pr.index]));
-        QCOMPARE(w.text("lbl_per"), QString("(per test alpha = 0.05)"));
+        QVERIFY(found);
+        QStringList texts;
+        for (const auto& pr : rhox::kPairs) texts << w.text(Cell(pr));
+        QVERIFY(texts[0].startsWith("r="));
+        const QString bonf = "(per test alpha = " + rhox::FixedText(s.bonf_alpha, 5, QLocale()) + ")";
+        QCOMPARE(bonf, QString("(per test alpha = 0.00238)"));
+
+        struct Step {
+            bool bonferroni;
+            QString per;
+        };
+        for (const Step& step : {Step{true, bonf}, Step{false, "(per test alpha = 0.05)"}, Step{true, bonf}}) {
+            w.click("btn_b");
+            QCOMPARE(w.text("btn_b"), step.bonferroni ? QString("Show Unadjusted") : QString("Show Bonferroni"));
+            QCOMPARE(w.text("GroupBox4"), QString("Single Sample Analysis (H0:Rho=0)"));
+            QCOMPARE(w.text("lbl_per"), step.per);
+            const double level = step.bonferroni ? s.bonf_alpha : s.alpha;
+            int lime = 0;
+            for (const auto& pr : rhox::kPairs) {
+                QCOMPARE(w.text(Cell(pr)), texts[pr.index]);  // r and p stay
+                const bool significant = s.sample_p[pr.index] < level;
+                QCOMPARE(significant, (step.bonferroni ? s.bonf_rejects : s.rejects)[pr.index] > 0);
+                QVERIFY2((w.colour(Cell(pr)) == kLime) == significant, qPrintable(Cell(pr) + " " + texts[pr.index]));
+                if (!significant) QCOMPARE(w.colour(Cell(pr)), kYellow);
+                lime += significant;
+                QCOMPARE(w.edit(Cell(pr))->font().pointSize(), 12);
+            }
+            // The family-wise fields: counts of this one sample.
+            using Fields = std::array<std::pair<const char*, int>, 3>;
+            const Fields unadjusted{{{"txt_o2", s.fw_any}, {"txt_o3", s.fw_one}, {"txt_o4", s.fw_all}}};
+            const Fields adjusted{{{"txt_b2", s.bonf_fw_any}, {"txt_b3", s.bonf_fw_one}, {"txt_b4", s.bonf_fw_all}}};
+            for (const auto& [name, count] : step.bonferroni ? adjusted : unadjusted) {
+                QCOMPARE(w.text(name), QString::number(count));
+                QCOMPARE(w.colour(name), count > 0 ? kLime : kYellow);
+            }
+            for (const auto& [name, count] : step.bonferroni ? unadjusted : adjusted) {
+                QCOMPARE(w.text(name), QString::number(count));
+                QCOMPARE(w.colour(name), kSilver);
+            }
+            QCOMPARE(lime > 0, (step.bonferroni ? s.bonf_fw_any : s.fw_any) > 0);
+        }
+        QVERIFY(!w.shown("btn_h"));
     }
 
     void openTwoTestHelpFollowsTheFamily() {

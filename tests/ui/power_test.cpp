@@ -17,12 +17,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QDir>
+#include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
+#include "common/study.h"
 #include "main_window_fixture.h"
+#include "report/sweep_report.h"
 #include "run/sweep.h"
 #include "ui/common/file_dialog.h"
+#include "ui/common/placement.h"
 #include "ui/power/power_chart.h"
 #include "ui/power/power_form.h"
 
@@ -413,6 +420,168 @@ private slots:
         QVERIFY(none.isEmpty());
         QCOMPARE(w.messages.size(), 2);
         QVERIFY(w.messages[1].startsWith(QStringLiteral("The data could not be saved")));
+    }
+
+    // Where the window opens: beside the main window where the screen has
+    // room, else against the edge with more room; never beyond the screen.
+    void placeBesideTheMainWindow_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("at");
+        const QRect wide(0, 0, 1920, 1080), laptop(0, 0, 1366, 768);
+        QTest::newRow("right of it") << wide << QRect(100, 50, 1000, 700) << QSize(700, 600) << QPoint(1100, 50);
+        QTest::newRow("right, exactly") << wide << QRect(0, 0, 1220, 700) << QSize(700, 600) << QPoint(1220, 0);
+        QTest::newRow("left of it") << wide << QRect(900, 40, 1000, 700) << QSize(800, 600) << QPoint(100, 40);
+        QTest::newRow("laptop, centred main: right edge")
+            << laptop << QRect(183, 20, 1000, 728) << QSize(1222, 680) << QPoint(144, 20);
+        QTest::newRow("laptop, main to the right: left edge")
+            << laptop << QRect(300, 0, 1000, 728) << QSize(1222, 680) << QPoint(0, 0);
+        QTest::newRow("lowered to fit") << wide << QRect(0, 700, 600, 300) << QSize(700, 600) << QPoint(600, 480);
+        QTest::newRow("larger than the screen") << laptop << QRect(100, 10, 900, 700) << QSize(1500, 900)
+                                                << QPoint(0, 0);
+        QTest::newRow("second screen") << QRect(1920, 0, 1366, 768) << QRect(1950, 30, 600, 600) << QSize(700, 500)
+                                       << QPoint(2550, 30);
+        QTest::newRow("panel at the top") << QRect(0, 28, 1366, 740) << QRect(0, 0, 600, 500) << QSize(700, 500)
+                                          << QPoint(600, 28);
+    }
+    void placeBesideTheMainWindow() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, main);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, at);
+        const QPoint p = rhox::ui::PlaceBeside(screen, main, frame);
+        QCOMPARE(p, at);
+        const QRect placed(p, frame);
+        QVERIFY(placed.left() >= screen.left() && placed.top() >= screen.top());
+        if (frame.width() <= screen.width()) QVERIFY(placed.right() <= screen.right());
+        if (frame.height() <= screen.height()) QVERIFY(placed.bottom() <= screen.bottom());
+    }
+
+    // A window of its own: not a child dialog the window manager keeps above
+    // the main window, nor one kept on top; opened where PlaceBeside puts it.
+    void opensBesideTheMainWindowAndNeverAboveIt() {
+        Window w;
+        TPowerForm* power = w.power();
+        QVERIFY(!power->parentWidget());
+        QCOMPARE(power->windowType(), Qt::Window);
+        QVERIFY(!(power->windowFlags() & Qt::WindowStaysOnTopHint));
+        w.form->move(20, 10);
+        const QRect screen = w.form->screen()->availableGeometry();
+        const QRect main = w.form->frameGeometry();
+        w.get<QAction>("PowerCurve1")->trigger();
+        const QSize frame = power->frameGeometry().size();
+        // As large as it was made, as far as the screen and its own minimum allow.
+        const QSize least = power->minimumSizeHint();
+        QCOMPARE(power->size(), QSize(1220, 650).boundedTo(screen.size()).expandedTo(least));
+        QVERIFY(power->isVisible());
+        QVERIFY(power->windowHandle());
+        QVERIFY(!power->windowHandle()->transientParent());
+        QVERIFY(!(power->windowHandle()->flags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(power->frameGeometry().topLeft(), rhox::ui::PlaceBeside(screen, main, frame));
+        // Moved by the user while open, it stays; opened again, it goes beside.
+        power->move(5, 5);
+        w.form->PowerCurve1Click();
+        QCOMPARE(power->pos(), QPoint(5, 5));
+        power->close();
+        w.form->PowerCurve1Click();
+        QCOMPARE(power->frameGeometry().topLeft(), rhox::ui::PlaceBeside(screen, main, frame));
+        // Deleted with the main window.
+        QPointer<TPowerForm> guard(power);
+        w.form.reset();
+        QVERIFY(guard.isNull());
+    }
+
+    // A stopped sweep whose first n did not complete, though larger ones
+    // reach the target: the window says what the core finds, in its words.
+    void undeterminedTargetInTheCoresWords() {
+        const auto pairs = rhox::TestedPairs(rhox::Scope::One, 3);
+        auto base = rhox::test::Validated(
+            {.vars = 3, .scope = rhox::Scope::One, .n = "10", .sims = "400", .rho = "0.5", .seed = "4"});
+        QVERIFY(base);
+        rhox::RecordRunSeed(*base);
+        rhox::Sweep sweep(*base, pairs, {10, 60, 120});
+        for (size_t i : {1u, 2u}) {
+            rhox::SimulationState single = *base;
+            single.sample_size = sweep.points()[i].n;
+            rhox::RunSimulations(single, pairs);
+            sweep.recordPoint(i, single, nullptr);
+        }
+        const auto& points = sweep.points();
+        QVERIFY(static_cast<double>(points[2].run->effect_all) / points[2].run->sims_done >= 0.8);
+        const QString text = TPowerForm::FindingsText(points, 0.8, QLocale::c());
+        const QStringList lines = text.split(QStringLiteral("<br>"));
+        QCOMPARE(lines.size(), 4);
+        const auto findings = rhox::FindTarget(points, 0.8);
+        for (int i = 0; i < 4; ++i) {
+            const QString core = QString::fromStdString(rhox::NotDeterminedText(findings[i], points));
+            QCOMPARE(core, QStringLiteral("not determined: n = 10 did not complete"));
+            QVERIFY2(lines[i].endsWith(QStringLiteral("</b>: ") + core + QLatin1Char('.')), qPrintable(lines[i]));
+        }
+        QVERIFY2(!text.contains(QStringLiteral("no completed n")), qPrintable(text));
+    }
+
+    // The file type chosen in the dialog decides the format written and the
+    // extension a name gets.
+    void saveChartFollowsTheChosenFileType() {
+        Window w;
+        w.click("btn_5");
+        w.set("txt_seed", "2");
+        w.range("10", "20", "10", "100", "0.8");
+        QVERIFY(w.sweep());
+        QTemporaryDir dir;
+        const QString png = QStringLiteral("PNG picture (*.png)"), svg = QStringLiteral("SVG drawing (*.svg)");
+        struct Case {
+            QString name, filter, written;
+            bool isSvg;
+        } cases[] = {
+            {"chart2", svg, "chart2.svg", true},      {"chart3", png, "chart3.png", false},
+            {"chart4.png", svg, "chart4.png.svg", true}, {"chart5.SVG", svg, "chart5.SVG", true},
+            {"chart6.svg", png, "chart6.svg.png", false}, {"chart7", QString(), "chart7.png", false},
+        };
+        for (const Case& c : cases) {
+            const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+            rhox::ui::SetSaveFileHook([&](const QString&, const QString&, const QString&) {
+                return rhox::ui::SaveChoice{dir.filePath(c.name), c.filter};
+            });
+            w.pget<QPushButton>("btn_savechart")->click();
+            rhox::ui::SetSaveFileHook({});
+            const QStringList after = QDir(dir.path()).entryList(QDir::Files);
+            QCOMPARE(after.size(), before.size() + 1);  // one file, of the name below
+            QFile f(dir.filePath(c.written));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(c.written));
+            const QByteArray data = f.readAll();
+            QVERIFY2(c.isSvg ? data.contains("<svg") : data.startsWith("\x89PNG"), qPrintable(c.written));
+        }
+        QVERIFY(w.messages.isEmpty());
+    }
+
+    void resolveSaveChoice() {
+        using rhox::ui::ResolveSaveChoice;
+        const QString filters = QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)");
+        const QString png = QStringLiteral("PNG picture (*.png)"), svg = QStringLiteral("SVG drawing (*.svg)");
+        struct Case {
+            QString path, filter, resolvedPath, resolvedFilter;
+        } cases[] = {
+            {"/t/chart2", svg, "/t/chart2.svg", svg},
+            {"/t/chart2", png, "/t/chart2.png", png},
+            {"/t/chart2.png", svg, "/t/chart2.png.svg", svg},
+            {"/t/c.d/chart", svg, "/t/c.d/chart.svg", svg},
+            {"/t/chart.Svg", svg, "/t/chart.Svg", svg},
+            {"/t/chart.svg", "", "/t/chart.svg", svg},
+            {"/t/chart", "", "/t/chart.png", png},
+            {"/t/chart.jpg", "", "/t/chart.jpg.png", png},
+            {"", svg, "", ""},
+        };
+        for (const Case& c : cases) {
+            const rhox::ui::SaveChoice r = ResolveSaveChoice({c.path, c.filter}, filters);
+            QCOMPARE(r.path, c.resolvedPath);
+            QCOMPARE(r.filter, c.resolvedFilter);
+        }
+        QCOMPARE(rhox::ui::FilterSuffixes(QStringLiteral("Pictures (*.PNG *.jpeg);;x")),
+                 (QStringList{"png", "jpeg"}));
+        QCOMPARE(ResolveSaveChoice({QStringLiteral("/t/data"), QString()}, QStringLiteral("CSV file (*.csv)")).path,
+                 QStringLiteral("/t/data.csv"));
     }
 };
 

@@ -116,6 +116,13 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     // Fits a 1366 x 768 screen with its frame and a taskbar.
     resize(1000, 650);
 
+    lbl_running_ = new QLabel(this);
+    lbl_running_->setObjectName(QStringLiteral("lbl_running"));
+    lbl_running_->setWordWrap(true);
+    lbl_running_->setMargin(4);
+    lbl_running_->setStyleSheet(QStringLiteral("QLabel { background: #fff3b0; color: #7a0000; font-weight: bold; }"));
+    lbl_running_->hide();
+
     lbl_params_ = new QLabel(this);
     lbl_params_->setObjectName(QStringLiteral("lbl_params"));
     lbl_params_->setWordWrap(true);
@@ -233,6 +240,7 @@ TDetailsForm::TDetailsForm(SimulationState& state, QWidget* parent, const QLocal
     buttons->addWidget(btn_close_);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_running_);
     layout->addWidget(lbl_params_);
     layout->addWidget(tbl_family_);
     layout->addWidget(lbl_verdicts_);
@@ -251,6 +259,22 @@ void TDetailsForm::showDetails() {
 }
 
 void TDetailsForm::btn_closeClick() { hide(); }
+
+void TDetailsForm::setRunInProgress(bool on, bool several) {
+    if (!on) {
+        lbl_running_->clear();
+        lbl_running_->hide();
+        return;
+    }
+    lbl_running_->setText(
+        several ? QStringLiteral("A new run is in progress. What this window shows is the previous run; it is "
+                                 "replaced by the new run when that ends.")
+                : QStringLiteral("A run of one simulation is in progress. Single samples are not shown here; "
+                                 "what this window shows is the previous run of several simulations."));
+    lbl_running_->show();
+}
+
+bool TDetailsForm::runNoticeShown() const { return lbl_running_->isVisibleTo(this); }
 
 void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* procedures) {
     const SimulationState& s = state_;

@@ -52,6 +52,11 @@ public:
     void refresh(const RRecord& record, const ProcedureTallies* procedures = nullptr);
     // Shows the window modelessly and raises it.
     void showDetails();
+    // While a run is in progress the window says so above what it shows (the
+    // previous run of several simulations); `several`: the run in progress is
+    // one of several simulations, which replaces that when it ends.
+    void setRunInProgress(bool on, bool several = true);
+    bool runNoticeShown() const;
 
     // Row of a tested pair (list position) in the pairs table, and of the
     // family rows in the family-wise table (0 any, 1 one, 2 all).
@@ -94,6 +99,7 @@ private:
 
     SimulationState& state_;
     QLocale loc_;
+    QLabel* lbl_running_ = nullptr;
     QLabel* lbl_params_ = nullptr;
     QTableWidget* tbl_family_ = nullptr;
     QTableWidget* tbl_details_ = nullptr;

@@ -6,13 +6,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "ui/common/locale_numbers.h"
+#include "ui/common/placement.h"
 #include "state/pair_index.h"
 #include "ui/help/about_box.h"
 #include "ui/help/help_form.h"
 #include "ui/help/help_form2.h"
 #include "ui/main/clock_random.h"
+#include "ui/main/colours.h"
 #include "ui/main/main_form.h"
 
 #include "ui/details/details_form.h"
@@ -55,14 +58,45 @@ void TForm1::btn_2tClick() {
 }
 
 void TForm1::Button1Click() {
-    GroupBox4->setTitle(texts::kGridSingle);
+    // The grid announces single samples: a run of several simulations it
+    // still holds goes with its caption.
+    emptyGridCaption_ = texts::kGridSingle;
+    clearResults();
     CheckBox1->setChecked(true);
     state_.auto_seed = true;
     txt_i->setText(QStringLiteral("1"));
     state_.single_runs = 0;
 }
 
-void TForm1::setGridCaption(const QString& caption) { GroupBox4->setTitle(caption); }
+void TForm1::setGridCaption(const QString& caption) {
+    // A new caption for the grid: the results of the last run go with the old one.
+    emptyGridCaption_ = caption;
+    clearResults();
+}
+
+void TForm1::clearResults() {
+    lbl_b->hide();
+    txt_b->hide();
+    lbl_b2->hide();
+    for (QLineEdit* e : txtRes) {
+        e->clear();
+        setFieldColour(e, colours::kYellow);
+    }
+    // The Bonferroni column stays visible once shown; it is emptied like the other.
+    for (QLineEdit* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4}) {
+        e->clear();
+        setFieldColour(e, colours::kAqua);
+    }
+    lbl_out->clear();
+    lbl_per->clear();
+    lbl_sims->hide();
+    lbl_fin->hide();
+    for (QWidget* w : {static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel3), static_cast<QWidget*>(btn_h),
+                       static_cast<QWidget*>(btn_b), static_cast<QWidget*>(btn_help),
+                       static_cast<QWidget*>(btn_calc), static_cast<QWidget*>(btn_details)})
+        w->hide();
+    GroupBox4->setTitle(emptyGridCaption_);
+}
 
 void TForm1::Button5Click() {
     setGridCaption(texts::kGridCounts);
@@ -109,9 +143,8 @@ void TForm1::txt_seedKeyPress(QChar) {
 
 void TForm1::CollapseLayout() {
     state_.help2_open = false;
-    lbl_b->hide();
-    txt_b->hide();
-    lbl_b2->hide();
+    // A new layout is a new study: nothing of the last run stays beside it.
+    clearResults();
     // Hide every control a layout governs, then show the two-variable layout.
     for (int k = 0; k < kMaxVars; ++k) {
         lblVar[k]->hide();
@@ -131,15 +164,6 @@ void TForm1::CollapseLayout() {
     PairSet first;
     first.set(PairIndex(1, 2));
     ShowLayout(2, first);
-    for (QLineEdit* e : txtRes) e->clear();
-    Panel2->hide();
-    Panel3->hide();
-    btn_h->hide();
-    btn_b->hide();
-    lbl_out->clear();
-    btn_help->hide();
-    btn_calc->hide();
-    btn_details->hide();
 }
 
 void TForm1::ShowLayout(int p, const PairSet& pairs) {
@@ -262,7 +286,21 @@ void TForm1::SimulationDetails1Click() {
     details_->showDetails();
 }
 
-void TForm1::PowerCurve1Click() { power_->showPower(); }
+void TForm1::PowerCurve1Click() {
+    // Each time it opens it goes beside this window, as far as the screen has
+    // room; while open it stays where the user puts it.
+    if (!power_->isVisible()) {
+        const QRect free = screen()->availableGeometry();
+        // Before it is first shown the window's frame is not known: it is
+        // taken to be as this window's.
+        QSize extra = power_->frameGeometry().size() - power_->geometry().size();
+        if (extra.isEmpty()) extra = frameGeometry().size() - geometry().size();
+        const QSize client = power_->size().boundedTo(free.size() - extra).expandedTo(power_->minimumSizeHint());
+        if (client != power_->size()) power_->resize(client);
+        power_->move(PlaceBeside(free, frameGeometry(), client + extra));
+    }
+    power_->showPower();
+}
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
     if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);

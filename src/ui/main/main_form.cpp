@@ -165,6 +165,7 @@ QRect ResultTextRect(const QLineEdit* cell) {
 }
 
 TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+    emptyGridCaption_ = texts::kGridCounts;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::kCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -182,12 +183,14 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     setTabOrder();
     connectCommands();
     details_ = new TDetailsForm(*lastRun_, this);
-    power_ = new TPowerForm([this] { return sweepStudy(); }, this);
+    // A window of its own beside this one, not one kept above it: no parent,
+    // so that no window manager ties it to this window (deleted with it).
+    power_ = new TPowerForm([this] { return sweepStudy(); }, nullptr);
     // Fixed client area; the window is as large as its menu and client need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { delete power_; }
 
 void TForm1::setSecondaryWindows(THelpForm* helpForm, THelpform2* helpform2, TAboutBox* aboutBox, TForm2* form2) {
     helpForm_ = helpForm;

@@ -179,6 +179,12 @@ private:
     void setAllCorrelations(const QString& text);
     // The caption of the result grid for counts before a view is chosen.
     void setGridCaption(const QString& caption);
+    // Takes the last run's results off the screen once the study they belong
+    // to has changed: the grid, the family-wise fields, the adjusted alpha,
+    // the per-test alpha, the count beside the gauge and the commands that
+    // show the results another way. The grid takes the caption it has
+    // without results. The stored tallies stay as they are.
+    void clearResults();
 
     // Pieces of the run.
     void prepareRun();
@@ -187,7 +193,11 @@ private:
     void emptyResultFields();
     void showRunningCounts();
     void showEndOfRun();
-    void showSingleSample();
+    // The single sample's r and p in the grid, each pair marked lime when it
+    // is significant at the level shown: alpha, or the Bonferroni level.
+    void showSingleSample(bool bonferroni);
+    // True while the result area holds a single-sample run.
+    bool singleSampleShown() const;
     void restoreAfterRun(const QString& focusField);
 
     void setFieldColour(QLineEdit* field, const QColor& c);
@@ -218,6 +228,9 @@ private:
     int familyY_ = 0;
     int bottomY_ = 0;
     bool running_ = false;
+    // The grid's caption while it holds no results: that of the kind of run
+    // the last run or simulation preset chose.
+    QString emptyGridCaption_;
     int layoutDepth_ = 0;
     QPointer<QWidget> focusBeforeRun_;
     bool closePending_ = false;

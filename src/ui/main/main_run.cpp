@@ -86,11 +86,15 @@ void TForm1::btn_runClick() {
             RecordRunSeed(state_);
             emptyResultFields();
             GroupBox4->setTitle(state_.num_sims > 1 ? texts::kGridCountsUnadjusted : texts::kGridSingle);
+            emptyGridCaption_ = state_.num_sims > 1 ? texts::kGridCounts : texts::kGridSingle;
             ProgressBar1->setMinimum(0);
             ProgressBar1->show();
             ProgressBar1->setMaximum(state_.num_sims);
             lbl_sims->setText(QString::number(state_.num_sims));
             btn_run->setEnabled(false);
+            // An open (or later opened) Simulation Details window says that
+            // what it shows is the previous run until this one has ended.
+            details_->setRunInProgress(true, state_.num_sims > 1);
 
             Clock::time_point lastEvents{};  // the first simulation lets events through
             Clock::time_point lastRefresh = Clock::now();
@@ -205,7 +209,13 @@ void TForm1::showEndOfRun() {
         lbl_per->setText(QStringLiteral("(per test alpha = ") + GeneralText(s.alpha, loc) + QStringLiteral(")"));
     // The proportions were computed by the run.
     if (single) {
-        showSingleSample();
+        showSingleSample(false);
+        // The family-wise fields of both levels are marked where their count is not 0.
+        const std::pair<QLineEdit*, int> familyWise[] = {{txt_o2, s.fw_any},      {txt_o3, s.fw_one},
+                                                         {txt_o4, s.fw_all},      {txt_b2, s.bonf_fw_any},
+                                                         {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
+        for (const auto& [field, count] : familyWise)
+            if (count > 0) setFieldColour(field, colours::kLime);
     } else {
         setPairFontSize(kCountPoints);
         for (const auto& pr : kPairs)
@@ -236,16 +246,16 @@ void TForm1::showEndOfRun() {
     }
 }
 
-void TForm1::showSingleSample() {
+bool TForm1::singleSampleShown() const { return state_.num_sims == 1 && state_.sims_done == 1; }
+
+void TForm1::showSingleSample(bool bonferroni) {
     const SimulationState& s = state_;
     const QLocale loc;
+    // The run's tallies of its one sample are 1 exactly where the pair was
+    // significant at that level.
+    const auto& significant = bonferroni ? s.bonf_rejects : s.rejects;
     for (int k = 0; k < kNumPairs; ++k)
-        if (s.rejects[k] > 0) setFieldColour(txtRes[k], colours::kLime);
-    const std::pair<QLineEdit*, int> familyWise[] = {{txt_o2, s.fw_any},      {txt_o3, s.fw_one},
-                                                     {txt_o4, s.fw_all},      {txt_b2, s.bonf_fw_any},
-                                                     {txt_b3, s.bonf_fw_one}, {txt_b4, s.bonf_fw_all}};
-    for (const auto& [field, count] : familyWise)
-        if (count > 0) setFieldColour(field, colours::kLime);
+        setFieldColour(txtRes[k], significant[k] > 0 ? colours::kLime : colours::kYellow);
     setPairFontSize(kSingleSamplePoints);
     for (const auto& pr : kPairs) {
         if (!PairInUse(pr.index, s.num_vars)) continue;
@@ -253,6 +263,7 @@ void TForm1::showSingleSample() {
                                   QStringLiteral(",p=") + FixedText(s.sample_p[pr.index], 3, loc));
         txtRes[pr.index]->setCursorPosition(0);  // the text from its start, should it ever not fit
     }
+    GroupBox4->setTitle(texts::kGridSingle);
 }
 
 void TForm1::restoreAfterRun(const QString& focusField) {
@@ -266,6 +277,7 @@ void TForm1::restoreAfterRun(const QString& focusField) {
         target = focusBeforeRun_;  // the control the run was started from
     }
     target->setFocus(Qt::OtherFocusReason);
+    details_->setRunInProgress(false);  // refreshed already, if the run was of several simulations
     ProgressBar1->hide();
     btn_stop->hide();
     lbl_0->hide();
@@ -350,6 +362,23 @@ void TForm1::btn_hClick() {
 
 void TForm1::btn_bClick() {
     const QLocale loc;
+    // The result area at one level. A single sample keeps its r and p, judged
+    // at that level; its family-wise fields in force are marked where their
+    // count is not 0.
+    const auto showFamily = [this](bool bonferroni) {
+        if (!singleSampleShown()) {
+            ShowStoredResults(state_.show_props, bonferroni);
+            return;
+        }
+        showSingleSample(bonferroni);  // the family-wise fields keep their counts, 0 or 1
+        const SimulationState& s = state_;
+        const std::pair<QLineEdit*, int> inForce[] = {
+            {bonferroni ? txt_b2 : txt_o2, bonferroni ? s.bonf_fw_any : s.fw_any},
+            {bonferroni ? txt_b3 : txt_o3, bonferroni ? s.bonf_fw_one : s.fw_one},
+            {bonferroni ? txt_b4 : txt_o4, bonferroni ? s.bonf_fw_all : s.fw_all}};
+        for (const auto& [field, count] : inForce)
+            if (count > 0) setFieldColour(field, colours::kLime);
+    };
     if (btn_b->text() == texts::kShowBonferroni) {
         state_.show_bonf = true;
         btn_b->setText(texts::kShowUnadjusted);
@@ -361,14 +390,14 @@ void TForm1::btn_bClick() {
                          QStringLiteral(")"));
         for (QLineEdit* e : {txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kYellow);
         for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kSilver);
-        ShowStoredResults(state_.show_props, true);
+        showFamily(true);
     } else {
         state_.show_bonf = false;
         btn_b->setText(texts::kShowBonferroni);
         lbl_per->setText(QStringLiteral("(per test alpha = ") + GeneralText(state_.alpha, loc) + QStringLiteral(")"));
         for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kYellow);
         for (QLineEdit* e : {txt_b2, txt_b3, txt_b4}) setFieldColour(e, colours::kSilver);
-        ShowStoredResults(state_.show_props, false);
+        showFamily(false);
     }
     // An open two-test help follows the family now shown.
     if (state_.help2_open) ProbabilityHelp1Click();

@@ -109,6 +109,8 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
     setObjectName(QStringLiteral("PowerForm"));
     setWindowTitle(QStringLiteral("Power Curve"));
     setModal(false);
+    // A window of its own (not a dialog kept above the main window).
+    setWindowFlags(Qt::Window);
     resize(1220, 650);
 
     auto* box = new QGroupBox(QStringLiteral("Sample sizes and simulations"), this);
@@ -582,17 +584,20 @@ void TPowerForm::showFindings() {
         lbl_reach_->clear();
         return;
     }
-    const auto& points = sweep_->points();
+    lbl_reach_->setText(FindingsText(sweep_->points(), target_, loc_));
+}
+
+QString TPowerForm::FindingsText(const std::vector<SweepPoint>& points, double target, const QLocale& loc) {
     QStringList lines;
-    const QString target_text = FixedText(target_, 2, loc_);
-    for (const TargetFinding& f : FindTarget(points, target_)) {
+    const QString target_text = FixedText(target, 2, loc);
+    for (const TargetFinding& f : FindTarget(points, target)) {
         const CurveStyle st = StyleOf(f.curve);
         const QString what = QStringLiteral("<b>%1, %2</b>").arg(QLatin1String(st.text),
                                                                  CurveAtBonferroni(f.curve) ? QStringLiteral("Bonferroni")
                                                                                             : QStringLiteral("\u03B1"));
         const QString rate = QStringLiteral("%1 (95% interval %2 \u2013 %3)")
-                                 .arg(FixedText(f.rate.p, 4, loc_), FixedText(f.rate.lo, 4, loc_),
-                                      FixedText(f.rate.hi, 4, loc_));
+                                 .arg(FixedText(f.rate.p, 4, loc), FixedText(f.rate.lo, 4, loc),
+                                      FixedText(f.rate.hi, 4, loc));
         if (f.status == TargetStatus::Reached)
             lines << QStringLiteral("%1: reaches %2 first at n = %3 with %4: %5.")
                          .arg(what, target_text, QString::number(points[f.point].n), rate, QString::fromStdString(VerdictText(f.verdict)));
@@ -602,14 +607,13 @@ void TPowerForm::showFindings() {
         else if (f.status == TargetStatus::NotReached)
             lines << QStringLiteral("%1: no n of this range reaches %2; the highest rate is %3 at n = %4.")
                          .arg(what, target_text, rate, QString::number(points[f.best].n));
-        else if (f.status == TargetStatus::NotDetermined && f.missing >= 0)
-            lines << QStringLiteral("%1: not determined: no completed n reaches %2, and n = %3 has not completed.")
-                         .arg(what, target_text, QString::number(points[f.missing].n));
+        else if (f.status == TargetStatus::NotDetermined)
+            lines << QStringLiteral("%1: %2.").arg(what, QString::fromStdString(NotDeterminedText(f, points)));
     }
     if (lines.isEmpty())
         lines << QStringLiteral("Every tested correlation is 0: there is no effect to find, and every rejection "
                                 "is a Type I error.");
-    lbl_reach_->setText(lines.join(QStringLiteral("<br>")));
+    return lines.join(QStringLiteral("<br>"));
 }
 
 QString TPowerForm::dataCsv() const {
@@ -621,13 +625,14 @@ QString TPowerForm::dataCsv() const {
 }
 
 void TPowerForm::btn_savechartClick() {
-    QString path = AskSaveFileName(this, QStringLiteral("Save Chart"), QStringLiteral("power-curve.png"),
-                                   QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"));
+    // The file type chosen in the dialog decides the format (and the
+    // extension a name without it gets).
+    const SaveChoice choice = AskSaveFile(this, QStringLiteral("Save Chart"), QStringLiteral("power-curve.png"),
+                                          QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"));
+    const QString& path = choice.path;
     if (path.isEmpty()) return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty()) path += QStringLiteral(".png");
     bool ok = false;
-    if (suffix == QLatin1String("svg")) {
+    if (FilterSuffixes(choice.filter).contains(QStringLiteral("svg"))) {
         QSvgGenerator svg;
         svg.setFileName(path);
         // The chart's resolution: text is then written at the size it was
@@ -651,8 +656,9 @@ void TPowerForm::btn_savechartClick() {
 
 void TPowerForm::btn_savedataClick() {
     if (!sweep_ || running()) return;
-    const QString path = AskSaveFileName(this, QStringLiteral("Save Data"), QStringLiteral("power-curve.csv"),
-                                         QStringLiteral("CSV file (*.csv)"));
+    const QString path = AskSaveFile(this, QStringLiteral("Save Data"), QStringLiteral("power-curve.csv"),
+                                     QStringLiteral("CSV file (*.csv)"))
+                             .path;
     if (path.isEmpty()) return;
     QSaveFile file(path);
     const QByteArray data = dataCsv().toUtf8();

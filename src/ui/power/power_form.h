@@ -58,6 +58,9 @@ public:
     // The data of the last sweep as Save Data writes it.
     QString dataCsv() const;
     TPowerChartView* chartView() const { return chart_; }
+    // What the window says under the chart of a sweep's points (n order)
+    // about the smallest n that reaches `target`, one line per curve.
+    static QString FindingsText(const std::vector<SweepPoint>& points, double target, const QLocale& loc);
 
 public slots:
     void btn_startClick();
