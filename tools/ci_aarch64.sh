@@ -13,26 +13,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo apt-get update -qq
 fi
 install_packages g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libgtest-dev:arm64 libboost-dev:arm64
-dir=build-aarch64
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=tools/aarch64-linux-gnu.cmake \
-  -DRHOX_WINDOWS=OFF -DRHOX_BENCHMARKS=OFF >/dev/null
-cmake --build "$dir" -j"$jobs" --target rhox-batch rhox_engine_tests >/dev/null
-reference_results
-# The tests in two halves side by side (emulation is slow), less
-# qemu_test_exclude (ci_common.sh).
-rm -f build/ci/dump.tmp
-pids=()
-for i in 0 1; do
-  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$i GTEST_FILTER="-$qemu_test_exclude" RHOX_RESULTS_DUMP=build/ci/dump.tmp \
-    qemu-aarch64 -L / "$dir/tests/rhox_engine_tests" >"build/ci/aarch64-tests-$i.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for i in 0 1; do
-  wait "${pids[$i]}" || { tail -40 "build/ci/aarch64-tests-$i.log"; failed=1; }
-done
-[ $failed -eq 0 ] || { echo "aarch64: engine tests FAILED under qemu"; exit 1; }
-echo "aarch64 under qemu: $(grep -hE '^\[  PASSED  \]' build/ci/aarch64-tests-*.log | tr '\n' ' ')"
-sort build/ci/dump.tmp >build/ci/aarch64-equivalence.txt
-tools/batch_table.sh qemu-aarch64 -L / "$dir/rhox-batch" >build/ci/aarch64-batch.txt
-compare_results aarch64
+build_engine build-aarch64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64-linux-gnu.cmake
+# Emulation is slow: the tests in two halves side by side, less
+# qemu_test_exclude (above).
+check_build aarch64 build-aarch64 2 "-$qemu_test_exclude" qemu-aarch64 -L /

@@ -182,6 +182,11 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     buildMenu();
     setTabOrder();
     connectCommands();
+    // A run's counts and gauge are redrawn 25 times a second: often enough
+    // to watch them grow, and Stop is answered within one of these.
+    runTimer_ = new QTimer(this);
+    runTimer_->setInterval(40);
+    connect(runTimer_, &QTimer::timeout, this, &TForm1::pollRun);
     details_ = new TDetailsForm(*lastRun_, this);
     // A window of its own beside this one, not one kept above it: no parent,
     // so that no window manager ties it to this window (deleted with it).
@@ -690,7 +695,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         // The run ends after the simulation in progress; the window closes
         // when the run has tidied up.
-        state_.stop_requested = true;
+        btn_stopClick();
         closePending_ = true;
         event->ignore();
         return;

@@ -8,10 +8,13 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <array>
 
+#include <functional>
 #include <memory>
 
+#include "run/background_run.h"
 #include "run/r_record.h"
 #include "run/run.h"
 #include "state/simulation_state.h"
@@ -155,6 +158,9 @@ public slots:
 signals:
     // The window has closed for good (the program ends).
     void closed();
+    // A Run command has ended: its run finished or stopped, or the
+    // validation refused it (running() is false again).
+    void runEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,8 +197,14 @@ private:
     void supplyDefaults();
     void showAdjustedAlpha();
     void emptyResultFields();
-    void showRunningCounts();
+    void showRunningCounts(const BackgroundRun::Progress& p);
     void showEndOfRun();
+    // The run's timer: the running counts and the gauge, and the end of
+    // the run once it has finished.
+    void pollRun();
+    // The end of the Run command, after its run or its refusal: the
+    // window enabled again, the focus settled, what was to follow the run.
+    void endRunCommand(const QString& focusField);
     // The single sample's r and p in the grid, each pair marked lime when it
     // is significant at the level shown: alpha, or the Bonferroni level.
     void showSingleSample(bool bonferroni);
@@ -228,6 +240,12 @@ private:
     int familyY_ = 0;
     int bottomY_ = 0;
     bool running_ = false;
+    // The run in progress, on a thread of its own: the window reads its
+    // counts on runTimer_ and takes its state when it has finished.
+    BackgroundRun run_;
+    QTimer* runTimer_ = nullptr;
+    // What follows the run command when it ends (Back Up's tidying).
+    std::function<void()> afterRun_;
     // The grid's caption while it holds no results: that of the kind of run
     // the last run or simulation preset chose.
     QString emptyGridCaption_;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
-#include <chrono>
+#include <utility>
 
 #include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
@@ -24,14 +24,6 @@
 namespace rhox::ui {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-// Pending events are let through at most this often during a run: often
-// enough that Stop and Esc answer within a frame.
-constexpr auto kEventInterval = std::chrono::milliseconds(8);
-// The running counts and the gauge are redrawn at most this often (25 times
-// a second): painting, not statistics, would otherwise dominate a long run.
-constexpr auto kRefreshInterval = std::chrono::milliseconds(40);
 
 bool BeginsBlank(const QString& text) { return text.isEmpty() || text.at(0).isSpace(); }
 
@@ -96,31 +88,41 @@ void TForm1::btn_runClick() {
             // what it shows is the previous run until this one has ended.
             details_->setRunInProgress(true, state_.num_sims > 1);
 
-            Clock::time_point lastEvents{};  // the first simulation lets events through
-            Clock::time_point lastRefresh = Clock::now();
-            const auto before = [&](int) {
-                ProgressBar1->addProgress(1);
-                const auto now = Clock::now();
-                if (now - lastRefresh >= kRefreshInterval) {
-                    showRunningCounts();
-                    lastRefresh = now;
-                }
-                if (now - lastEvents >= kEventInterval) {
-                    QCoreApplication::processEvents();
-                    lastEvents = Clock::now();
-                }
-            };
-            RunSimulations(state_, TestedPairs(scope(), state_.num_vars), before, &record_, &procedures_);
-            showRunningCounts();
-            showEndOfRun();
-        } else {
-            focusField = QString::fromStdString(checked.focus.objectName());
+            // The run goes on a thread of its own; the window shows its
+            // counts as they grow and takes its state when it ends.
+            run_.start(state_, TestedPairs(scope(), state_.num_vars), &record_, &procedures_);
+            runTimer_->start();
+            return;
         }
+        focusField = QString::fromStdString(checked.focus.objectName());
     }
+    endRunCommand(focusField);
+}
+
+void TForm1::pollRun() {
+    const BackgroundRun::Progress p = run_.progress();
+    ProgressBar1->setProgress(p.done);
+    if (!run_.finished()) {
+        showRunningCounts(p);
+        return;
+    }
+    runTimer_->stop();
+    // The run's state, less what the window changed meanwhile: its view
+    // flags (a help window opened during the run).
+    const bool helpOpen = state_.help2_open;
+    state_ = run_.take();
+    state_.help2_open = helpOpen;
+    showRunningCounts(run_.progress());
+    showEndOfRun();
+    endRunCommand(QString());
+}
+
+void TForm1::endRunCommand(const QString& focusField) {
     restoreAfterRun(focusField);
     qApp->removeEventFilter(this);
     running_ = false;
-
+    if (const auto after = std::exchange(afterRun_, {})) after();
+    emit runEnded();
     if (closePending_) {
         closePending_ = false;
         close();
@@ -187,8 +189,7 @@ void TForm1::emptyResultFields() {
     for (QLineEdit* e : {txt_o2, txt_o3, txt_o4, txt_b2, txt_b3, txt_b4}) e->clear();
 }
 
-void TForm1::showRunningCounts() {
-    const SimulationState& s = state_;
+void TForm1::showRunningCounts(const BackgroundRun::Progress& s) {
     for (int k = 0; k < kNumPairs; ++k) Refresh(txtRes[k], QString::number(s.rejects[k]));
     Refresh(txt_o2, QString::number(s.fw_any));
     Refresh(txt_o3, QString::number(s.fw_one));
@@ -309,17 +310,23 @@ void TForm1::setPairFontSize(int points) {
 
 // --- Stop and Back Up -------------------------------------------------------
 
-void TForm1::btn_stopClick() { state_.stop_requested = true; }
+void TForm1::btn_stopClick() {
+    state_.stop_requested = true;
+    run_.requestStop();
+}
 
 void TForm1::btn_backupClick() {
     CheckBox1->setChecked(false);
     state_.auto_seed = false;
     txt_seed->setText(QString::number(state_.prev_run_seed));
+    // Once the run has ended, the chain starts anew.
+    afterRun_ = [this] {
+        // Back Up hides itself: the focus goes to Run first.
+        if (focusWidget() == btn_backup) btn_run->setFocus(Qt::OtherFocusReason);
+        btn_backup->hide();
+        state_.single_runs = 0;
+    };
     btn_runClick();
-    // Back Up hides itself: the focus goes to Run first.
-    if (focusWidget() == btn_backup) btn_run->setFocus(Qt::OtherFocusReason);
-    btn_backup->hide();
-    state_.single_runs = 0;
 }
 
 // --- Views ------------------------------------------------------------------
