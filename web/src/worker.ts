@@ -72,9 +72,13 @@ let engine: Engine;
 // simulations than this stays here.
 let pool: Pool | null = null;
 let poolWanted = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
+// The page asked for poolWanted (?workers=N).
+let poolAsked = false;
 const POOL_MIN_SIMS = 200;
 // How long a run waits for part workers still starting before it goes on
-// without them.
+// without them, unless the page asked for their number: then it waits until
+// they are started or could not be (Pool.create gives up on a worker that is
+// not ready after its READY_TIMEOUT_MS).
 const POOL_WAIT_MS = 3000;
 
 const CHUNK_MS = 150;
@@ -125,16 +129,20 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
   }
 }
 
-// (Re)starts the part workers; a later call supersedes one still starting.
-let poolGeneration = 0;
+// (Re)starts the part workers; a later call supersedes one still starting,
+// whose workers end at once (else they would go on loading their engine
+// beside the new ones, on the same cores).
 let poolBuild: Promise<void> = Promise.resolve();
+let poolAbort: AbortController | null = null;
 function buildPool(): Promise<void> {
-  const generation = ++poolGeneration;
+  poolAbort?.abort();
+  const abort = new AbortController();
+  poolAbort = abort;
   pool?.close();
   pool = null;
   poolBuild = (async () => {
-    const made = poolWanted >= 2 ? await Pool.create(poolWanted) : null;
-    if (generation === poolGeneration) pool = made;
+    const made = poolWanted >= 2 ? await Pool.create(poolWanted, abort.signal) : null;
+    if (!abort.signal.aborted) pool = made;
     else made?.close();
   })();
   return poolBuild;
@@ -239,8 +247,10 @@ async function handle(m: ToWorker) {
   busy = true;
   stopAsked = false;
   try {
-    if (m.type === 'run' || m.type === 'sweep')
-      await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
+    if (m.type === 'run' || m.type === 'sweep') {
+      if (poolAsked) await poolSettled();
+      else await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
+    }
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
     else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
@@ -261,6 +271,7 @@ function onMessage(e: MessageEvent<ToWorker>) {
   }
   if (m.type === 'workers') {
     const want = Math.max(1, Math.min(8, Math.floor(m.count)));
+    poolAsked = true;
     if (want !== poolWanted) {
       poolWanted = want;
       if (api) void buildPool();
