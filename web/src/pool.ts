@@ -28,6 +28,9 @@ export interface PoolRun {
   start: ArrayBuffer; // the engine's run start (rhox_run_start)
   asked: number;
   merge: (bytes: ArrayBuffer) => number; // returns simulations done, -1 on a mismatch
+  // After each merged chunk: the part worker (its place in the pool) that
+  // ran it and its simulations.
+  merged: (part: number, sims: number) => void;
   onProgress: () => void;
 }
 
@@ -106,6 +109,11 @@ export class Pool {
     return new Pool(parts);
   }
 
+  // The part workers.
+  get size() {
+    return this.parts.length;
+  }
+
   close() {
     this.stop();
     for (const p of this.parts) p.worker.terminate();
@@ -124,7 +132,8 @@ export class Pool {
     const run = ++this.runId;
     const parts = this.parts;
     if (this.broken) return Promise.resolve({ stopped: false, failed: true });
-    const waiting = new Map<number, ArrayBuffer>(); // finished chunks not yet merged
+    // finished chunks not yet merged: their bytes, part worker and size
+    const waiting = new Map<number, { bytes: ArrayBuffer; part: number; count: number }>();
     const counts = new Map<number, number>(); // chunks handed out: their sizes
     let nextFirst = 0; // the first simulation not yet handed out
     let nextIndex = 0; // the next chunk's number
@@ -159,7 +168,7 @@ export class Pool {
       };
       const fail = () => end({ stopped: false, failed: true });
 
-      for (const p of parts) {
+      parts.forEach((p, part) => {
         p.worker.onerror = fail;
         p.worker.onmessage = (e: MessageEvent<FromPart>) => {
           const m = e.data;
@@ -169,18 +178,19 @@ export class Pool {
           const count = counts.get(m.index) ?? 0;
           counts.delete(m.index);
           if (count > 0 && m.ms > 0) p.msPerSim = m.ms / count;
-          waiting.set(m.index, m.bytes);
-          for (let b = waiting.get(nextMerge); b; b = waiting.get(nextMerge)) {
+          waiting.set(m.index, { bytes: m.bytes, part, count });
+          for (let c = waiting.get(nextMerge); c; c = waiting.get(nextMerge)) {
             waiting.delete(nextMerge++);
-            const doneSims = r.merge(b);
+            const doneSims = r.merge(c.bytes);
             if (doneSims < 0) return fail();
+            r.merged(c.part, c.count);
             if (doneSims >= r.asked) return end({ stopped: false, failed: false });
           }
           r.onProgress();
           handOut(p);
         };
         p.worker.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
-      }
+      });
       for (const p of parts) handOut(p);
     });
   }

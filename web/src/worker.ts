@@ -3,7 +3,7 @@
 // simulations is shared with part workers (pool.ts), started from this same
 // script under the name PART_NAME, each with an engine of its own.
 /// <reference lib="webworker" />
-import type { Check, FromPart, FromWorker, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
+import type { Check, FromPart, FromWorker, RunResults, RunShares, SweepPointResult, ToPart, ToWorker } from './protocol';
 import { PART_NAME, Pool } from './pool';
 import { defaultStudy, engineStudyText } from './study';
 // Built by em++ next to this file (not bundled).
@@ -81,6 +81,9 @@ const POOL_MIN_SIMS = 200;
 // not ready after its READY_TIMEOUT_MS).
 const POOL_WAIT_MS = 3000;
 
+// Who ran the simulations of the run or sweep in progress (or the last one).
+let shares: RunShares = { parts: [], own: 0 };
+
 const CHUNK_MS = 150;
 let stopAsked = false;
 let busy = false;
@@ -109,14 +112,17 @@ function yieldToMessages(): Promise<void> {
 async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> {
   let chunk = 50;
   let lastPost = 0;
+  let done = (JSON.parse(api.results(0)) as RunResults).done;
   for (;;) {
     if (stopAsked) {
       api.stop();
       return true;
     }
     const t0 = performance.now();
-    api.step(chunk);
+    const stepped = api.step(chunk);
     const ms = performance.now() - t0;
+    shares.own += stepped - done;
+    done = stepped;
     const r = JSON.parse(api.results(0)) as RunResults;
     if (!r.running) return false;
     chunk = Math.max(1, Math.min(1000000, Math.round(ms > 0 ? (chunk * CHUNK_MS) / ms : chunk * 2)));
@@ -164,6 +170,7 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
     const first = JSON.parse(api.results(0)) as RunResults;
     if (first.running && first.asked - first.done >= POOL_MIN_SIMS) {
       let lastPost = 0;
+      while (shares.parts.length < pool.size) shares.parts.push(0);
       const size = api.runStart();
       const outcome = await pool.run({
         start: takeBytes(engine, api.bytes, size),
@@ -171,6 +178,9 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
         merge: (bytes) => {
           putBytes(engine, api.buffer, bytes);
           return api.merge();
+        },
+        merged: (part, sims) => {
+          shares.parts[part] += sims;
         },
         onProgress: () => {
           const now = performance.now();
@@ -204,14 +214,14 @@ async function run(study_text: string, backUp: boolean) {
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
-  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked }));
+  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked, shares }));
   let results = JSON.parse(api.results(1)) as RunResults;
   if (results.asked === 1 && results.done === 1) {
     api.countSingleRun();
     if (backUp) api.clearSingleRuns();
     results = JSON.parse(api.results(1)) as RunResults;
   }
-  post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000 });
+  post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000, shares });
 }
 
 async function sweep(study_text: string) {
@@ -224,7 +234,7 @@ async function sweep(study_text: string) {
   for (let i = 0; i < sizes.length && !stopped; i++) {
     api.beginPoint(sizes[i], sizes.length);
     stopped = await runParts((r) =>
-      post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i }),
+      post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i, shares }),
     );
     if (stopped) break;
     const results = JSON.parse(api.results(0)) as RunResults;
@@ -248,6 +258,7 @@ async function handle(m: ToWorker) {
   stopAsked = false;
   try {
     if (m.type === 'run' || m.type === 'sweep') {
+      shares = { parts: [], own: 0 };
       if (poolAsked) await poolSettled();
       else await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
     }
@@ -373,7 +384,6 @@ function startPart() {
       const { buffer, bytes, begin, runPart } = part;
       warmUp(mod, part);
       let current = -1;
-      let chunks = 0;
       scope.onmessage = (e: MessageEvent<ToPart>) => {
         const m = e.data;
         if (m.type === 'part-begin') {
@@ -388,8 +398,6 @@ function startPart() {
         }
         const t0 = performance.now();
         const size = runPart(m.first, m.count);
-        // (read by the browser checks: chunks this worker has run)
-        (scope as unknown as { rhoxPartChunks: number }).rhoxPartChunks = ++chunks;
         const out = size > 0 ? takeBytes(mod, bytes, size) : new ArrayBuffer(0);
         postPart({ type: 'part-done', run: m.run, index: m.index, bytes: out, ms: performance.now() - t0 }, [out]);
       };
