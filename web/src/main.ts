@@ -2,7 +2,17 @@
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
 import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
-import type { CalcResult, Check, FromWorker, LinkRead, RunResults, SweepPointResult, ToWorker, TwoTestFigures } from './protocol';
+import type {
+  CalcResult,
+  Check,
+  FromWorker,
+  LinkRead,
+  RunResults,
+  RunShares,
+  SweepPointResult,
+  ToWorker,
+  TwoTestFigures,
+} from './protocol';
 import {
   MAX_VARS,
   PAIRS,
@@ -561,6 +571,12 @@ function onLink(read: LinkRead) {
 }
 
 // --- Wiring -------------------------------------------------------------------
+// Who ran the simulations of the run in progress or of the last one. Read by
+// the browser checks here, on the page, which outlives every worker.
+const showShares = (shares: RunShares) => {
+  (window as unknown as { rhoxShares?: RunShares }).rhoxShares = shares;
+};
+
 worker.onmessage = (e: MessageEvent<FromWorker>) => {
   const m = e.data;
   switch (m.type) {
@@ -579,11 +595,13 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       onChecked(m.check);
       break;
     case 'progress':
+      showShares(m.shares);
       ($('progress') as HTMLProgressElement).value = m.fraction;
       if (!page.sweeping) showCounts(m.results, false);
       else $('status').textContent = `Power curve: ${Math.round(m.fraction * 100)} %`;
       break;
     case 'done':
+      showShares(m.shares);
       onDone(m.results, m.stopped, m.seconds);
       break;
     case 'sweep-point':

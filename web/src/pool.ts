@@ -28,6 +28,9 @@ export interface PoolRun {
   start: ArrayBuffer; // the engine's run start (rhox_run_start)
   asked: number;
   merge: (bytes: ArrayBuffer) => number; // returns simulations done, -1 on a mismatch
+  // After each merged chunk: the part worker (its place in the pool) that
+  // ran it and its simulations.
+  merged: (part: number, sims: number) => void;
   onProgress: () => void;
 }
 
@@ -42,16 +45,31 @@ export class Pool {
   private parts: PartWorker[];
   private runId = 0;
   private finish: ((o: PoolOutcome) => void) | null = null;
+  // A part worker failed between runs: the next run fails at once.
+  private broken = false;
 
   private constructor(parts: PartWorker[]) {
     this.parts = parts;
+    for (const p of parts) this.idle(p);
+  }
+
+  // A part worker between runs: its messages are dropped (chunks of a
+  // stopped run), an error marks the pool broken.
+  private idle(p: PartWorker) {
+    p.worker.onmessage = null;
+    p.worker.onerror = () => {
+      this.broken = true;
+    };
   }
 
   // Starts `count` part workers and resolves with those that loaded their
-  // engine (null when fewer than two did).
-  static async create(count: number): Promise<Pool | null> {
+  // engine (null when fewer than two did). An abort of `signal` terminates
+  // every worker started, ready or not, at once and resolves null.
+  static async create(count: number, signal?: AbortSignal): Promise<Pool | null> {
+    const workers: Worker[] = [];
+    const settles: ((p: PartWorker | null) => void)[] = [];
     const started: Promise<PartWorker | null>[] = [];
-    for (let i = 0; i < count; i++) {
+    for (let i = 0; i < count && !signal?.aborted; i++) {
       started.push(
         new Promise((resolve) => {
           let worker: Worker;
@@ -61,32 +79,39 @@ export class Pool {
             resolve(null);
             return;
           }
-          const timer = setTimeout(() => {
-            worker.terminate();
-            resolve(null);
-          }, READY_TIMEOUT_MS);
-          worker.onerror = () => {
+          workers.push(worker);
+          const settle = (p: PartWorker | null) => {
             clearTimeout(timer);
-            worker.terminate();
-            resolve(null);
+            worker.onerror = null;
+            worker.onmessage = null;
+            if (!p) worker.terminate();
+            resolve(p);
           };
-          worker.onmessage = (e: MessageEvent<FromPart>) => {
-            clearTimeout(timer);
-            if (e.data.type === 'part-ready') resolve({ worker, msPerSim: 0 });
-            else {
-              worker.terminate();
-              resolve(null);
-            }
-          };
+          const timer = setTimeout(() => settle(null), READY_TIMEOUT_MS);
+          settles.push(settle);
+          worker.onerror = () => settle(null);
+          worker.onmessage = (e: MessageEvent<FromPart>) =>
+            settle(e.data.type === 'part-ready' ? { worker, msPerSim: 0 } : null);
         }),
       );
     }
+    const abandon = () => {
+      for (const w of workers) w.terminate();
+      for (const settle of settles) settle(null);
+    };
+    signal?.addEventListener('abort', abandon, { once: true });
     const parts = (await Promise.all(started)).filter((p): p is PartWorker => p !== null);
-    if (parts.length < 2) {
+    signal?.removeEventListener('abort', abandon);
+    if (signal?.aborted || parts.length < 2) {
       for (const p of parts) p.worker.terminate();
       return null;
     }
     return new Pool(parts);
+  }
+
+  // The part workers.
+  get size() {
+    return this.parts.length;
   }
 
   close() {
@@ -106,7 +131,9 @@ export class Pool {
   run(r: PoolRun): Promise<PoolOutcome> {
     const run = ++this.runId;
     const parts = this.parts;
-    const waiting = new Map<number, ArrayBuffer>(); // finished chunks not yet merged
+    if (this.broken) return Promise.resolve({ stopped: false, failed: true });
+    // finished chunks not yet merged: their bytes, part worker and size
+    const waiting = new Map<number, { bytes: ArrayBuffer; part: number; count: number }>();
     const counts = new Map<number, number>(); // chunks handed out: their sizes
     let nextFirst = 0; // the first simulation not yet handed out
     let nextIndex = 0; // the next chunk's number
@@ -117,10 +144,7 @@ export class Pool {
         if (!open) return;
         open = false;
         this.finish = null;
-        for (const p of parts) {
-          p.worker.onmessage = null;
-          p.worker.onerror = null;
-        }
+        for (const p of parts) this.idle(p);
         resolve(o);
       };
       this.finish = end;
@@ -144,7 +168,7 @@ export class Pool {
       };
       const fail = () => end({ stopped: false, failed: true });
 
-      for (const p of parts) {
+      parts.forEach((p, part) => {
         p.worker.onerror = fail;
         p.worker.onmessage = (e: MessageEvent<FromPart>) => {
           const m = e.data;
@@ -154,18 +178,19 @@ export class Pool {
           const count = counts.get(m.index) ?? 0;
           counts.delete(m.index);
           if (count > 0 && m.ms > 0) p.msPerSim = m.ms / count;
-          waiting.set(m.index, m.bytes);
-          for (let b = waiting.get(nextMerge); b; b = waiting.get(nextMerge)) {
+          waiting.set(m.index, { bytes: m.bytes, part, count });
+          for (let c = waiting.get(nextMerge); c; c = waiting.get(nextMerge)) {
             waiting.delete(nextMerge++);
-            const doneSims = r.merge(b);
+            const doneSims = r.merge(c.bytes);
             if (doneSims < 0) return fail();
+            r.merged(c.part, c.count);
             if (doneSims >= r.asked) return end({ stopped: false, failed: false });
           }
           r.onProgress();
           handOut(p);
         };
         p.worker.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
-      }
+      });
       for (const p of parts) handOut(p);
     });
   }

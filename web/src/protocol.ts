@@ -141,12 +141,20 @@ export type ToWorker =
   // without it, one per processor core, at most 8.
   | { type: 'workers'; count: number };
 
+// Who ran a run's simulations (a sweep's, all its points'): the merged
+// simulations of each part worker of the pool that took the run (none
+// without one), and those the worker that owns the run ran itself.
+export interface RunShares {
+  parts: number[];
+  own: number;
+}
+
 export type FromWorker =
   | { type: 'ready' }
   | { type: 'failed'; message: string }
   | { type: 'checked'; check: Check }
-  | { type: 'progress'; results: RunResults; fraction: number; point?: number }
-  | { type: 'done'; results: RunResults; stopped: boolean; seconds: number }
+  | { type: 'progress'; results: RunResults; fraction: number; point?: number; shares: RunShares }
+  | { type: 'done'; results: RunResults; stopped: boolean; seconds: number; shares: RunShares }
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
   | { type: 'sweep-done'; stopped: boolean; seconds: number }
   | { type: 'calc'; id: number; result: CalcResult }

@@ -3,7 +3,19 @@
 // simulations is shared with part workers (pool.ts), started from this same
 // script under the name PART_NAME, each with an engine of its own.
 /// <reference lib="webworker" />
-import type { CalcResult, Check, FromPart, FromWorker, LinkRead, TwoTestFigures, RunResults, SweepPointResult, ToPart, ToWorker } from './protocol';
+import type {
+  CalcResult,
+  Check,
+  FromPart,
+  FromWorker,
+  LinkRead,
+  RunResults,
+  RunShares,
+  SweepPointResult,
+  ToPart,
+  ToWorker,
+  TwoTestFigures,
+} from './protocol';
 import { PART_NAME, Pool } from './pool';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
@@ -72,10 +84,17 @@ let engine: Engine;
 // simulations than this stays here.
 let pool: Pool | null = null;
 let poolWanted = Math.min(8, Math.max(1, navigator.hardwareConcurrency || 1));
+// The page asked for poolWanted (?workers=N).
+let poolAsked = false;
 const POOL_MIN_SIMS = 200;
 // How long a run waits for part workers still starting before it goes on
-// without them.
+// without them, unless the page asked for their number: then it waits until
+// they are started or could not be (Pool.create gives up on a worker that is
+// not ready after its READY_TIMEOUT_MS).
 const POOL_WAIT_MS = 3000;
+
+// Who ran the simulations of the run or sweep in progress (or the last one).
+let shares: RunShares = { parts: [], own: 0 };
 
 const CHUNK_MS = 150;
 let stopAsked = false;
@@ -105,14 +124,17 @@ function yieldToMessages(): Promise<void> {
 async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> {
   let chunk = 50;
   let lastPost = 0;
+  let done = (JSON.parse(api.results(0)) as RunResults).done;
   for (;;) {
     if (stopAsked) {
       api.stop();
       return true;
     }
     const t0 = performance.now();
-    api.step(chunk);
+    const stepped = api.step(chunk);
     const ms = performance.now() - t0;
+    shares.own += stepped - done;
+    done = stepped;
     const r = JSON.parse(api.results(0)) as RunResults;
     if (!r.running) return false;
     chunk = Math.max(1, Math.min(1000000, Math.round(ms > 0 ? (chunk * CHUNK_MS) / ms : chunk * 2)));
@@ -125,16 +147,20 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
   }
 }
 
-// (Re)starts the part workers; a later call supersedes one still starting.
-let poolGeneration = 0;
+// (Re)starts the part workers; a later call supersedes one still starting,
+// whose workers end at once (else they would go on loading their engine
+// beside the new ones, on the same cores).
 let poolBuild: Promise<void> = Promise.resolve();
+let poolAbort: AbortController | null = null;
 function buildPool(): Promise<void> {
-  const generation = ++poolGeneration;
+  poolAbort?.abort();
+  const abort = new AbortController();
+  poolAbort = abort;
   pool?.close();
   pool = null;
   poolBuild = (async () => {
-    const made = poolWanted >= 2 ? await Pool.create(poolWanted) : null;
-    if (generation === poolGeneration) pool = made;
+    const made = poolWanted >= 2 ? await Pool.create(poolWanted, abort.signal) : null;
+    if (!abort.signal.aborted) pool = made;
     else made?.close();
   })();
   return poolBuild;
@@ -156,6 +182,7 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
     const first = JSON.parse(api.results(0)) as RunResults;
     if (first.running && first.asked - first.done >= POOL_MIN_SIMS) {
       let lastPost = 0;
+      while (shares.parts.length < pool.size) shares.parts.push(0);
       const size = api.runStart();
       const outcome = await pool.run({
         start: takeBytes(engine, api.bytes, size),
@@ -163,6 +190,9 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
         merge: (bytes) => {
           putBytes(engine, api.buffer, bytes);
           return api.merge();
+        },
+        merged: (part, sims) => {
+          shares.parts[part] += sims;
         },
         onProgress: () => {
           const now = performance.now();
@@ -199,14 +229,14 @@ async function run(study_text: string, backUp: boolean) {
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
-  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked }));
+  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked, shares }));
   let results = JSON.parse(api.results(1)) as RunResults;
   if (results.asked === 1 && results.done === 1) {
     api.countSingleRun();
     if (backUp) api.clearSingleRuns();
     results = JSON.parse(api.results(1)) as RunResults;
   }
-  post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000 });
+  post({ type: 'done', results, stopped, seconds: (performance.now() - t0) / 1000, shares });
 }
 
 async function sweep(study_text: string) {
@@ -219,7 +249,7 @@ async function sweep(study_text: string) {
   for (let i = 0; i < sizes.length && !stopped; i++) {
     api.beginPoint(sizes[i], sizes.length);
     stopped = await runParts((r) =>
-      post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i }),
+      post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i, shares }),
     );
     if (stopped) break;
     const results = JSON.parse(api.results(0)) as RunResults;
@@ -242,8 +272,11 @@ async function handle(m: ToWorker) {
   busy = true;
   stopAsked = false;
   try {
-    if (m.type === 'run' || m.type === 'sweep')
-      await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
+    if (m.type === 'run' || m.type === 'sweep') {
+      shares = { parts: [], own: 0 };
+      if (poolAsked) await poolSettled();
+      else await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
+    }
     if (m.type === 'run') await run(m.study_text, m.backUp ?? false);
     else if (m.type === 'sweep') await sweep(m.study_text);
     else if (m.type === 'report') post({ type: 'report', json: api.reportJson() });
@@ -268,6 +301,7 @@ function onMessage(e: MessageEvent<ToWorker>) {
   }
   if (m.type === 'workers') {
     const want = Math.max(1, Math.min(8, Math.floor(m.count)));
+    poolAsked = true;
     if (want !== poolWanted) {
       poolWanted = want;
       if (api) void buildPool();
@@ -373,7 +407,6 @@ function startPart() {
       const { buffer, bytes, begin, runPart } = part;
       warmUp(mod, part);
       let current = -1;
-      let chunks = 0;
       scope.onmessage = (e: MessageEvent<ToPart>) => {
         const m = e.data;
         if (m.type === 'part-begin') {
@@ -388,8 +421,6 @@ function startPart() {
         }
         const t0 = performance.now();
         const size = runPart(m.first, m.count);
-        // (read by the browser checks: chunks this worker has run)
-        (scope as unknown as { rhoxPartChunks: number }).rhoxPartChunks = ++chunks;
         const out = size > 0 ? takeBytes(mod, bytes, size) : new ArrayBuffer(0);
         postPart({ type: 'part-done', run: m.run, index: m.index, bytes: out, ms: performance.now() - t0 }, [out]);
       };

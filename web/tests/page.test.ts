@@ -157,13 +157,12 @@ describe('a run shared by several workers', () => {
       4,
     ],
   ];
-  // The chunks each part worker has run.
-  const partChunks = (page: Page) =>
-    Promise.all(
-      page
-        .workers()
-        .map((w) => w.evaluate(() => (self as unknown as { rhoxPartChunks?: number }).rhoxPartChunks ?? 0)),
-    );
+  // Who ran the simulations of the page's last run, as the page has it:
+  // each part worker's merged simulations and those the page's worker ran
+  // itself. (Not asked of the workers: a part worker may end meanwhile.)
+  const shares = (page: Page) =>
+    page.evaluate(() => (window as unknown as { rhoxShares?: { parts: number[]; own: number } }).rhoxShares);
+  const sum = (a: number[]) => a.reduce((x, y) => x + y, 0);
   // The JSON the page downloads.
   async function downloadJson(page: Page) {
     const downloaded = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
@@ -177,7 +176,7 @@ describe('a run shared by several workers', () => {
   async function runOn(query: string, workers: number) {
     const page = await open(`${query}&workers=${workers}&run=1`);
     await finished(page);
-    const chunks = (await partChunks(page)).filter((c) => c > 0);
+    const ran = await shares(page);
     const json = await downloadJson(page);
     const shown = await shownCounts(page);
     const details: string[] = [];
@@ -186,16 +185,21 @@ describe('a run shared by several workers', () => {
       details.push(await page.locator('#details').innerHTML());
     }
     await page.context().close();
-    return { chunks, json, shown, details };
+    return { ran, json, shown, details };
   }
   for (const [name, query, workers] of cases) {
     test(name, async () => {
+      const sims = Number(new URLSearchParams(query).get('sims'));
       const split = await runOn(query, workers);
-      assert.equal(split.chunks.length, workers, `part workers that ran chunks: ${split.chunks}`);
+      assert.ok(split.ran, 'the page tells who ran the run');
+      assert.equal(split.ran.parts.length, workers, `part workers: ${split.ran.parts}`);
+      assert.ok(split.ran.parts.every((s) => s > 0), `simulations each part worker ran: ${split.ran.parts}`);
+      assert.equal(split.ran.own, 0, 'the page\'s worker ran none itself');
+      assert.equal(sum(split.ran.parts), sims);
       expectSameCounts(split.shown, batchJson(batchArgs(query)));
       assert.ok(split.json.equals(batchReport(query)), 'the downloaded JSON equals rhox-batch output');
       const one = await runOn(query, 1);
-      assert.deepEqual(one.chunks, [], 'one worker runs alone');
+      assert.deepEqual(one.ran, { parts: [], own: sims }, 'one worker runs alone');
       assert.ok(split.details.length > 0);
       assert.deepEqual(split.details, one.details, 'the details of the one-worker run');
     });
@@ -204,7 +208,12 @@ describe('a run shared by several workers', () => {
     const query = 'vars=6&scope=all&rho=0.1&sims=1000000&seed=77';
     const page = await open(`${query}&workers=3&run=1`);
     await page.locator('#pair_table tbody tr').first().waitFor();
-    await page.waitForTimeout(500);
+    // Stopped once each part worker has had a chunk merged (or once the
+    // page's worker ran some itself, which the checks below reject).
+    await page.waitForFunction(() => {
+      const s = (window as unknown as { rhoxShares?: { parts: number[]; own: number } }).rhoxShares;
+      return s !== undefined && (s.own > 0 || (s.parts.length > 0 && s.parts.every((n) => n > 0)));
+    });
     await page.getByRole('button', { name: 'Stop Running' }).click();
     await finished(page);
     const status = (await page.getByRole('status').textContent())!;
@@ -212,7 +221,12 @@ describe('a run shared by several workers', () => {
     assert.ok(m, `status after Stop: ${status}`);
     const k = Number(m[1]);
     assert.ok(k >= 1 && k < 1000000, `simulations completed: ${k}`);
-    assert.ok((await partChunks(page)).filter((c) => c > 0).length === 3, 'three part workers ran');
+    const ran = await shares(page);
+    assert.ok(ran, 'the page tells who ran the run');
+    assert.equal(ran.parts.length, 3, `part workers: ${ran.parts}`);
+    assert.ok(ran.parts.every((s) => s > 0), `simulations each part worker ran: ${ran.parts}`);
+    assert.equal(ran.own, 0, 'the page\'s worker ran none itself');
+    assert.equal(sum(ran.parts), k, 'the simulations completed are the part workers\'');
     const completed = query.replace('sims=1000000', `sims=${k}`);
     expectSameCounts(await shownCounts(page), batchJson(batchArgs(completed)));
     // As rhox-batch stopped (Ctrl-C) after the same K simulations prints it.
