@@ -4,6 +4,7 @@
 // Prints the seconds the Run command took and the family-wise counts.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,7 +35,10 @@ int main(int argc, char** argv) {
     static_cast<QLineEdit*>(get("txt_seed"))->setText(QString::fromLatin1(argv[5]));
     QElapsedTimer timer;
     timer.start();
+    QEventLoop loop;
+    QObject::connect(&form, &rhox::ui::TForm1::runEnded, &loop, &QEventLoop::quit);
     static_cast<QPushButton*>(get("btn_run"))->click();
+    if (form.running()) loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("elapsed %.3f\nsims_done %d fw_any %d fw_one %d fw_all %d\n", seconds, state->sims_done,
                 state->fw_any, state->fw_one, state->fw_all);

@@ -62,7 +62,10 @@ struct Program {
         find<QLineEdit>("txt_i")->setText(QStringLiteral("20"));
         find<QLineEdit>("txt_seed")->setText(QStringLiteral("12345"));
         find<QPushButton>("btn_run")->click();
+        waitRun();
     }
+    // Until the Run command has ended (its run goes on a thread of its own).
+    void waitRun() { QTRY_VERIFY_WITH_TIMEOUT(!form1->running(), 300000); }
 };
 
 }  // namespace
@@ -209,6 +212,7 @@ void HelpIntegrationTest::alphaPerTestHoldsForOneTailedRuns() {
     p.find<QLineEdit>("txt_i")->setText(QStringLiteral("20000"));
     p.find<QLineEdit>("txt_seed")->setText(QStringLiteral("4321"));
     p.find<QPushButton>("btn_run")->click();
+    p.waitRun();
     QCOMPARE(p.state.sims_done, 20000);
     QCOMPARE(p.state.num_tests, 2);
 

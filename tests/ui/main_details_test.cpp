@@ -145,7 +145,7 @@ private slots:
         shows3000Run();
         if (QTest::currentTestFailed()) return;
         // A second single sample with the window open: still the 3000 run.
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         QCOMPARE(w.state->sims_done, 1);
         QVERIFY(details->isVisible());

@@ -54,7 +54,7 @@ private slots:
         Window w;
         w.set("txt_i", "300");
         w.set("txt_seed", "12,7");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList());
         const rhox::SimulationState& s = *w.state;
         QCOMPARE(s.alpha, 0.05);
@@ -77,7 +77,7 @@ private slots:
         w.set("txt_m2", " ");
         w.set("txt_i", "5");
         w.set("txt_seed", "4");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList());
         QCOMPARE(w.text("txt_a"), QString("0,05"));
         QCOMPARE(w.text("txt_m2"), QString("0,0"));
@@ -90,14 +90,14 @@ private slots:
         w.set("txt_m1", "2,5");
         w.set("txt_i", "10");
         w.set("txt_seed", "3");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList());
         QCOMPARE(w.state->alpha, 0.1);
         QCOMPARE(w.state->pop_mean[0], 2.5);
         QCOMPARE(w.text("lbl_per"), QString("(per test alpha = 0,1)"));
         // A point is not this locale's decimal separator.
         w.set("txt_a", "0.1");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages,
                  QStringList({"You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)"}));
     }
@@ -106,7 +106,7 @@ private slots:
         Window w;
         w.click("Button1");
         w.set("txt_seed", "77");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList());
         const QRegularExpression pattern("^r=-?\\d,\\d\\d,p=\\d,\\d\\d\\d$");
         QVERIFY2(pattern.match(w.text("txt_h12")).hasMatch(), qPrintable(w.text("txt_h12")));
@@ -124,7 +124,7 @@ private slots:
             w.click("btn_2");
             w.set("txt_i", "200");
             w.set("txt_seed", "4242");
-            w.form->btn_runClick();
+            w.runClick();
             QCOMPARE(w.messages, QStringList());
             std::copy(std::begin(w.state->rejects), std::end(w.state->rejects), rejects[round]);
         }

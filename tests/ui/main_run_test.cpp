@@ -3,6 +3,7 @@
 // during a run, and agreement with rhox-batch.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QDialog>
 #include <QtTest>
 #include <memory>
 
@@ -49,7 +51,7 @@ private slots:
         Window w;
         w.set("txt_i", "1000");
         w.set("txt_seed", "12345");
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         const rhox::SimulationState& s = *w.state;
         QCOMPARE(s.sims_done, 1000);
@@ -112,7 +114,7 @@ private slots:
         w.select(scope);
         w.set("txt_i", "50");
         w.set("txt_seed", "7");
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         QCOMPARE(w.shown("btn_help"), offered);
         QVERIFY(w.shown("btn_calc"));
@@ -123,7 +125,7 @@ private slots:
         w.set("txt_a", "0.0001");
         w.set("txt_i", "20");
         w.set("txt_seed", "3");
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         QVERIFY(w.text("txt_b").startsWith("(0.000 / 2) = "));
         QCOMPARE(w.text("lbl_per"), QString("(per test alpha = 0.0001)"));
@@ -196,7 +198,7 @@ private slots:
         w.set("txt_i", "10");
         w.set("txt_seed", "5");
         w.set(field, text);
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, messages);
         QVERIFY(!w.state->run_ok);
         if (!focus.isEmpty()) QCOMPARE(w.form->focusWidget(), w.get(focus));
@@ -217,7 +219,7 @@ private slots:
                                               {"txt_n", "28"},   {"txt_a", "0.05"}, {"txt_i", "10"},
                                               {"txt_seed", "5"}, {"txt_13", "0.00"}};
         w.set(field, sound.value(field));
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList());
         QCOMPARE(w.state->sims_done, 10);
     }
@@ -227,7 +229,7 @@ private slots:
         w.set("txt_s1", "0");
         w.set("txt_s3", "0.00005");
         w.set("txt_s2", "0.0001");  // exactly the limit passes
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList({"All population SD values must be greater than 0 -- check Variable 1",
                                           "All population SD values must be greater than 0 -- check Variable 3"}));
     }
@@ -237,7 +239,7 @@ private slots:
         w.set("txt_m4", "not a number");
         w.set("txt_i", "10");
         w.set("txt_seed", "1");
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         QCOMPARE(w.state->sims_done, 10);
     }
@@ -250,7 +252,7 @@ private slots:
         w.select("rdo_7");
         w.set("txt_i", "10");
         w.set("txt_seed", "1");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList({QString::fromUtf8(rhox::kNotPositiveDefiniteMessage)}));
         QCOMPARE(w.state->sims_done, 0);
         QVERIFY(!w.shown("btn_stop"));
@@ -267,7 +269,7 @@ private slots:
         w.set("txt_seed", "");
         // Keep the run short: a stop is requested as soon as events flow.
         QTimer::singleShot(0, w.form.get(), [&] { w.form->btn_stopClick(); });
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         QCOMPARE(w.text("txt_n"), QString("28"));
         QCOMPARE(w.text("txt_m1"), QString("0.0"));
@@ -299,7 +301,7 @@ private slots:
         Window w;
         w.set("txt_seed", entry);
         w.set("txt_i", "5");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.text("txt_seed"), shown);
         QCOMPARE(w.state->run_seed, shown.toInt());
     }
@@ -312,7 +314,7 @@ private slots:
             QVERIFY(w.shown("btn_stop"));
             for (int k = 0; k < 3; ++k) w.click("btn_stop");  // several presses act as one
         });
-        w.form->btn_runClick();
+        w.runClick();
         const int done = w.state->sims_done;
         QVERIFY(done >= 1 && done < 1000000);
         QCOMPARE(w.text("lbl_out"), QString("(out of %1)").arg(done));
@@ -332,7 +334,7 @@ private slots:
                 w.click("btn_stop");
         };
         QTimer::singleShot(0, w.form.get(), watch);
-        w.form->btn_runClick();
+        w.runClick();
         const int done = w.state->sims_done;
         QVERIFY(done >= 50 && done < 1000000);
         QCOMPARE(w.text("lbl_out"), QString("(out of %1)").arg(done));
@@ -341,7 +343,7 @@ private slots:
         QCOMPARE(w.gauge()->progress(), done);
         // The next run is not stopped by the old request.
         w.set("txt_i", "30");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.state->sims_done, 30);
     }
 
@@ -368,7 +370,7 @@ private slots:
             checked = true;
             w.click("btn_stop");
         });
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(checked);
         QVERIFY(w.state->sims_done < 1000000);
         QCOMPARE(w.state->run_seed, 8);
@@ -383,6 +385,7 @@ private slots:
         w.set("txt_seed", "11");
         w.edit("txt_n")->setFocus();
         QTest::keyClick(w.edit("txt_n"), Qt::Key_Return);
+        w.waitRun();
         QCOMPARE(w.state->sims_done, 40);
         QCOMPARE(w.text("lbl_out"), QString("(out of 40)"));
 
@@ -402,12 +405,45 @@ private slots:
         w.set("txt_i", "1000000");
         QTimer::singleShot(0, w.form.get(), [&] { QTest::keyClick(w.edit("txt_o2"), Qt::Key_Escape); });
         QTest::keyClick(w.edit("txt_a"), Qt::Key_Enter);
+        w.waitRun();
         QVERIFY(w.state->sims_done >= 1 && w.state->sims_done < 1000000);
 
         // F9 runs.
         w.set("txt_i", "25");
         QTest::keyClick(w.form.get(), Qt::Key_F9);
+        w.waitRun();
         QCOMPARE(w.state->sims_done, 25);
+    }
+
+    // The run goes on its own thread: a modal dialog opened during it (its
+    // own event loop) does not hold it up, and the counts keep growing.
+    void runGoesOnWhileAModalDialogIsOpen() {
+        Window w;
+        w.set("txt_i", "1000000");
+        w.set("txt_seed", "4");
+        int atOpen = -1;
+        bool grew = false;
+        QTimer::singleShot(0, w.form.get(), [&] {
+            QDialog dialog(w.form.get());
+            atOpen = w.gauge()->progress();
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, &dialog, [&] {
+                if (w.gauge()->progress() > atOpen + 100) {
+                    grew = true;
+                    dialog.accept();
+                }
+            });
+            watch.start();
+            QTimer::singleShot(120000, &dialog, &QDialog::reject);  // (a run held up: give up)
+            dialog.exec();
+            w.click("btn_stop");
+        });
+        w.runClick();
+        QVERIFY(atOpen >= 0);
+        QVERIFY2(grew, "the run went on while the dialog was open");
+        QVERIFY(w.state->sims_done > atOpen && w.state->sims_done < 1000000);
+        QCOMPARE(w.text("lbl_out"), QString("(out of %1)").arg(w.state->sims_done));
     }
 
     void closingDuringARunStopsItAndCloses() {
@@ -419,7 +455,7 @@ private slots:
             QVERIFY(!w.form->close());  // deferred until the run has ended
             QVERIFY(w.form->isVisible());
         });
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(!w.form->isVisible());
         QCOMPARE(closed.count(), 1);
         const int done = w.state->sims_done;
@@ -465,7 +501,7 @@ private slots:
         w.set("txt_a", alpha);
         w.set("txt_i", sims);
         w.set("txt_seed", seed);
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         const rhox::SimulationState& s = *w.state;
 

@@ -30,6 +30,7 @@ private slots:
         form.findChild<QLineEdit*>("txt_seed")->setText("20240601");
         form.findChild<QLineEdit*>("txt_i")->setText("2000");
         form.btn_runClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.running(), 300000);
         QVERIFY(messages.isEmpty());
         QCOMPARE(state->sims_done, 2000);
 

@@ -59,7 +59,7 @@ private slots:
         w.click("btn_5");
         w.click("Button1");
         w.set("txt_seed", "4711");
-        w.form->btn_runClick();
+        w.runClick();
         QVERIFY(w.messages.isEmpty());
         const rhox::SimulationState& s = *w.state;
         QCOMPARE(s.sims_done, 1);
@@ -105,7 +105,7 @@ private slots:
         bool seen = false;
         for (int seed = 1; seed <= 60 && !seen; ++seed) {
             w.set("txt_seed", QString::number(seed));
-            w.form->btn_runClick();
+            w.runClick();
             const rhox::SimulationState& s = *w.state;
             for (const auto& pr : rhox::kPairs) {
                 const double p = s.sample_p[pr.index];
@@ -123,9 +123,9 @@ private slots:
         Window w;
         w.set("txt_i", "1");
         w.set("txt_seed", "2024");
-        w.form->btn_runClick();
+        w.runClick();
         const QStringList first = w.grid();
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.grid(), first);
         QCOMPARE(w.text("txt_seed"), QString("2024"));
         QCOMPARE(w.state->single_runs, 0);
@@ -138,23 +138,24 @@ private slots:
         Window w;
         w.click("Button1");
         w.set("txt_seed", "500");
-        w.form->btn_runClick();
+        w.runClick();
         const QString s1 = w.text("txt_seed");
         QCOMPARE(s1, QString("500"));
         QVERIFY(!w.shown("btn_backup"));
-        w.form->btn_runClick();
+        w.runClick();
         const QString s2 = w.text("txt_seed");
         const QStringList sample2 = w.grid();
         QVERIFY(s2 != s1);
         QVERIFY(s2.toInt() >= 0 && s2.toInt() < 10000000);
         QVERIFY(w.shown("btn_backup"));
-        w.form->btn_runClick();
+        w.runClick();
         const QString s3 = w.text("txt_seed");
         const QStringList sample3 = w.grid();
         QVERIFY(s3 != s2);
         QCOMPARE(w.state->single_runs, 3);
 
         w.click("btn_backup");
+        w.waitRun();
         QCOMPARE(w.text("txt_seed"), s2);
         QCOMPARE(w.grid(), sample2);
         QVERIFY(!w.state->auto_seed);
@@ -164,7 +165,7 @@ private slots:
 
         w.get<QCheckBox>("CheckBox1")->click();
         QVERIFY(w.state->auto_seed);
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.text("txt_seed"), s3);
         QCOMPARE(w.grid(), sample3);
     }
@@ -177,7 +178,7 @@ private slots:
             w.click("Button1");
             w.set("txt_seed", "9001");
             for (int k = 0; k < 4; ++k) {
-                w.form->btn_runClick();
+                w.runClick();
                 chain << w.text("txt_seed");
             }
         }

@@ -174,13 +174,13 @@ private slots:
         w.set("txt_i", "1000000");
         w.set("txt_seed", "63");
         std::function<void()> watch = [&] {
-            if (w.state->rejects[0] + w.state->rejects[1] < 3)
+            if (w.text("txt_h12").toInt() + w.text("txt_h13").toInt() < 3)  // the running counts
                 QTimer::singleShot(0, w.form.get(), watch);
             else
                 w.click("btn_stop");
         };
         QTimer::singleShot(0, w.form.get(), watch);
-        w.form->btn_runClick();
+        w.runClick();
         const rhox::SimulationState& s = *w.state;
         QVERIFY(s.sims_done < 1000000);
         w.click("btn_h");
@@ -212,7 +212,7 @@ private slots:
         bool found = false;
         for (int seed = 1; seed <= 60 && !found; ++seed) {
             w.set("txt_seed", QString::number(seed));
-            w.form->btn_runClick();
+            w.runClick();
             found = between();
         }
         QVERIFY(found);

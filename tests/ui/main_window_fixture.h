@@ -56,11 +56,20 @@ struct MainWindow {
     ui::TGauge* gauge() { return get<ui::TGauge>("ProgressBar1"); }
     bool autoSeedBox() { return get<QCheckBox>("CheckBox1")->isChecked(); }
 
+    // Waits until the Run command in progress, if any, has ended (its run
+    // goes on a thread of its own; the window takes its end from a timer).
+    void waitRun() { QTRY_VERIFY_WITH_TIMEOUT(!form->running(), 300000); }
+    // The Run command, to its end.
+    void runClick() {
+        form->btn_runClick();
+        waitRun();
+    }
+
     // A run of `sims` simulations from `seed`, expected to pass validation.
     void run(const QString& sims, const QString& seed) {
         set("txt_i", sims);
         set("txt_seed", seed);
-        form->btn_runClick();
+        runClick();
         QVERIFY(messages.isEmpty());
     }
 

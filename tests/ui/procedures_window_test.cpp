@@ -98,7 +98,7 @@ private slots:
             w.set(c.cell, c.text);
             w.set("txt_i", "100");
             w.set("txt_seed", "1");
-            w.form->btn_runClick();
+            w.runClick();
             QCOMPARE(w.messages, QStringList{c.message});
         }
         // Three correlations that no population has together.
@@ -111,7 +111,7 @@ private slots:
         w.set("txt_23", "-0.9");
         w.set("txt_i", "100");
         w.set("txt_seed", "1");
-        w.form->btn_runClick();
+        w.runClick();
         QCOMPARE(w.messages, QStringList{QString::fromUtf8(rhox::kNotPositiveDefiniteMessage)});
     }
 
