@@ -520,7 +520,7 @@ EMSCRIPTEN_KEEPALIVE int rhox_part_run(int first, int count) {
     Session& se = TheSession();
     RunPart& part = ThePart();
     const size_t k = part.pairs().size();
-    if (count < 1) return -1;
+    if (count < 1 || count > kMaxSims) return -1;
     std::vector<double> r;
     r.reserve(static_cast<size_t>(count) * k);
     PartObserver observer(r);
