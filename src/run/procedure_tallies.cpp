@@ -53,6 +53,26 @@ void ProcedureTallies::begin(const std::vector<int>& pairs, const double* pop_r)
         }
 }
 
+ProcedureCounts& ProcedureCounts::operator+=(const ProcedureCounts& other) {
+    for (int k = 0; k < kNumPairs; ++k) rejects[k] += other.rejects[k];
+    fw_any += other.fw_any;
+    fw_one += other.fw_one;
+    fw_all += other.fw_all;
+    false_any += other.false_any;
+    all_effects += other.all_effects;
+    for (int r = 0; r <= kNumPairs; ++r)
+        for (int v = 0; v <= kNumPairs; ++v) fdp[r][v] += other.fdp[r][v];
+    true_rejects += other.true_rejects;
+    true_rejects_sq += other.true_rejects_sq;
+    return *this;
+}
+
+ProcedureTallies& ProcedureTallies::operator+=(const ProcedureTallies& other) {
+    sims += other.sims;
+    for (int p = 0; p < kNumProcedures; ++p) counts[p] += other.counts[p];
+    return *this;
+}
+
 void ProcedureTallies::add(const uint32_t masks[kNumProcedures]) {
     ++sims;
     const uint32_t all = num_tests >= 32 ? ~0u : (1u << num_tests) - 1u;

@@ -32,6 +32,9 @@ struct ProcedureCounts {
     // Over samples: non-null pairs rejected, and its square.
     int64_t true_rejects = 0;
     int64_t true_rejects_sq = 0;
+
+    // Adds the counts of another stretch of samples of the same run.
+    ProcedureCounts& operator+=(const ProcedureCounts& other);
 };
 
 struct ProcedureTallies {
@@ -46,6 +49,10 @@ struct ProcedureTallies {
     void begin(const std::vector<int>& pairs, const double* pop_r);
     // One sample: bit i of masks[procedure] for a rejection of test i.
     void add(const uint32_t masks[kNumProcedures]);
+    // Adds the samples of another stretch of the same run (begun for the
+    // same pairs): its count and every procedure's counts. Stretches added
+    // up in any order give the tallies of the whole run.
+    ProcedureTallies& operator+=(const ProcedureTallies& other);
 
     const ProcedureCounts& of(Procedure p) const { return counts[static_cast<int>(p)]; }
     int32_t numNonNull() const { return num_tests - num_null; }

@@ -1,9 +1,14 @@
-// The counts of one procedure over a few hand-made samples.
+// The counts of one procedure over a few hand-made samples, and tallies of
+// stretches of samples added up.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "run/procedure_tallies.h"
+#include "run/run.h"
 #include "state/pair_index.h"
 
 using namespace rhox;
@@ -67,6 +72,41 @@ TEST(ProcedureTallies, NoPowerWithoutEffects) {
     EXPECT_EQ(t.of(Procedure::None).all_effects, 0);
     EXPECT_EQ(t.fdr(Procedure::None).mean, 1.0);
     EXPECT_EQ(t.of(Procedure::Bonferroni).false_any, 1);
+}
+
+// Samples' procedure decisions cut into stretches at `cuts`, each stretch
+// tallied on its own and added up, against one tally of them all.
+TEST(ProcedureTallies, StretchesAddUpToTheWhole) {
+    double pop_r[kNumPairs] = {};
+    pop_r[PairIndex(1, 3)] = 0.3;
+    pop_r[PairIndex(2, 4)] = -0.1;
+    const std::vector<int> pairs = TestedPairs(Scope::All, 4);
+    const uint32_t all = (1u << pairs.size()) - 1u;
+    std::vector<std::vector<uint32_t>> samples;
+    uint32_t x = 12345;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint32_t> masks(kNumProcedures);
+        for (uint32_t& m : masks) {
+            x = x * 1664525u + 1013904223u;  // (any fixed sequence)
+            m = (x >> 7) & all;
+        }
+        samples.push_back(masks);
+    }
+    auto whole = std::make_unique<ProcedureTallies>();
+    whole->begin(pairs, pop_r);
+    for (const auto& m : samples) whole->add(m.data());
+    for (const std::vector<size_t>& cuts :
+         {std::vector<size_t>{0, 200}, {0, 1, 200}, {0, 73, 74, 150, 200}, {0, 199, 200}}) {
+        auto sum = std::make_unique<ProcedureTallies>();
+        sum->begin(pairs, pop_r);
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            auto part = std::make_unique<ProcedureTallies>();
+            part->begin(pairs, pop_r);
+            for (size_t i = cuts[c]; i < cuts[c + 1]; ++i) part->add(samples[i].data());
+            *sum += *part;
+        }
+        EXPECT_TRUE(std::memcmp(sum.get(), whole.get(), sizeof *whole) == 0) << cuts.size() - 1 << " stretches";
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "report/run_json.h"
 #include "report/sweep_report.h"
 #include "run/run.h"
+#include "run/run_parts.h"
 #include "run/sweep.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
@@ -122,19 +122,6 @@ private:
 
 // --- The session ----------------------------------------------------------
 
-// Hands every sample's r to the record once for the whole run, whatever the
-// chunks: the record is begun once with the number of simulations asked for.
-class WholeRunObserver : public RObserver {
-public:
-    explicit WholeRunObserver(RRecord& record) : record_(record) {}
-    void begin(const std::vector<int>&, int) override {}
-    void add(int list_pos, double r) override { record_.add(list_pos, r); }
-    void addSample(const double* r, int count) override { record_.addSample(r, count); }
-
-private:
-    RRecord& record_;
-};
-
 constexpr int kHistogramBins = 40;
 
 struct Session {
@@ -142,13 +129,8 @@ struct Session {
     SimulationState base;  // the validated state a sweep point starts from
     StudyOptions study;
     std::vector<int> pairs;
-    // The run in progress: its tallies add up over the chunks.
-    int asked = 0;
-    int done = 0;
-    SimulationState total;
-    ProcedureTallies procedures;
-    std::unique_ptr<RRecord> record;
-    bool running = false;
+    // The run in progress, in chunks: its tallies add up over them.
+    ChunkedRun run;
     // A sweep: the sizes asked for (empty for a single run) and the points
     // completed, each as its run left the state, in the order run.
     struct Point {
@@ -164,22 +146,11 @@ struct Session {
     std::vector<unsigned char> in, out;
 };
 
-// A part of a run in a worker of its own: the state the run starts from,
-// the tested pairs, and how many of the run's simulations its generator
-// has passed.
-struct Part {
-    SimulationState s;
-    std::vector<int> pairs;
-    int at = 0;
-};
-
-Part& ThePart() {
-    static auto* part = new Part;
+// This engine as a part of a run in a worker of its own.
+RunPart& ThePart() {
+    static auto* part = new RunPart;
     return *part;
 }
-
-static_assert(std::is_trivially_copyable_v<SimulationState>);
-static_assert(std::is_trivially_copyable_v<ProcedureTallies>);
 
 // Keeps every sample's r of a part, in order.
 class PartObserver : public RObserver {
@@ -213,95 +184,15 @@ Session& TheSession() {
     return *session;
 }
 
-void AddTallies(SimulationState& into, const SimulationState& from) {
-    for (int k = 0; k < kNumPairs; ++k) {
-        into.rejects[k] += from.rejects[k];
-        into.bonf_rejects[k] += from.bonf_rejects[k];
-    }
-    into.fw_any += from.fw_any;
-    into.fw_one += from.fw_one;
-    into.fw_all += from.fw_all;
-    into.bonf_fw_any += from.bonf_fw_any;
-    into.bonf_fw_one += from.bonf_fw_one;
-    into.bonf_fw_all += from.bonf_fw_all;
-    into.effect_any += from.effect_any;
-    into.effect_all += from.effect_all;
-    into.bonf_effect_any += from.bonf_effect_any;
-    into.bonf_effect_all += from.bonf_effect_all;
-}
-
-void AddProcedures(ProcedureTallies& into, const ProcedureTallies& from) {
-    into.sims += from.sims;
-    for (int p = 0; p < kNumProcedures; ++p) {
-        ProcedureCounts& a = into.counts[p];
-        const ProcedureCounts& b = from.counts[p];
-        for (int k = 0; k < kNumPairs; ++k) a.rejects[k] += b.rejects[k];
-        a.fw_any += b.fw_any;
-        a.fw_one += b.fw_one;
-        a.fw_all += b.fw_all;
-        a.false_any += b.false_any;
-        a.all_effects += b.all_effects;
-        for (int r = 0; r <= kNumPairs; ++r)
-            for (int v = 0; v <= kNumPairs; ++v) a.fdp[r][v] += b.fdp[r][v];
-        a.true_rejects += b.true_rejects;
-        a.true_rejects_sq += b.true_rejects_sq;
-    }
-}
-
 // Starts a run from a validated state.
-void StartRun(Session& se) {
-    SimulationState& s = se.s;
-    se.asked = s.num_sims;
-    se.done = 0;
-    se.total = s;
-    for (int k = 0; k < kNumPairs; ++k) se.total.rejects[k] = se.total.bonf_rejects[k] = 0;
-    se.total.fw_any = se.total.fw_one = se.total.fw_all = 0;
-    se.total.bonf_fw_any = se.total.bonf_fw_one = se.total.bonf_fw_all = 0;
-    se.total.effect_any = se.total.effect_all = se.total.bonf_effect_any = se.total.bonf_effect_all = 0;
-    se.procedures = ProcedureTallies{};
-    se.procedures.begin(se.pairs, s.pop_r);
-    se.record = std::make_unique<RRecord>();
-    se.record->begin(se.pairs, se.asked);
-    se.running = true;
-}
-
-// Writes the added-up tallies into the session's state, as a run of `done`
-// simulations leaves them.
-void FinishRun(Session& se) {
-    SimulationState& s = se.s;
-    const SimulationState& t = se.total;
-    for (int k = 0; k < kNumPairs; ++k) {
-        s.rejects[k] = t.rejects[k];
-        s.bonf_rejects[k] = t.bonf_rejects[k];
-    }
-    s.fw_any = t.fw_any, s.fw_one = t.fw_one, s.fw_all = t.fw_all;
-    s.bonf_fw_any = t.bonf_fw_any, s.bonf_fw_one = t.bonf_fw_one, s.bonf_fw_all = t.bonf_fw_all;
-    s.effect_any = t.effect_any, s.effect_all = t.effect_all;
-    s.bonf_effect_any = t.bonf_effect_any, s.bonf_effect_all = t.bonf_effect_all;
-    s.num_sims = se.asked;
-    s.sims_done = se.done;
-    for (int k = 0; k < kNumPairs; ++k) {
-        s.reject_prop[k] = RoundedQuotient(s.rejects[k], s.sims_done);
-        s.bonf_reject_prop[k] = RoundedQuotient(s.bonf_rejects[k], s.sims_done);
-    }
-    s.stop_requested = se.done < se.asked;
-    se.running = false;
-}
-
-// A chunk run on se.s (its tallies there), added to the run's.
-void AddChunk(Session& se, const ProcedureTallies& part) {
-    AddTallies(se.total, se.s);
-    se.total.num_effects = se.s.num_effects;
-    AddProcedures(se.procedures, part);
-    se.done += se.s.sims_done;
-}
+void StartRun(Session& se) { se.run.start(se.s, se.pairs); }
 
 // Ends the run once every simulation asked for is done.
 void EndIfDone(Session& se) {
-    if (se.done < se.asked) return;
-    FinishRun(se);
+    if (!se.run.complete()) return;
+    se.run.finish(se.s);
     if (se.in_point) {
-        se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.procedures});
+        se.sweep_points.push_back({std::make_unique<SimulationState>(se.s), se.run.procedures()});
         se.in_point = false;
     }
 }
@@ -366,10 +257,11 @@ StudyCheck Validate(Session& se, const std::string& study_text) {
 }
 
 void WriteResults(Json& j, Session& se, bool full) {
-    const SimulationState& s = se.running ? se.total : se.s;
-    const int done = se.done;
+    const bool running = se.run.running();
+    const RunTallies s = running ? se.run.tallies() : TalliesOf(se.s);
+    const int done = se.run.done();
     j.open('{');
-    j.key("asked").integer(se.asked).key("done").integer(done).key("running").boolean(se.running);
+    j.key("asked").integer(se.run.asked()).key("done").integer(done).key("running").boolean(running);
     j.key("n").integer(se.s.sample_size).key("alpha").num(se.s.alpha).key("bonf_alpha").num(se.s.bonf_alpha);
     j.key("num_tests").integer(static_cast<long long>(se.pairs.size())).key("vars").integer(se.s.num_vars);
     j.key("seed").integer(se.s.seed).key("run_seed").integer(se.s.run_seed);
@@ -380,7 +272,7 @@ void WriteResults(Json& j, Session& se, bool full) {
     j.key("num_effects").integer(s.num_effects);
     j.key("effects").open('[').integer(s.effect_any).integer(s.effect_all).integer(s.bonf_effect_any);
     j.integer(s.bonf_effect_all).close(']');
-    const bool finished = !se.running && done > 0;
+    const bool finished = !running && done > 0;
     if (finished) {
         // Any and all effects found, at alpha and at the Bonferroni level.
         j.key("effect_est").open('[').estimate(EstimateProportion(s.effect_any, done));
@@ -403,7 +295,7 @@ void WriteResults(Json& j, Session& se, bool full) {
             j.key("est").estimate(EstimateProportion(s.rejects[k], done));
             j.key("bonf_est").estimate(EstimateProportion(s.bonf_rejects[k], done));
             j.key("exact").num(ex.at_alpha).key("bonf_exact").num(ex.at_bonf);
-            const RHistogram h = se.record->histogram(static_cast<int>(pos), kHistogramBins);
+            const RHistogram h = se.run.record()->histogram(static_cast<int>(pos), kHistogramBins);
             j.key("histogram").open('[');
             for (long long c : h.counts) j.integer(c);
             j.close(']');
@@ -437,7 +329,8 @@ void WriteResults(Json& j, Session& se, bool full) {
             j.key("procedures").open('[');
             for (int p = 0; p < kNumProcedures; ++p) {
                 const auto proc = static_cast<Procedure>(p);
-                const ProcedureCounts& c = se.procedures.of(proc);
+                const ProcedureTallies& procedures = se.run.procedures();
+                const ProcedureCounts& c = procedures.of(proc);
                 j.open('{').key("key").str(ProcedureKey(proc)).key("name").str(ProcedureName(proc));
                 j.key("promise").integer(static_cast<int>(ProcedurePromise(proc)));
                 j.key("rejects").open('[');
@@ -445,13 +338,13 @@ void WriteResults(Json& j, Session& se, bool full) {
                 j.close(']');
                 j.key("family_wise").estimate(EstimateProportion(c.fw_any, done));
                 j.key("false_any").estimate(EstimateProportion(c.false_any, done));
-                j.key("fdr").mean(se.procedures.fdr(proc));
-                const auto power = se.procedures.power(proc);
+                j.key("fdr").mean(procedures.fdr(proc));
+                const auto power = procedures.power(proc);
                 j.key("power");
                 if (power) j.mean(*power);
                 else j.null();
                 j.key("all_effects");
-                if (se.procedures.numNonNull() > 0) j.estimate(EstimateProportion(c.all_effects, done));
+                if (procedures.numNonNull() > 0) j.estimate(EstimateProportion(c.all_effects, done));
                 else j.null();
                 j.key("exact").open('{').key("fwer").opt(pex[p].fwer).key("fdr").opt(pex[p].fdr);
                 j.key("power").opt(pex[p].power).key("all_effects").opt(pex[p].all_effects).close('}');
@@ -568,20 +461,12 @@ EMSCRIPTEN_KEEPALIVE int rhox_begin_point(int n, int points) {
 // simulations done so far. The run ends by itself after the last one.
 EMSCRIPTEN_KEEPALIVE int rhox_step(int count) {
     Session& se = TheSession();
-    if (!se.running) return se.done;
-    const int chunk = std::min(count, se.asked - se.done);
-    if (chunk > 0) {
-        SimulationState& s = se.s;
-        s.num_sims = chunk;
-        ProcedureTallies part;
-        WholeRunObserver observer(*se.record);
-        // The procedures are always decided: the JSON report has them
-        // whether the page shows them or not.
-        RunSimulations(s, se.pairs, {}, &observer, &part, RunThreads::CallingOnly);
-        AddChunk(se, part);
-    }
+    if (!se.run.running()) return se.run.done();
+    // (The procedures are always decided: the JSON report has them whether
+    // the page shows them or not.)
+    se.run.runChunk(se.s, count, RunThreads::CallingOnly);
     EndIfDone(se);
-    return se.done;
+    return se.run.done();
 }
 
 // A buffer of `size` bytes in this engine's memory, for the bytes handed
@@ -592,13 +477,15 @@ EMSCRIPTEN_KEEPALIVE unsigned char* rhox_buffer(int size) {
     return se.in.data();
 }
 
-// The bytes a part of the run begun last starts from: the state as it
-// stands before the first simulation, and the tested pairs. Returns their
-// count; rhox_bytes points at them.
+// The bytes a part of the run begun last starts from: the study and the
+// generator as they stand before the first simulation (a RunStart), the
+// number of tested pairs and the pairs. Returns their count; rhox_bytes
+// points at them.
 EMSCRIPTEN_KEEPALIVE int rhox_run_start() {
     Session& se = TheSession();
     se.out.clear();
-    Put(se.out, &se.s, sizeof se.s);
+    const RunStart start = RunStartOf(se.s);
+    Put(se.out, &start, sizeof start);
     const int k = static_cast<int>(se.pairs.size());
     Put(se.out, &k, sizeof k);
     Put(se.out, se.pairs.data(), se.pairs.size() * sizeof(int));
@@ -612,37 +499,37 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rhox_bytes() { return TheSession().out
 // in rhox_buffer). Returns 0, or -1 when the bytes are not a start.
 EMSCRIPTEN_KEEPALIVE int rhox_part_begin() {
     const Session& se = TheSession();
-    Part& part = ThePart();
     size_t at = 0;
+    RunStart start;
     int k = 0;
-    if (!Take(se.in, at, &part.s, sizeof part.s) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs)
+    if (!Take(se.in, at, &start, sizeof start) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs ||
+        se.in.size() - at != static_cast<size_t>(k) * sizeof(int))
         return -1;
-    part.pairs.assign(static_cast<size_t>(k), 0);
-    if (!Take(se.in, at, part.pairs.data(), part.pairs.size() * sizeof(int))) return -1;
-    part.at = 0;
-    return 0;
+    std::vector<int> pairs(static_cast<size_t>(k));
+    Take(se.in, at, pairs.data(), pairs.size() * sizeof(int));
+    return ThePart().begin(start, pairs) ? 0 : -1;
 }
 
 // Simulations first .. first + count - 1 (numbered from 0) of the part's
 // run, first at or beyond those already passed: the generator skips to the
 // first, then they run as rhox_step runs a chunk. Returns the size of the
-// bytes rhox_merge takes (rhox_bytes points at them): the state after
-// them, their procedure tallies and every sample's r; -1 when first lies
-// behind.
+// bytes rhox_merge takes (rhox_bytes points at them): how the chunk left
+// its state (a ChunkResult: generator, tallies, last sample), its
+// procedure tallies and every sample's r; -1 when first lies behind or the
+// chunk goes beyond the run.
 EMSCRIPTEN_KEEPALIVE int rhox_part_run(int first, int count) {
     Session& se = TheSession();
-    Part& part = ThePart();
-    if (first < part.at || count < 1) return -1;
-    SkipSimulations(part.s, first - part.at);
-    part.s.num_sims = count;
+    RunPart& part = ThePart();
+    const size_t k = part.pairs().size();
+    if (count < 1 || count > kMaxSims) return -1;
     std::vector<double> r;
-    r.reserve(static_cast<size_t>(count) * part.pairs.size());
+    r.reserve(static_cast<size_t>(count) * k);
     PartObserver observer(r);
     ProcedureTallies procedures;
-    RunSimulations(part.s, part.pairs, {}, &observer, &procedures, RunThreads::CallingOnly);
-    part.at = first + count;
+    ChunkResult result;
+    if (!part.run(first, count, &observer, &procedures, result, RunThreads::CallingOnly)) return -1;
     se.out.clear();
-    Put(se.out, &part.s, sizeof part.s);
+    Put(se.out, &result, sizeof result);
     Put(se.out, &procedures, sizeof procedures);
     Put(se.out, r.data(), r.size() * sizeof(double));
     return static_cast<int>(se.out.size());
@@ -653,28 +540,28 @@ EMSCRIPTEN_KEEPALIVE int rhox_part_run(int first, int count) {
 // own. Returns the simulations done so far, or -1 when the bytes do not fit.
 EMSCRIPTEN_KEEPALIVE int rhox_merge() {
     Session& se = TheSession();
-    if (!se.running) return -1;
+    if (!se.run.running()) return -1;
     size_t at = 0;
-    auto s = std::make_unique<SimulationState>();
-    ProcedureTallies procedures;
-    if (!Take(se.in, at, s.get(), sizeof *s) || !Take(se.in, at, &procedures, sizeof procedures)) return -1;
-    const size_t k = se.pairs.size();
-    const size_t values = static_cast<size_t>(s->sims_done) * k;
-    if (s->sims_done < 1 || se.done + s->sims_done > se.asked || se.in.size() - at != values * sizeof(double))
+    ChunkResult result;
+    auto procedures = std::make_unique<ProcedureTallies>();
+    if (!Take(se.in, at, &result, sizeof result) || !Take(se.in, at, procedures.get(), sizeof *procedures))
         return -1;
-    se.s = *s;
-    std::vector<double> r(values);
-    std::memcpy(r.data(), se.in.data() + at, values * sizeof(double));
-    for (size_t i = 0; i < values; i += k) se.record->addSample(r.data() + i, static_cast<int>(k));
-    AddChunk(se, procedures);
+    const int sims = result.tallies.sims_done;
+    const size_t k = se.pairs.size();
+    if (sims < 1 || sims > se.run.asked() - se.run.done() || procedures->sims != sims ||
+        se.in.size() - at != static_cast<size_t>(sims) * k * sizeof(double))
+        return -1;
+    std::vector<double> r(static_cast<size_t>(sims) * k);
+    std::memcpy(r.data(), se.in.data() + at, r.size() * sizeof(double));
+    if (!se.run.addChunk(se.s, result, *procedures, r.data())) return -1;
     EndIfDone(se);
-    return se.done;
+    return se.run.done();
 }
 
 // Ends the run in progress after the simulations completed so far.
 EMSCRIPTEN_KEEPALIVE void rhox_stop() {
     Session& se = TheSession();
-    if (se.running) FinishRun(se);
+    if (se.run.running()) se.run.finish(se.s);
 }
 
 // A finished single sample with the automatic seed counts toward Back Up.
@@ -756,10 +643,10 @@ EMSCRIPTEN_KEEPALIVE void rhox_clear_single_runs() { TheSession().s.single_runs 
 // before the first one.
 EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
     Session& se = TheSession();
-    if (se.running || se.pairs.empty()) return Hand(se, std::string());
+    if (se.run.running() || se.pairs.empty()) return Hand(se, std::string());
     if (se.sweep_plan.empty()) {
         if (se.s.sims_done == 0) return Hand(se, std::string());
-        return Hand(se, RunJson(se.s, se.pairs, JsonStudy{se.study.scope, false}, &se.procedures));
+        return Hand(se, RunJson(se.s, se.pairs, JsonStudy{se.study.scope, false}, &se.run.procedures()));
     }
     return Hand(se, SweepJson(*LastSweep(se, true), SweepOptions(se)));
 }
@@ -770,7 +657,7 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
 // sweep.
 EMSCRIPTEN_KEEPALIVE const char* rhox_sweep_csv() {
     Session& se = TheSession();
-    if (se.running || se.sweep_plan.empty()) return Hand(se, std::string());
+    if (se.run.running() || se.sweep_plan.empty()) return Hand(se, std::string());
     return Hand(se, SweepCsv(*LastSweep(se, se.study.procedures), SweepOptions(se)));
 }
 

@@ -165,7 +165,8 @@ export type FromWorker =
 
 // Between the worker that owns the run and the workers that run parts of it.
 export type ToPart =
-  // The run's start: the state before its first simulation and the tested pairs.
+  // The run's start: its study and the generator before its first simulation,
+  // and the tested pairs.
   | { type: 'part-begin'; run: number; start: ArrayBuffer }
   // Simulations first .. first + count - 1 of the run, numbered from 0.
   | { type: 'part-run'; run: number; index: number; first: number; count: number };
@@ -173,6 +174,7 @@ export type ToPart =
 export type FromPart =
   | { type: 'part-ready' }
   | { type: 'part-failed'; message: string }
-  // The chunk's state after it, its tallies and r values, for rhox_merge;
+  // The generator after the chunk, its tallies, last sample, procedures and
+  // r values, for rhox_merge;
   // ms: the time it took.
   | { type: 'part-done'; run: number; index: number; bytes: ArrayBuffer; ms: number };
