@@ -4,6 +4,7 @@
 #   ./build.sh test   install what is missing, build, run every test
 #   ./build.sh package  install what is missing, build build/rhox_VERSION_ARCH.deb
 #   ./build.sh web    install what is missing, build the page into build/web, serve it
+#   ./build.sh check  the edit loop: the native build and its tests only (minutes)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -51,6 +52,13 @@ case "${1:-}" in
       "$step"
     done
     ;;
+  check)
+    # The native build and every engine and window test, nothing else: no
+    # sanitizers, package, browsers or other processors (./build.sh test).
+    install_missing
+    build -DRHOX_WERROR=ON
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+    ;;
   package)
     install_missing
     package
@@ -64,7 +72,7 @@ case "${1:-}" in
     exec node web/serve.mjs build/web
     ;;
   *)
-    echo "usage: $0 run|test|package|web" >&2
+    echo "usage: $0 run|test|check|package|web" >&2
     exit 2
     ;;
 esac

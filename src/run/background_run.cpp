@@ -12,25 +12,18 @@ namespace {
 constexpr auto kPublishInterval = std::chrono::milliseconds(10);
 }  // namespace
 
-BackgroundRun::~BackgroundRun() {
-    requestStop();
-    if (thread_.joinable()) thread_.join();
-}
-
 void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObserver* observer,
                           ProcedureTallies* procedures) {
-    if (thread_.joinable()) thread_.join();
+    job_.wait();
     state_ = std::make_unique<SimulationState>(s);
     pairs_ = std::move(pairs);
     stop_.store(false);
-    finished_.store(false);
-    active_ = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         progress_ = Progress{};
         progress_.asked = s.num_sims;
     }
-    thread_ = std::thread([this, observer, procedures] {
+    job_.start([this, observer, procedures] {
         SimulationState& run = *state_;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
@@ -47,7 +40,6 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
             },
             observer, procedures);
         publish(run, run.sims_done);
-        finished_.store(true, std::memory_order_release);
     });
 }
 
@@ -67,8 +59,7 @@ BackgroundRun::Progress BackgroundRun::progress() const {
 }
 
 SimulationState BackgroundRun::take() {
-    if (thread_.joinable()) thread_.join();
-    active_ = false;
+    job_.wait();
     return *state_;
 }
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "run/background_job.h"
 #include "run/procedure_tallies.h"
 #include "run/run.h"
 #include "state/simulation_state.h"
@@ -32,8 +32,8 @@ public:
     BackgroundRun() = default;
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
-    // Stops a run still going and waits for its thread.
-    ~BackgroundRun();
+    // Stops a run still going and waits for it.
+    ~BackgroundRun() { requestStop(); }
 
     // Runs the validated state `s` (a copy of it) over `pairs` as
     // RunSimulations does, on a thread of its own. `observer` and
@@ -48,9 +48,9 @@ public:
     bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
     // Whether a run has been started and not yet taken.
-    bool active() const { return active_; }
+    bool active() const { return job_.active(); }
     // Whether the run has ended (completed or stopped); then take() does not wait.
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    bool finished() const { return job_.finished(); }
 
     // The counts as the run last published them (every few milliseconds).
     Progress progress() const;
@@ -64,12 +64,10 @@ private:
 
     std::unique_ptr<SimulationState> state_;
     std::vector<int> pairs_;
-    std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    bool active_ = false;
     mutable std::mutex mutex_;
     Progress progress_;
+    BackgroundJob job_;  // last: its destructor waits for the run before the rest goes
 };
 
 }  // namespace rhox

@@ -217,9 +217,9 @@ TPowerForm::TPowerForm(StudySource source, QWidget* parent, const QLocale& loc)
 
 TPowerForm::~TPowerForm() {
     stopExact();
-    if (runner_) {
+    if (runner_.active()) {
         sweep_->requestStop();
-        runner_->join();
+        runner_.wait();
     }
 }
 
@@ -252,10 +252,9 @@ std::vector<TPowerForm::ExactLine> TPowerForm::ExactLines(const SimulationState&
 }
 
 void TPowerForm::stopExact() {
-    if (!exact_runner_) return;
+    if (!exact_runner_.active()) return;
     exact_cancel_.store(true);
-    exact_runner_->join();
-    exact_runner_.reset();
+    exact_runner_.wait();
 }
 
 void TPowerForm::startExact() {
@@ -263,14 +262,11 @@ void TPowerForm::startExact() {
     exact_lines_.clear();
     if (!sweep_) return;
     exact_cancel_.store(false);
-    exact_finished_.store(false);
     const auto& points = sweep_->points();
-    exact_runner_ = std::make_unique<std::thread>(
-        [this, base = sweep_->base(), pairs = sweep_->pairs(), first = points.front().n, last = points.back().n,
-         target = target_] {
-            exact_pending_ = ExactLines(base, pairs, first, last, target, exact_cancel_);
-            exact_finished_.store(true, std::memory_order_release);
-        });
+    exact_runner_.start([this, base = sweep_->base(), pairs = sweep_->pairs(), first = points.front().n,
+                         last = points.back().n, target = target_] {
+        exact_pending_ = ExactLines(base, pairs, first, last, target, exact_cancel_);
+    });
     timer_->start();
 }
 
@@ -358,15 +354,11 @@ void TPowerForm::btn_startClick() {
     startExact();
     drawChart();  // the target at once, the exact lines and the points when they are worked out
 
-    finished_.store(false);
     setRunning(true);
     prg_sweep_->setValue(0);
     lbl_status_->setText(runningText());
     Sweep* sweep = sweep_.get();
-    runner_ = std::make_unique<std::thread>([this, sweep] {
-        sweep->run();
-        finished_.store(true, std::memory_order_release);
-    });
+    runner_.start([sweep] { sweep->run(); });
     timer_->start();
 }
 
@@ -384,18 +376,17 @@ void TPowerForm::setRunning(bool on) {
 }
 
 void TPowerForm::poll() {
-    if (runner_) {
+    if (runner_.active()) {
         const long long total = std::max(1LL, sweep_->workTotal());
         prg_sweep_->setValue(static_cast<int>(sweep_->workDone() * kProgressSteps / total));
         lbl_status_->setText(runningText());
-        if (finished_.load(std::memory_order_acquire))
+        if (runner_.finished())
             finishSweep();
         else if (sweep_->pointsDone() != points_drawn_)
             drawChart();  // the points completed so far
     }
-    if (exact_runner_ && exact_finished_.load(std::memory_order_acquire)) {
-        exact_runner_->join();
-        exact_runner_.reset();
+    if (exact_runner_.active() && exact_runner_.finished()) {
+        exact_runner_.wait();
         exact_lines_ = std::move(exact_pending_);
         drawChart();
     }
@@ -403,8 +394,7 @@ void TPowerForm::poll() {
 }
 
 void TPowerForm::finishSweep() {
-    runner_->join();
-    runner_.reset();
+    runner_.wait();
     setRunning(false);
     const int done = sweep_->pointsDone(), all = static_cast<int>(sweep_->points().size());
     prg_sweep_->setValue(done == all ? kProgressSteps : prg_sweep_->value());

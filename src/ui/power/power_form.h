@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "run/background_job.h"
 #include "run/run.h"
 #include "run/sweep.h"
 #include "state/validation.h"
@@ -50,9 +50,9 @@ public:
 
     // Shows the window modelessly and raises it.
     void showPower();
-    bool running() const { return static_cast<bool>(runner_); }
+    bool running() const { return runner_.active(); }
     // Running, or still working out the exact lines of the chart.
-    bool busy() const { return runner_ || exact_runner_; }
+    bool busy() const { return runner_.active() || exact_runner_.active(); }
     // The last sweep (null before the first Start that passed validation).
     const Sweep* sweep() const { return sweep_.get(); }
     // The data of the last sweep as Save Data writes it.
@@ -104,12 +104,8 @@ private:
     QLocale loc_;
 
     std::unique_ptr<Sweep> sweep_;
-    std::unique_ptr<std::thread> runner_;
-    std::atomic<bool> finished_{false};
     std::vector<ExactLine> exact_lines_;     // shown
     std::vector<ExactLine> exact_pending_;   // being worked out by exact_runner_
-    std::unique_ptr<std::thread> exact_runner_;
-    std::atomic<bool> exact_finished_{false};
     std::atomic<bool> exact_cancel_{false};
     double target_ = 0.8;
     int step_ = 1;
@@ -131,6 +127,11 @@ private:
     QPushButton* btn_savechart_ = nullptr;
     QPushButton* btn_savedata_ = nullptr;
     QPushButton* btn_close_ = nullptr;
+
+    // The sweep and the exact lines, each on a thread of its own (the same
+    // kind of job as the main window's run); polled by timer_.
+    BackgroundJob runner_;
+    BackgroundJob exact_runner_;
 };
 
 }  // namespace rhox::ui
