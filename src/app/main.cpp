@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     aboutBox->setObjectName(QStringLiteral("AboutBox"));
     auto* form2 = new TForm2(&form1);
     form2->setObjectName(QStringLiteral("Form2"));
-    auto* helpForm = new THelpForm(*state, &form1);
+    auto* helpForm = new THelpForm(form1.view(), &form1);
     helpForm->setObjectName(QStringLiteral("HelpForm"));
     auto* helpform2 = new THelpform2([&form1] { return form1.scope() == rhox::Scope::Twenty; }, &form1);
     helpform2->setObjectName(QStringLiteral("Helpform2"));

@@ -12,8 +12,6 @@ void ResetToStartup(SimulationState& s) {
     s.run_seed = 0;
     s.auto_seed = false;
     s.stop_requested = false;
-    s.help2_open = false;
-    s.scope20_busy = false;
 }
 
 }  // namespace rhox

@@ -75,12 +75,6 @@ struct SimulationState {
     double sample_p[kNumPairs] = {};
     double test_p = 0.0;
 
-    // View and window flags
-    bool show_props = false;
-    bool show_bonf = false;
-    bool help2_open = false;
-    bool scope20_busy = false;
-
     // Kernel working storage
     double sample[kMaxSampleSize][kMaxVars] = {};
     double col_x[kMaxSampleSize] = {};

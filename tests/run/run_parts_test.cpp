@@ -72,10 +72,6 @@ void ExpectSameState(const SimulationState& a, const SimulationState& b) {
     RHOX_SAME(sample_r);
     RHOX_SAME(sample_p);
     RHOX_SAME(test_p);
-    RHOX_SAME(show_props);
-    RHOX_SAME(show_bonf);
-    RHOX_SAME(help2_open);
-    RHOX_SAME(scope20_busy);
     RHOX_SAME(sample);
     RHOX_SAME(col_x);
     RHOX_SAME(col_y);

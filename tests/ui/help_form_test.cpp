@@ -8,7 +8,7 @@
 #include "state/simulation_state.h"
 #include "ui/help/help_form.h"
 
-using rhox::SimulationState;
+using rhox::ui::ViewFlags;
 using rhox::ui::THelpForm;
 
 namespace {
@@ -67,7 +67,7 @@ void HelpFormTest::nominalTexts_data() {
 void HelpFormTest::nominalTexts() {
     QFETCH(QString, control);
     QFETCH(QString, text);
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.showFor(QStringLiteral("0.05"), QLocale::c(), false, 21));
     QCOMPARE(TextOf(form, control), text);
@@ -91,7 +91,7 @@ void HelpFormTest::bonferroniTexts_data() {
 void HelpFormTest::bonferroniTexts() {
     QFETCH(QString, control);
     QFETCH(QString, text);
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.showFor(QStringLiteral("0.05"), QLocale::c(), true, 3));
     QCOMPARE(TextOf(form, control), text);
@@ -110,7 +110,7 @@ void HelpFormTest::commaLocale_data() {
 void HelpFormTest::commaLocale() {
     QFETCH(QString, control);
     QFETCH(QString, text);
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.showFor(QStringLiteral("0,05"), QLocale(QLocale::German, QLocale::Germany), false, 21));
     QCOMPARE(TextOf(form, control), text);
@@ -119,7 +119,7 @@ void HelpFormTest::commaLocale() {
 // With no tested correlation there is nothing to share alpha among: the
 // window shows the nominal figures instead of dividing by zero.
 void HelpFormTest::bonferroniWithoutTestsKeepsAlpha() {
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.showFor(QStringLiteral("0.05"), QLocale::c(), true, 0));
     QCOMPARE(TextOf(form, QStringLiteral("lbl_cella")), QStringLiteral("0.00250"));
@@ -134,7 +134,7 @@ void HelpFormTest::notANumberLeavesWindowAlone_data() {
 
 void HelpFormTest::notANumberLeavesWindowAlone() {
     QFETCH(bool, openBefore);
-    SimulationState state;
+    ViewFlags state;
     state.help2_open = true;
     THelpForm form(state);
     if (openBefore) QVERIFY(form.showFor(QStringLiteral("0.05"), QLocale::c(), false, 21));
@@ -153,7 +153,7 @@ void HelpFormTest::notANumberLeavesWindowAlone() {
 }
 
 void HelpFormTest::refreshesInPlace() {
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.showFor(QStringLiteral("0.05"), QLocale::c(), false, 3));
     QCOMPARE(TextOf(form, QStringLiteral("lbl_cella")), QStringLiteral("0.00250"));
@@ -182,7 +182,7 @@ void HelpFormTest::closing_data() {
 void HelpFormTest::closing() {
     QFETCH(QString, how);
     QFETCH(bool, flagAfter);
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
     state.help2_open = true;
@@ -204,7 +204,7 @@ void HelpFormTest::closing() {
 }
 
 void HelpFormTest::staticTextsAndNames() {
-    SimulationState state;
+    ViewFlags state;
     THelpForm form(state);
     QCOMPARE(form.windowTitle(),
              QStringLiteral("RHOX Help for 2 Independent Hypothesis Tests (using alpha from main screen)"));

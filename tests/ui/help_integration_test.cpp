@@ -40,7 +40,7 @@ struct Program {
         form1 = std::make_unique<TForm1>(state);
         aboutBox = new TAboutBox(form1.get());
         form2 = new TForm2(form1.get());
-        helpForm = new THelpForm(state, form1.get());
+        helpForm = new THelpForm(form1->view(), form1.get());
         helpform2 = new THelpform2([this] { return form1->scope() == rhox::Scope::Twenty; }, form1.get());
         form1->setSecondaryWindows(helpForm, helpform2, aboutBox, form2);
         form1->show();
@@ -102,7 +102,7 @@ void HelpIntegrationTest::helpFollowsBonferroniSwitchWhileOpen() {
     QCOMPARE(p.state.num_tests, 2);
 
     QTest::mouseClick(help, Qt::LeftButton);
-    QVERIFY(p.state.help2_open);
+    QVERIFY(p.form1->view().help2_open);
     QVERIFY(p.helpForm->isVisible());
     QCOMPARE(p.helpForm->windowTitle(), kNominalCaption);
     QCOMPARE(p.helpText("lbl_cella"), QStringLiteral("0.00250"));
@@ -135,10 +135,10 @@ void HelpIntegrationTest::noRefreshAfterClose() {
     else
         QTest::mouseClick(p.helpForm->findChild<QPushButton*>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     QVERIFY(!p.helpForm->isVisible());
-    QCOMPARE(p.state.help2_open, closeBox);
+    QCOMPARE(p.form1->view().help2_open, closeBox);
 
     QTest::mouseClick(p.find<QPushButton>("btn_b"), Qt::LeftButton);
-    QVERIFY(p.state.show_bonf);
+    QVERIFY(p.form1->view().show_bonf);
     QCOMPARE(p.helpForm->isVisible(), closeBox);
     QCOMPARE(p.helpForm->windowTitle(), closeBox ? kBonferroniCaption : kNominalCaption);
     QCOMPARE(p.helpText("pnl_row1"), closeBox ? QStringLiteral("0.025") : QStringLiteral("0.050"));

@@ -145,7 +145,7 @@ private slots:
         MainWindow w;
         auto* about = new TAboutBox(w.form.get());
         auto* agreement = new TForm2(w.form.get());
-        auto* help = new THelpForm(*w.state, w.form.get());
+        auto* help = new THelpForm(w.form->view(), w.form.get());
         auto* calculator = new THelpform2([] { return false; }, w.form.get());
         w.form->setSecondaryWindows(help, calculator, about, agreement);
 

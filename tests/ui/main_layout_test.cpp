@@ -58,7 +58,7 @@ struct Window : rhox::test::MainWindow {
     // run stays beside the new study.
     void checkResultsCleared() {
         checkNoResults();
-        QVERIFY(!state->help2_open);
+        QVERIFY(!form->view().help2_open);
     }
     // Nothing of a run on screen, and the grid's caption without results.
     void checkNoResults(const QString& caption = QStringLiteral("Number of Rejections (H0:Rho=0)")) {
@@ -232,6 +232,7 @@ private slots:
         QVERIFY(!w.text("txt_o2").isEmpty() && !w.text("lbl_out").isEmpty() && w.shown("lbl_fin"));
         const bool bonferroniShown = w.shown("txt_b2");
         const rhox::SimulationState before = *w.state;
+        const bool bonferroniBefore = w.form->view().show_bonf;
         for (const QString& c : command.split(' ')) {
             if (c == "Reset1")
                 w.get<QAction>("Reset1")->trigger();
@@ -243,7 +244,7 @@ private slots:
         w.checkNoResults(caption);
         QCOMPARE(w.shown("txt_b2"), bonferroniShown);  // the column, once shown, stays
         QCOMPARE(w.shown("Label2"), bonferroniShown);
-        QCOMPARE(w.state->show_bonf, before.show_bonf);  // until the next run
+        QCOMPARE(w.form->view().show_bonf, bonferroniBefore);  // until the next run
         QCOMPARE(w.state->fw_any, before.fw_any);
         QVERIFY(std::equal(std::begin(before.rejects), std::end(before.rejects), std::begin(w.state->rejects)));
         // The next run fills the area again.
@@ -262,7 +263,7 @@ private slots:
         QVERIFY(w.selected("rdo_7"));
         QCOMPARE(w.state->num_vars, 7);
         QCOMPARE(w.state->num_tests, 20);
-        QVERIFY(!w.state->scope20_busy);
+        QVERIFY(!w.form->view().scope20_busy);
         w.checkLayout(7, Twenty());
         QCOMPARE(w.text("txt_m2"), QString("1.5"));
         w.checkResultsCleared();

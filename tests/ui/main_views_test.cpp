@@ -120,14 +120,14 @@ private slots:
         QCOMPARE(w.text("btn_b"), QString("Show Bonferroni"));
 
         w.click("btn_h");  // proportions, unadjusted
-        QVERIFY(s.show_props && !s.show_bonf);
+        QVERIFY(w.form->view().show_props && !w.form->view().show_bonf);
         QCOMPARE(w.text("btn_h"), QString("Show Rejections"));
         QCOMPARE(w.text("GroupBox4"), QString("Proportion Rejected (H0:Rho=0) ---- UNADJUSTED ALPHA"));
         QCOMPARE(w.text("txt_h12"), rhox::FixedText(s.rejects[0] / 400.0, 4, QLocale()));
         QCOMPARE(w.colour("txt_o2"), kAqua);  // the view toggle keeps the run's colours
 
         w.click("btn_b");  // proportions, Bonferroni: proportions kept
-        QVERIFY(s.show_props && s.show_bonf);
+        QVERIFY(w.form->view().show_props && w.form->view().show_bonf);
         QCOMPARE(w.text("btn_b"), QString("Show Unadjusted"));
         QCOMPARE(w.text("GroupBox4"), QString("Proportion Rejected (H0:Rho=0) ---- BONFERRONI ADJUSTED"));
         QCOMPARE(w.text("txt_h23"), rhox::FixedText(s.bonf_rejects[6] / 400.0, 4, QLocale()));
@@ -138,13 +138,13 @@ private slots:
         for (const char* name : {"txt_o2", "txt_o3", "txt_o4"}) QCOMPARE(w.colour(name), kSilver);
 
         w.click("btn_h");  // counts, Bonferroni: family kept
-        QVERIFY(!s.show_props && s.show_bonf);
+        QVERIFY(!w.form->view().show_props && w.form->view().show_bonf);
         QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0) ---- BONFERRONI ADJUSTED"));
         QCOMPARE(w.text("txt_h13"), QString::number(s.bonf_rejects[1]));
         QCOMPARE(w.text("txt_o2"), QString::number(s.fw_any));
 
         w.click("btn_b");  // counts, unadjusted; the Bonferroni column stays, silver
-        QVERIFY(!s.show_bonf);
+        QVERIFY(!w.form->view().show_bonf);
         QCOMPARE(w.text("GroupBox4"), QString("Number of Rejections (H0:Rho=0) ---- UNADJUSTED ALPHA"));
         QCOMPARE(w.text("lbl_per"), QString("(per test alpha = 0.05)"));
         for (const char* name : {"Label2", "txt_b2", "txt_b3", "txt_b4"}) QVERIFY2(w.shown(name), name);
@@ -160,7 +160,7 @@ private slots:
 
         // The next run starts in counts, unadjusted, and keeps the column shown.
         w.run("50", "62");
-        QVERIFY(!s.show_props && !s.show_bonf);
+        QVERIFY(!w.form->view().show_props && !w.form->view().show_bonf);
         QCOMPARE(w.text("btn_b"), QString("Show Bonferroni"));
         QCOMPARE(w.text("btn_h"), QString("Show Proportions"));
         QVERIFY(w.shown("txt_b2"));
@@ -261,7 +261,7 @@ private slots:
 
     void openTwoTestHelpFollowsTheFamily() {
         Window w;
-        rhox::ui::THelpForm help(*w.state);
+        rhox::ui::THelpForm help(w.form->view());
         w.form->setSecondaryWindows(&help, nullptr, nullptr, nullptr);
         w.click("btn_0");
         w.run("100", "64");
@@ -270,10 +270,10 @@ private slots:
         // Closed help: the view toggle leaves it alone.
         w.click("btn_b");
         QVERIFY(!help.isVisible());
-        QVERIFY(!w.state->help2_open);
+        QVERIFY(!w.form->view().help2_open);
 
         w.click("btn_help");
-        QVERIFY(w.state->help2_open);
+        QVERIFY(w.form->view().help2_open);
         QVERIFY(help.isVisible());
         QVERIFY(help.windowTitle().contains("Bonferroni"));
         w.click("btn_b");  // back to unadjusted: the help recomputes
@@ -290,7 +290,7 @@ private slots:
         // A layout change clears the flag.
         help.hide();
         w.select("rdo_4");
-        QVERIFY(!w.state->help2_open);
+        QVERIFY(!w.form->view().help2_open);
     }
 };
 

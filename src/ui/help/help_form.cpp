@@ -98,9 +98,9 @@ QFrame* MakeCell(QWidget* parent, const char* nameLabel, const QString& name, co
 
 }  // namespace
 
-THelpForm::THelpForm(SimulationState& state, QWidget* parent)
+THelpForm::THelpForm(ViewFlags& view, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state) {
+      view_(view) {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("RHOX Help for 2 Independent Hypothesis Tests (using alpha from main screen)"));
     setModal(false);
@@ -298,7 +298,7 @@ bool THelpForm::showFor(const QString& alphaText, const QLocale& loc, bool showB
 }
 
 void THelpForm::BitBtn1Click() {
-    state_.help2_open = false;
+    view_.help2_open = false;
     hide();
 }
 

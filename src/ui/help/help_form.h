@@ -8,14 +8,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-#include "state/simulation_state.h"
+#include "ui/main/view_flags.h"
 
 namespace rhox::ui {
 
 class THelpForm : public QDialog {
     Q_OBJECT
 public:
-    explicit THelpForm(SimulationState& state, QWidget* parent = nullptr);
+    explicit THelpForm(ViewFlags& view, QWidget* parent = nullptr);
 
     // Fills the window for alpha read from `alphaText` in `loc` (divided by
     // numTests when showBonf) and shows it modelessly, raised. Returns false,
@@ -31,7 +31,7 @@ protected:
 private:
     void buildWindow();
 
-    SimulationState& state_;
+    ViewFlags& view_;
     // Outcome table: cells, row and column probabilities.
     QLabel* lbl_cella_ = nullptr;
     QLabel* lbl_cellb_ = nullptr;

@@ -142,7 +142,7 @@ void TForm1::txt_seedKeyPress(QChar) {
 // --- Layouts ----------------------------------------------------------------
 
 void TForm1::CollapseLayout() {
-    state_.help2_open = false;
+    view_.help2_open = false;
     // A new layout is a new study: nothing of the last run stays beside it.
     clearResults();
     // Hide every control a layout governs, then show the two-variable layout.
@@ -236,9 +236,9 @@ void TForm1::rdo_oneClick() {
 void TForm1::rdo_20Click() {
     layoutCommand(rdo_20, [&] {
         rdo_20->setChecked(true);
-        state_.scope20_busy = true;
+        view_.scope20_busy = true;
         rdoVars[kMaxVars - 2]->setChecked(true);  // runs rdo_7Click unless seven were chosen
-        state_.scope20_busy = false;
+        view_.scope20_busy = false;
         CollapseLayout();
         state_.num_tests = 20;
         ShowLayout(kMaxVars, TwentyPairs());
@@ -247,7 +247,7 @@ void TForm1::rdo_20Click() {
 
 void TForm1::btn_resetClick() {
     layoutCommand(btn_run, [&] {
-        if (!state_.scope20_busy && !rdo_all->isChecked()) rdo_all->setChecked(true);  // runs rdo_allClick
+        if (!view_.scope20_busy && !rdo_all->isChecked()) rdo_all->setChecked(true);  // runs rdo_allClick
         CollapseLayout();
     });
 }
@@ -269,8 +269,8 @@ void TForm1::Run1Click() {
 }
 
 void TForm1::ProbabilityHelp1Click() {
-    state_.help2_open = true;
-    if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), state_.show_bonf, state_.num_tests);
+    view_.help2_open = true;
+    if (helpForm_) helpForm_->showFor(txt_a->text(), QLocale(), view_.show_bonf, state_.num_tests);
 }
 
 void TForm1::EditPopulationCorrelations1Click(bool on) {
@@ -303,7 +303,7 @@ void TForm1::PowerCurve1Click() {
 }
 
 void TForm1::CalculateFamilywiseTypeIerrorrate1Click() {
-    if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), state_.show_bonf);
+    if (helpform2_) helpform2_->openFrom(txt_a->text(), QLocale(), state_.num_vars, scope(), view_.show_bonf);
 }
 
 void TForm1::About1Click() {

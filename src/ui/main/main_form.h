@@ -20,6 +20,7 @@
 #include "state/simulation_state.h"
 #include "state/validation.h"
 #include "ui/main/layout.h"
+#include "ui/main/view_flags.h"
 
 class QAction;
 class QCheckBox;
@@ -81,6 +82,8 @@ public:
     void setSecondaryWindows(THelpForm* helpForm, THelpform2* helpform2, TAboutBox* aboutBox, TForm2* form2);
 
     SimulationState& state() { return state_; }
+    // How the result area is shown (the two-test help clears help2_open).
+    ViewFlags& view() { return view_; }
     // The Simulation Details window (created with the main window, hidden).
     TDetailsForm* detailsForm() const { return details_; }
     // The Power Curve window (created with the main window, hidden).
@@ -233,6 +236,7 @@ private:
     void setPairFontSize(int points);
 
     SimulationState& state_;
+    ViewFlags view_;
     // Geometry of the result grid and of the groups around it.
     GridGeometry resGrid_;
     int rightWidth_ = 585;

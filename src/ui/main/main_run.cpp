@@ -107,11 +107,7 @@ void TForm1::pollRun() {
         return;
     }
     runTimer_->stop();
-    // The run's state, less what the window changed meanwhile: its view
-    // flags (a help window opened during the run).
-    const bool helpOpen = state_.help2_open;
     state_ = run_.take();
-    state_.help2_open = helpOpen;
     showRunningCounts(run_.progress());
     showEndOfRun();
     endRunCommand(QString());
@@ -137,9 +133,9 @@ void TForm1::prepareRun() {
     btn_stop->show();
     btn_stop->setFocus(Qt::OtherFocusReason);
     ProgressBar1->setProgress(0);
-    state_.show_props = false;
-    state_.show_bonf = false;
-    state_.help2_open = false;
+    view_.show_props = false;
+    view_.show_bonf = false;
+    view_.help2_open = false;
     for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3, GroupBox4}) g->setEnabled(false);
     btn_h->setText(texts::kShowProportions);
     btn_b->setText(texts::kShowBonferroni);
@@ -357,13 +353,13 @@ void TForm1::ShowStoredResults(bool proportions, bool bonferroni) {
 
 void TForm1::btn_hClick() {
     if (btn_h->text() == texts::kShowProportions) {
-        state_.show_props = true;
+        view_.show_props = true;
         btn_h->setText(texts::kShowRejections);
-        ShowStoredResults(true, state_.show_bonf);
+        ShowStoredResults(true, view_.show_bonf);
     } else {
-        state_.show_props = false;
+        view_.show_props = false;
         btn_h->setText(texts::kShowProportions);
-        ShowStoredResults(false, state_.show_bonf);
+        ShowStoredResults(false, view_.show_bonf);
     }
 }
 
@@ -374,7 +370,7 @@ void TForm1::btn_bClick() {
     // count is not 0.
     const auto showFamily = [this](bool bonferroni) {
         if (!singleSampleShown()) {
-            ShowStoredResults(state_.show_props, bonferroni);
+            ShowStoredResults(view_.show_props, bonferroni);
             return;
         }
         showSingleSample(bonferroni);  // the family-wise fields keep their counts, 0 or 1
@@ -387,7 +383,7 @@ void TForm1::btn_bClick() {
             if (count > 0) setFieldColour(field, colours::kLime);
     };
     if (btn_b->text() == texts::kShowBonferroni) {
-        state_.show_bonf = true;
+        view_.show_bonf = true;
         btn_b->setText(texts::kShowUnadjusted);
         Label2->show();
         txt_b2->show();
@@ -399,7 +395,7 @@ void TForm1::btn_bClick() {
         for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kSilver);
         showFamily(true);
     } else {
-        state_.show_bonf = false;
+        view_.show_bonf = false;
         btn_b->setText(texts::kShowBonferroni);
         lbl_per->setText(QStringLiteral("(per test alpha = ") + GeneralText(state_.alpha, loc) + QStringLiteral(")"));
         for (QLineEdit* e : {txt_o2, txt_o3, txt_o4}) setFieldColour(e, colours::kYellow);
@@ -407,7 +403,7 @@ void TForm1::btn_bClick() {
         showFamily(false);
     }
     // An open two-test help follows the family now shown.
-    if (state_.help2_open) ProbabilityHelp1Click();
+    if (view_.help2_open) ProbabilityHelp1Click();
 }
 
 }  // namespace rhox::ui
