@@ -13,7 +13,7 @@ constexpr auto kPublishInterval = std::chrono::milliseconds(10);
 }  // namespace
 
 void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObserver* observer,
-                          ProcedureTallies* procedures) {
+                          ProcedureTallies* procedures, std::function<void()> ended) {
     job_.wait();
     state_ = std::make_unique<SimulationState>(s);
     pairs_ = std::move(pairs);
@@ -23,7 +23,7 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
         progress_ = Progress{};
         progress_.asked = s.num_sims;
     }
-    job_.start([this, observer, procedures] {
+    job_.start([this, observer, procedures, ended = std::move(ended)] {
         SimulationState& run = *state_;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
@@ -40,6 +40,7 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
             },
             observer, procedures);
         publish(run, run.sims_done);
+        if (ended) ended();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,9 +39,11 @@ public:
     // Runs the validated state `s` (a copy of it) over `pairs` as
     // RunSimulations does, on a thread of its own. `observer` and
     // `procedures`, when given, belong to the run until it has finished.
+    // `ended`, when given, is called on the run's thread as it ends (a
+    // window posts itself a message with it, so as not to wait for a timer).
     // Not while a run is going.
     void start(const SimulationState& s, std::vector<int> pairs, RObserver* observer = nullptr,
-               ProcedureTallies* procedures = nullptr);
+               ProcedureTallies* procedures = nullptr, std::function<void()> ended = {});
 
     // From any thread: the run stops after the simulation it is on, which
     // still counts.

@@ -90,7 +90,10 @@ void TForm1::btn_runClick() {
 
             // The run goes on a thread of its own; the window shows its
             // counts as they grow and takes its state when it ends.
-            run_.start(state_, TestedPairs(scope(), state_.num_vars), &record_, &procedures_);
+            run_.start(state_, TestedPairs(scope(), state_.num_vars), &record_, &procedures_, [this] {
+                // The end is taken at once, not at the timer's next tick.
+                QMetaObject::invokeMethod(this, &TForm1::pollRun, Qt::QueuedConnection);
+            });
             runTimer_->start();
             return;
         }
@@ -100,6 +103,7 @@ void TForm1::btn_runClick() {
 }
 
 void TForm1::pollRun() {
+    if (!run_.active()) return;  // (its end was taken already)
     const BackgroundRun::Progress p = run_.progress();
     ProgressBar1->setProgress(p.done);
     if (!run_.finished()) {
