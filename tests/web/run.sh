@@ -28,6 +28,26 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# The development server: a request it cannot read gets 400 and the server
+# goes on; validators (304 for a current copy) and gzip where asked for.
+base="http://127.0.0.1:$port"
+server_checks() {
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "$base/%E0%A4%A")" = 400 ] || { echo "a bad request is not answered 400"; return 1; }
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "$base/")" = 200 ] || { echo "the server stopped after a bad request"; return 1; }
+  curl -s -D - -o /dev/null -H 'Accept-Encoding: gzip' "$base/worker.js" | grep -qi '^content-encoding: gzip' ||
+    { echo "no gzip"; return 1; }
+  local modified
+  modified=$(curl -s -D - -o /dev/null "$base/index.html" | sed -n 's/^[Ll]ast-[Mm]odified: //p' | tr -d '\r')
+  [ -n "$modified" ] || { echo "no Last-Modified"; return 1; }
+  [ "$(curl -s -o /dev/null -w '%{http_code}' -H "If-Modified-Since: $modified" "$base/index.html")" = 304 ] ||
+    { echo "no 304 for a current copy"; return 1; }
+}
+if server_checks; then
+  server_pass=1 server_fail=0; echo "ok - the development server: 400 for a bad request and goes on, 304, gzip"
+else
+  server_pass=0 server_fail=1; echo "not ok - the development server"
+fi
+
 # The web build's to_chars for double, natively against the standard library's.
 native_pass=0 native_fail=0
 sed -e 's/^namespace std {/namespace shim {\nusing std::errc;\nusing std::to_chars_result;/' \
@@ -49,10 +69,10 @@ if [ $status -ne 0 ]; then
   echo "--- failures:"
   grep -E -A25 '^ *not ok' "$out/tap.txt" | head -120
 fi
-pass=$(( $(sed -n 's/^# pass //p' "$out/tap.txt" || echo 0) + native_pass ))
+pass=$(( $(sed -n 's/^# pass //p' "$out/tap.txt" || echo 0) + native_pass + server_pass ))
 fail=$(sed -n 's/^# fail //p' "$out/tap.txt")
-[ -n "$fail" ] && fail=$(( fail + native_fail ))
+[ -n "$fail" ] && fail=$(( fail + native_fail + server_fail ))
 skip=$(sed -n 's/^# skipped //p' "$out/tap.txt")
 echo "Screenshots: build/web-artifacts/"
 echo "${pass:-0} passed, ${fail:-1} failed, ${skip:-0} skipped"
-[ "${fail:-1}" = 0 ] && [ $status -eq 0 ] && [ $native_fail = 0 ]
+[ "${fail:-1}" = 0 ] && [ $status -eq 0 ] && [ $native_fail = 0 ] && [ $server_fail = 0 ]

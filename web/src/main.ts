@@ -177,6 +177,10 @@ function setRunning(on: boolean) {
   $<HTMLButtonElement>('btn_sweep').disabled = on;
   $('btn_stop').hidden = !on;
   $('progress').hidden = !on;
+  // The study's fields are locked while it runs, as the window's are: what
+  // the results belong to cannot change under them.
+  for (const id of ['population', 'correlations', 'montecarlo']) $<HTMLFieldSetElement>(id).disabled = on;
+  for (const id of ['txt_sweep', 'txt_target']) input(id).disabled = on;
   if (on) {
     ($('progress') as HTMLProgressElement).value = 0;
     $<HTMLButtonElement>('btn_stop').focus();

@@ -438,6 +438,16 @@ describe('a link runs only what it says', () => {
       await page.context().close();
     });
   }
+  test('the fields are locked during a run', async () => {
+    const page = await open('vars=3&n=2000&sims=1000000&seed=3&run=1');
+    await page.locator('#pair_table tbody tr').first().waitFor();
+    for (const label of ['Sample Size:', 'Monte Carlo Simulations:', 'Random Generator Seed', 'Variable 2 mean'])
+      assert.equal(await page.getByLabel(label, { exact: true }).isDisabled(), true, `${label} locked`);
+    await page.keyboard.press('Escape');
+    await finished(page);
+    assert.equal(await page.getByLabel('Sample Size:', { exact: true }).isEditable(), true, 'open again after the run');
+    await page.context().close();
+  });
   test('a single option given twice: the last one stands, as in rhox-batch', async () => {
     const query = 'vars=3&vars=5&scope=all&sims=200&seed=4';
     const page = await open(`${query}&run=1`);
