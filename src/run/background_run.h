@@ -58,6 +58,9 @@ public:
     // The counts as the run last published them (every few milliseconds).
     Progress progress() const;
 
+    // Until the run has ended (its observer and procedures are free again).
+    void wait() { job_.wait(); }
+
     // Waits for the run to end and hands back the state as it left it:
     // tallies, proportions, last sample, generator. The run is then over.
     SimulationState take();

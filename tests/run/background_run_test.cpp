@@ -115,4 +115,19 @@ TEST(BackgroundRun, EndsWithItsOwner) {
     run.reset();  // returns once the thread has ended
 }
 
+// wait() ends with the run, whose observer may then go.
+TEST(BackgroundRun, WaitEndsWithTheRun) {
+    const rhox::test::Study study{.vars = 3, .scope = Scope::All, .sims = "2000", .seed = "9"};
+    const auto start = rhox::test::Validated(study);
+    ASSERT_TRUE(start);
+    auto record = std::make_unique<RRecord>();
+    BackgroundRun run;
+    run.start(*start, TestedPairs(study.scope, study.vars), record.get());
+    run.wait();
+    EXPECT_TRUE(run.finished());
+    EXPECT_EQ(record->count(0), 2000);
+    record.reset();
+    EXPECT_EQ(run.take().sims_done, 2000);
+}
+
 }  // namespace

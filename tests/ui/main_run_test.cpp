@@ -465,6 +465,18 @@ private slots:
         QVERIFY(!w.form->running());
     }
 
+    // A window destroyed during a run (the program ending) stops the run
+    // and waits for it before its record and tallies go.
+    void destroyedDuringARun() {
+        auto w = std::make_unique<Window>();
+        w->set("txt_i", "1000000");
+        w->set("txt_seed", "5");
+        w->form->btn_runClick();
+        QVERIFY(w->form->running());
+        QTRY_VERIFY(w->gauge()->progress() > 0);
+        w.reset();
+    }
+
     void exitClosesTheWindow() {
         Window w;
         QSignalSpy closed(w.form.get(), &TForm1::closed);

@@ -195,7 +195,13 @@ TForm1::TForm1(SimulationState& state, QWidget* parent) : QMainWindow(parent), s
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TForm1::~TForm1() { delete power_; }
+TForm1::~TForm1() {
+    // A run still going writes into this window's record and tallies: it
+    // ends before they do.
+    run_.requestStop();
+    run_.wait();
+    delete power_;
+}
 
 void TForm1::setSecondaryWindows(THelpForm* helpForm, THelpform2* helpform2, TAboutBox* aboutBox, TForm2* form2) {
     helpForm_ = helpForm;
