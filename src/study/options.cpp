@@ -368,13 +368,13 @@ OptionsRead ReadCommandLine(const std::vector<std::string>& args) {
             spec = FindOption(optName, OptionSource::CommandLine);
         } else {
             optName = a.substr(1, 1);
-            spec = a[1] == '?' ? FindShort('h') : FindShort(a[1]);
+            spec = FindShort(a[1]);
             if (a.size() > 2) {
                 if (spec && spec->kind != Kind::Flag) inlineValue = a.substr(2);
                 else {
                     // Several one-letter flags together: every one must exist.
                     for (size_t k = 1; k < a.size(); ++k) {
-                        const OptionSpec* s = a[k] == '?' ? FindShort('h') : FindShort(a[k]);
+                        const OptionSpec* s = FindShort(a[k]);
                         if (!s) unknown.push_back(std::string(1, a[k]));
                         else if (s->kind != Kind::Flag)
                             return Fail("Missing value after '-" + std::string(1, a[k]) + "'.", s->name);

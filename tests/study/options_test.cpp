@@ -195,6 +195,7 @@ TEST(StudyOptions, CommandLineSyntax) {
     EXPECT_EQ(ReadCommandLine({"stray"}).error, "unexpected argument: stray");
     EXPECT_EQ(ReadCommandLine({"--", "--vars"}).error, "unexpected argument: --vars");
     EXPECT_EQ(ReadCommandLine({"-h"}).print, OptionsRead::Print::Help);
+    EXPECT_EQ(ReadCommandLine({"-?"}).error, "Unknown option '?'.");
     EXPECT_EQ(ReadCommandLine({"--vars", "9", "--help-all"}).print, OptionsRead::Print::Help);
     EXPECT_EQ(ReadCommandLine({"--version"}).print, OptionsRead::Print::Version);
 }
