@@ -37,20 +37,27 @@ case "${1:-}" in
     exec ./build/rhox
     ;;
   test)
+    # Each step says when it started (minutes:seconds since this command began).
+    at() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
     install_missing
+    at "native build"
     build -DRHOX_WERROR=ON
+    at "ctest"
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
     # The same tests again under the address and undefined-behaviour sanitizers.
+    at "tools/sanitize.sh"
     tools/sanitize.sh build-asan
+    at "package"
     package
     tools/package-check.sh build
     # Other builds whose results must be the same to the bit.
-    echo "== tests/web/run.sh"
+    at "tests/web/run.sh"
     tests/web/run.sh
     for step in tools/ci_qemu_x86.sh tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
-      echo "== $step"
+      at "$step"
       "$step"
     done
+    at "done"
     ;;
   check)
     # The native build and every engine and window test, nothing else: no
