@@ -14,7 +14,7 @@ namespace {
 
 enum class Kind { Value, Repeated, Flag };
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;
     char short_name;          // 0 for none
     Kind kind;
@@ -24,7 +24,7 @@ struct OptionSpec {
 };
 
 // Every option, in --help's order.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"help", 'h', Kind::Flag, true, nullptr, "Displays help on commandline options."},
     {"help-all", 0, Kind::Flag, true, nullptr, "Displays help including Qt specific options."},
     {"version", 'v', Kind::Flag, true, nullptr, "Displays version information."},
@@ -86,8 +86,8 @@ constexpr const char* kDescription =
     "number: 130, 143 or 129). Invalid parameters print the window's message on standard\n"
     "error and exit with status 2, as do unknown or meaningless options.";
 
-const OptionSpec* FindOption(std::string_view name, OptionSource source) {
-    for (const OptionSpec& o : kOptions) {
+const OptionDef* FindOption(std::string_view name, OptionSource source) {
+    for (const OptionDef& o : kOptions) {
         if (name != o.name) continue;
         if (o.command_line_only && source != OptionSource::CommandLine) return nullptr;
         if (o.description == nullptr && source != OptionSource::Fields) return nullptr;
@@ -96,15 +96,15 @@ const OptionSpec* FindOption(std::string_view name, OptionSource source) {
     return nullptr;
 }
 
-const OptionSpec* FindShort(char c) {
-    for (const OptionSpec& o : kOptions)
+const OptionDef* FindShort(char c) {
+    for (const OptionDef& o : kOptions)
         if (o.short_name == c) return &o;
     return nullptr;
 }
 
 // The options as given, in order: a name and, for options that take one, a value.
 struct Given {
-    const OptionSpec* spec;
+    const OptionDef* option;
     std::string value;
 };
 
@@ -113,18 +113,18 @@ public:
     Reader(std::vector<Given> given, OptionSource source) : given_(std::move(given)), source_(source) {}
 
     bool has(const char* name) const {
-        return std::any_of(given_.begin(), given_.end(), [&](const Given& g) { return g.spec->name == std::string_view(name); });
+        return std::any_of(given_.begin(), given_.end(), [&](const Given& g) { return g.option->name == std::string_view(name); });
     }
     // The last value given, or `fallback`.
     std::string value(const char* name, const std::string& fallback = {}) const {
         for (auto it = given_.rbegin(); it != given_.rend(); ++it)
-            if (it->spec->name == std::string_view(name)) return it->value;
+            if (it->option->name == std::string_view(name)) return it->value;
         return fallback;
     }
     std::vector<std::string> values(const char* name) const {
         std::vector<std::string> out;
         for (const Given& g : given_)
-            if (g.spec->name == std::string_view(name)) out.push_back(g.value);
+            if (g.option->name == std::string_view(name)) out.push_back(g.value);
         return out;
     }
     // The option as its source spells it.
@@ -359,22 +359,22 @@ OptionsRead ReadCommandLine(const std::vector<std::string>& args) {
         const bool isLong = a[1] == '-';
         std::string optName;
         std::optional<std::string> inlineValue;
-        const OptionSpec* spec = nullptr;
+        const OptionDef* known = nullptr;
         if (isLong) {
             const std::string body = a.substr(2);
             const size_t eq = body.find('=');
             optName = body.substr(0, eq);
             if (eq != std::string::npos) inlineValue = body.substr(eq + 1);
-            spec = FindOption(optName, OptionSource::CommandLine);
+            known = FindOption(optName, OptionSource::CommandLine);
         } else {
             optName = a.substr(1, 1);
-            spec = FindShort(a[1]);
+            known = FindShort(a[1]);
             if (a.size() > 2) {
-                if (spec && spec->kind != Kind::Flag) inlineValue = a.substr(2);
+                if (known && known->kind != Kind::Flag) inlineValue = a.substr(2);
                 else {
                     // Several one-letter flags together: every one must exist.
                     for (size_t k = 1; k < a.size(); ++k) {
-                        const OptionSpec* s = FindShort(a[k]);
+                        const OptionDef* s = FindShort(a[k]);
                         if (!s) unknown.push_back(std::string(1, a[k]));
                         else if (s->kind != Kind::Flag)
                             return Fail("Missing value after '-" + std::string(1, a[k]) + "'.", s->name);
@@ -384,20 +384,20 @@ OptionsRead ReadCommandLine(const std::vector<std::string>& args) {
                 }
             }
         }
-        if (!spec) {
+        if (!known) {
             unknown.push_back(optName);
             continue;
         }
-        if (spec->kind == Kind::Flag) {
-            if (inlineValue) return Fail("Unexpected value after '" + a.substr(0, a.find('=')) + "'.", spec->name);
-            given.push_back({spec, {}});
+        if (known->kind == Kind::Flag) {
+            if (inlineValue) return Fail("Unexpected value after '" + a.substr(0, a.find('=')) + "'.", known->name);
+            given.push_back({known, {}});
             continue;
         }
         if (!inlineValue) {
-            if (i + 1 >= args.size()) return Fail("Missing value after '" + a + "'.", spec->name);
+            if (i + 1 >= args.size()) return Fail("Missing value after '" + a + "'.", known->name);
             inlineValue = args[++i];
         }
-        given.push_back({spec, *inlineValue});
+        given.push_back({known, *inlineValue});
     }
     if (unknown.size() == 1) return Fail("Unknown option '" + unknown.front() + "'.", unknown.front());
     if (unknown.size() > 1) {
@@ -436,9 +436,9 @@ OptionsRead ReadQuery(std::string_view query, OptionSource source, const std::ve
             extra.emplace_back(key, value);
             continue;
         }
-        const OptionSpec* spec = FindOption(key, source);
-        if (!spec) return Fail("Unknown option '" + key + "'.", key);
-        given.push_back({spec, value});
+        const OptionDef* known = FindOption(key, source);
+        if (!known) return Fail("Unknown option '" + key + "'.", key);
+        given.push_back({known, value});
     }
     OptionsRead r = ReadStudy(Reader(std::move(given), source));
     r.extra = std::move(extra);
@@ -450,7 +450,7 @@ std::string CommandLineHelp(std::string_view program) {
     // rhox-batch --help has always had.
     std::vector<std::pair<std::string, const char*>> rows;
     size_t width = 0;
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionDef& o : kOptions) {
         if (!o.description) continue;
         std::string names = o.short_name ? std::string("-") + o.short_name + ", " : "";
         if (o.name != std::string_view(std::string(1, o.short_name))) names += std::string("--") + o.name;
