@@ -71,22 +71,16 @@ int main(int argc, char** argv) {
         else std::fprintf(stderr, "rhox-batch: %s\nTry 'rhox-batch --help'.\n", read.error.c_str());
         return 2;
     }
-    const rhox::StudyOptions& o = *read.options;
+    rhox::StudyOptions o = *read.options;
 
     auto state = std::make_unique<rhox::SimulationState>();
     rhox::SimulationState& s = *state;
     rhox::ResetToStartup(s);
-    s.num_vars = o.vars;
-    s.num_tests = rhox::NumTests(o.scope, o.vars);
-    rhox::SetTail(s, o.tail);
-    s.run_ok = true;
-    rhox::FieldTexts texts = o.texts;
-    const auto result = rhox::ValidateParameters(s, texts);
+    const auto result = rhox::ValidateStudy(s, o);
     if (!result.ok) {
         for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
         return 2;
     }
-    rhox::RecordRunSeed(s);
 
     const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
     if (!o.sweep_sizes.empty()) {

@@ -445,6 +445,17 @@ OptionsRead ReadQuery(std::string_view query, OptionSource source, const std::ve
     return r;
 }
 
+ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o) {
+    s.num_vars = o.vars;
+    s.num_tests = NumTests(o.scope, o.vars);
+    SetTail(s, o.tail);
+    s.auto_seed = o.auto_seed;
+    s.run_ok = true;
+    ValidationResult result = ValidateParameters(s, o.texts);
+    if (result.ok) RecordRunSeed(s);
+    return result;
+}
+
 std::string CommandLineHelp(std::string_view program) {
     // Names in a column, descriptions wrapped beside them, in the layout
     // rhox-batch --help has always had.

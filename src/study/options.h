@@ -96,6 +96,12 @@ OptionsRead ReadCommandLine(const std::vector<std::string>& args);
 OptionsRead ReadQuery(std::string_view query, OptionSource source,
                       const std::vector<std::string>& extra_keys = {});
 
+// Validates the study's fields into `s` as a Run does: the number of
+// variables, the tests and their tail, the automatic seed, then the texts
+// (their seed rewritten to the one used); on success the seed bookkeeping of
+// a run (RecordRunSeed).
+ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o);
+
 // rhox-batch --help.
 std::string CommandLineHelp(std::string_view program);
 

@@ -241,17 +241,10 @@ StudyCheck Validate(Session& se, const std::string& study_text) {
     se.study = *read.options;
     StudyOptions& st = se.study;
     se.sweep_plan = st.sweep_sizes;
-    SimulationState& s = se.s;
-    s.num_vars = st.vars;
-    s.num_tests = NumTests(st.scope, st.vars);
-    SetTail(s, st.tail);
-    s.auto_seed = st.auto_seed;
-    s.run_ok = true;
-    check.fields = ValidateParameters(s, st.texts);
+    check.fields = ValidateStudy(se.s, st);
     if (check.ok()) {
-        RecordRunSeed(s);
         se.pairs = TestedPairs(st.scope, st.vars);
-        se.base = s;
+        se.base = se.s;
     }
     return check;
 }
