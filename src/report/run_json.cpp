@@ -19,71 +19,33 @@ std::string Bool(bool b) { return b ? "true" : "false"; }
 
 std::string Interval(double lo, double hi) { return Fill("[%1, %2]", {JsonNumber(lo), JsonNumber(hi)}); }
 
-// The expected value of a figure and the verdict on it: theory's exact
-// value, or the independent-tests approximation, which gets no verdict.
-struct Expected {
-    std::optional<double> value;
-    bool approximation = false;
-};
+// A proportion: {"count", "proportion", "se", "ci95", "expected",
+// "expected_kind", "outside"}; a mean: {"mean", "se", "ci95", ...}.
+std::string FigureJson(const Figure& f) {
+    std::string t = f.mean ? Fill("{\"mean\": %1", {JsonNumber(f.value)})
+                           : Fill("{\"count\": %1, \"proportion\": %2", {IntText(f.count), JsonNumber(f.value)});
+    t += Fill(", \"se\": %1, \"ci95\": %2", {JsonNumber(f.se), Interval(f.lo, f.hi)});
+    if (!f.expected) return t + ", \"expected\": null, \"expected_kind\": null, \"outside\": null}";
+    return t + Fill(", \"expected\": %1, \"expected_kind\": \"%2\", \"outside\": %3}",
+                    {JsonNumber(*f.expected), f.kind(), f.judged() ? Bool(f.outside()) : "null"});
+}
 
-// Counts the figures that carry a verdict.
-class Figures {
-public:
-    // A proportion: {"count", "proportion", "se", "ci95", "expected",
-    // "expected_kind", "outside"}.
-    std::string proportion(long long count, long long trials, const Expected& e = {}) {
-        const ProportionEstimate p = EstimateProportion(count, trials);
-        return Fill("{\"count\": %1, \"proportion\": %2, \"se\": %3, \"ci95\": %4",
-                    {IntText(count), JsonNumber(p.p), JsonNumber(p.se), Interval(p.lo, p.hi)}) +
-               tail(e, p.lo, p.hi) + '}';
-    }
-    // A mean over the samples: {"mean", "se", "ci95", "expected",
-    // "expected_kind", "outside"}.
-    std::string mean(const MeanEstimate& m, const Expected& e = {}) {
-        return Fill("{\"mean\": %1, \"se\": %2, \"ci95\": %3",
-                    {JsonNumber(m.mean), JsonNumber(m.se), Interval(m.lo, m.hi)}) +
-               tail(e, m.lo, m.hi) + '}';
-    }
-    int verdicts() const { return verdicts_; }
+std::string FigureJson(const std::optional<Figure>& f) { return f ? FigureJson(*f) : "null"; }
 
-private:
-    std::string tail(const Expected& e, double lo, double hi) {
-        if (!e.value) return ", \"expected\": null, \"expected_kind\": null, \"outside\": null";
-        std::string t = Fill(", \"expected\": %1, \"expected_kind\": \"%2\", \"outside\": ",
-                             {JsonNumber(*e.value), e.approximation ? "approximation" : "exact"});
-        if (e.approximation || !std::isfinite(lo) || !std::isfinite(hi)) return t + "null";
-        ++verdicts_;
-        return t + Bool(!(lo <= *e.value && *e.value <= hi));
-    }
-    int verdicts_ = 0;
-};
-
-Expected Exact(const std::optional<double>& v) { return {v, false}; }
-
-std::string ProceduresJson(const SimulationState& run, const std::vector<int>& pairs, const ProcedureTallies& t,
-                           Figures& fig) {
-    const auto exact = ExactForProcedures(run, pairs);
-    const bool effects = t.numNonNull() > 0;
+std::string ProceduresJson(const std::vector<PairResults>& pairs, const ProceduresResults& t) {
     StringList procs;
-    for (int i = 0; i < kNumProcedures; ++i) {
-        const auto p = static_cast<Procedure>(i);
-        const ProcedureCounts& c = t.of(p);
+    for (const ProcedureResults& r : t.list) {
         StringList ps;
         for (size_t pos = 0; pos < pairs.size(); ++pos)
             ps << Fill("{\"pair\": \"%1\", \"rejects\": %2}",
-                       {std::string(kPairs[pairs[pos]].label), fig.proportion(c.rejects[pos], t.sims)});
-        const long long effect_any = EffectAnyCount(c);
-        const auto power = t.power(p);
+                       {std::string(kPairs[pairs[pos].index].label), FigureJson(r.pairs[pos])});
         procs << Fill(
                      "{\"procedure\": \"%1\", \"name\": %2, \"pairs\": [%3], \"family_wise\": {\"any\": %4, "
                      "\"one\": %5, \"all\": %6, \"effect_any\": %7, \"effect_all\": %8, \"false_any\": %9}",
-                     {std::string(ProcedureKey(p)), JsonString(ProcedureName(p)), ps.join(", "),
-                      fig.proportion(c.fw_any, t.sims), fig.proportion(c.fw_one, t.sims),
-                      fig.proportion(c.fw_all, t.sims), effects ? fig.proportion(effect_any, t.sims) : "null",
-                      effects ? fig.proportion(c.all_effects, t.sims, Exact(exact[i].all_effects)) : "null",
-                      fig.proportion(c.false_any, t.sims, Exact(exact[i].fwer))}) +
-                     Fill(", \"fdr\": %1, \"power\": %2}", {fig.mean(t.fdr(p), Exact(exact[i].fdr)),
-                                                            power ? fig.mean(*power, Exact(exact[i].power)) : "null"});
+                     {std::string(ProcedureKey(r.procedure)), JsonString(ProcedureName(r.procedure)), ps.join(", "),
+                      FigureJson(r.any), FigureJson(r.one), FigureJson(r.all), FigureJson(r.effect_any),
+                      FigureJson(r.all_effects), FigureJson(r.false_any)}) +
+                     Fill(", \"fdr\": %1, \"power\": %2}", {FigureJson(r.fdr), FigureJson(r.power)});
     }
     return Fill("[%1]", {procs.join(", ")});
 }
@@ -138,53 +100,37 @@ std::string JsonHeader(const SimulationState& s, const std::vector<int>& pairs, 
                 means.join(comma), sds.join(comma), corr.join(comma), IntText(s.num_sims)});
 }
 
-std::string JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,
-                      const ProcedureTallies* procedures) {
-    Figures fig;
-    const long long sims = run.sims_done;
+std::string JsonPoint(const RunResults& r) {
     const std::string comma = ", ";
     StringList ps, last;
-    for (size_t pos = 0; pos < pairs.size(); ++pos) {
-        const int k = pairs[pos];
-        const std::string label = std::string(kPairs[k].label);
-        const PairExact ex = pos < exact.size() ? exact[pos] : PairExact{};
-        const bool known = pos < exact.size();
+    for (const PairResults& p : r.pairs) {
+        const std::string label = std::string(kPairs[p.index].label);
         ps << Fill("{\"pair\": \"%1\", \"rho\": %2, \"alpha\": %3, \"bonferroni\": %4}",
-                   {label, JsonNumber(run.pop_r[k]),
-                    fig.proportion(run.rejects[k], sims, known ? Exact(ex.at_alpha) : Expected{}),
-                    fig.proportion(run.bonf_rejects[k], sims, known ? Exact(ex.at_bonf) : Expected{})});
-        last << Fill("{\"pair\": \"%1\", \"r\": %2, \"p\": %3}",
-                     {label, JsonNumber(run.sample_r[k]), JsonNumber(run.sample_p[k])});
+                   {label, JsonNumber(p.rho), FigureJson(p.alpha), FigureJson(p.bonferroni)});
+        last << Fill("{\"pair\": \"%1\", \"r\": %2, \"p\": %3}", {label, JsonNumber(p.r), JsonNumber(p.p)});
     }
-    const FamilyExact fx = ExactForFamily(run, pairs);
-    auto level = [&](long long count, const std::optional<double>& v) {
-        return fig.proportion(count, sims, {v, fx.approximation && v.has_value()});
+    auto both = [](const LevelFigures& f) {
+        return Fill("{\"alpha\": %1, \"bonferroni\": %2}", {FigureJson(f.alpha), FigureJson(f.bonferroni)});
     };
-    auto both = [&](const std::string& a, const std::string& b) {
-        return Fill("{\"alpha\": %1, \"bonferroni\": %2}", {a, b});
-    };
-    const bool effects = run.num_effects > 0;
-    const std::string family = Fill(
-        "{\"any\": %1, \"one\": %2, \"all\": %3, \"effect_any\": %4, \"effect_all\": %5}",
-        {both(level(run.fw_any, fx.any), level(run.bonf_fw_any, fx.bonf_any)),
-         both(level(run.fw_one, fx.one), level(run.bonf_fw_one, fx.bonf_one)),
-         both(level(run.fw_all, fx.all), level(run.bonf_fw_all, fx.bonf_all)),
-         effects ? both(fig.proportion(run.effect_any, sims), fig.proportion(run.bonf_effect_any, sims)) : "null",
-         effects ? both(fig.proportion(run.effect_all, sims), fig.proportion(run.bonf_effect_all, sims)) : "null"});
-    const std::string procs = procedures ? ProceduresJson(run, pairs, *procedures, fig) : "null";
-    const std::string note = VerdictNote(fig.verdicts());
+    auto maybe = [&](const std::optional<LevelFigures>& f) { return f ? both(*f) : "null"; };
+    const std::string family =
+        Fill("{\"any\": %1, \"one\": %2, \"all\": %3, \"effect_any\": %4, \"effect_all\": %5}",
+             {both(r.familyRow(FamilyRow::Any)), both(r.familyRow(FamilyRow::One)), both(r.familyRow(FamilyRow::All)),
+              maybe(r.effect_any), maybe(r.effect_all)});
+    const std::string procs = r.procedures ? ProceduresJson(r.pairs, *r.procedures) : "null";
+    const std::string note = VerdictNote(r.verdicts() + r.procedureVerdicts());
     return Fill(
         "\"n\": %1, \"sims_done\": %2, \"num_effects\": %3, \"pairs\": [%4], \"family_wise\": %5, "
         "\"last_sample\": [%6], \"procedures\": %7, \"verdict_note\": %8",
-        {IntText(run.sample_size), IntText(sims), IntText(run.num_effects), ps.join(comma), family, last.join(comma),
-         procs, note.empty() ? "null" : JsonString(note)});
+        {IntText(r.sample_size), IntText(r.sims_done), IntText(r.num_effects), ps.join(comma), family,
+         last.join(comma), procs, note.empty() ? "null" : JsonString(note)});
 }
 
 std::string RunJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,
                     const ProcedureTallies* procedures) {
     return Fill("{%1, \"stopped\": %2, %3}\n",
                 {JsonHeader(run, pairs, study, "run"), Bool(run.sims_done < run.num_sims),
-                 JsonPoint(run, pairs, ExactForPairs(run, pairs), procedures)});
+                 JsonPoint(BuildRunResults(run, pairs, procedures))});
 }
 
 std::string HistogramJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/run_results.h"
 #include "run/procedure_tallies.h"
 #include "run/r_record.h"
 #include "run/run.h"
@@ -38,10 +39,8 @@ std::string JsonHeader(const SimulationState& s, const std::vector<int>& pairs, 
                        const char* kind);
 
 // The keys of one run at one sample size, "n" to "verdict_note", without
-// braces: `run` as the run left it, `exact` by tested-list position,
-// `procedures` when the run decided them (else "procedures" is null).
-std::string JsonPoint(const SimulationState& run, const std::vector<int>& pairs, const std::vector<PairExact>& exact,
-                      const ProcedureTallies* procedures);
+// braces ("procedures" is null when the run did not decide them).
+std::string JsonPoint(const RunResults& results);
 
 // A single run, finished or stopped: header, "stopped", then the point's keys.
 std::string RunJson(const SimulationState& run, const std::vector<int>& pairs, const JsonStudy& study,

@@ -20,7 +20,7 @@ std::string Num(double v) { return RoundTripText(v); }
 // One figure of a point at one level: a count of samples (or of rejections of
 // one pair) out of the point's simulations, and for a pair the exact
 // probability.
-struct Figure {
+struct PointFigure {
     std::string key;                 // "pair12", "bonf_any", ...
     std::optional<long long> count;  // none: the figure does not apply (no effects)
     std::optional<double> exact;
@@ -29,7 +29,7 @@ struct Figure {
 struct Row {
     std::string label;  // text row label
     std::string key;    // without the level prefix
-    Figure at_alpha, at_bonf;
+    PointFigure at_alpha, at_bonf;
 };
 
 // The rows of a point: its run's tallies and, when given, the exact values
@@ -68,7 +68,7 @@ std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs,
 struct ProcedureRow {
     std::string key;   // "none", "holm", ...
     std::string name;  // "Holm", ...
-    std::vector<Figure> figures;
+    std::vector<PointFigure> figures;
     int pair_figures = 0;  // the first ones are the pairs'
     MeanEstimate fdr;
     std::optional<MeanEstimate> power;
@@ -124,7 +124,7 @@ std::string Interval(const ProportionEstimate& e) { return Fill("[%1, %2]", {Fix
 
 // --- Text -------------------------------------------------------------------
 
-void TextLevel(TextStream& ts, const Figure& f, int sims, bool details) {
+void TextLevel(TextStream& ts, const PointFigure& f, int sims, bool details) {
     ts << Right << Width(12);
     if (f.count) {
         const ProportionEstimate e = EstimateProportion(*f.count, sims);
@@ -170,7 +170,7 @@ void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pair
         for (const ProcedureRow& r : ProcedureRowsOf(*p.procedures, pairs)) {
             ts << Left << Width(22) << r.name << Right << Width(12);
             for (size_t i = r.pair_figures; i < r.figures.size(); ++i) {
-                const Figure& f = r.figures[i];
+                const PointFigure& f = r.figures[i];
                 ts << (f.count ? Fixed(static_cast<double>(*f.count) / s.sims_done, 4) : "-");
             }
             ts << Fixed(r.fdr.mean, 4) << (r.power ? Fixed(r.power->mean, 4) : "-") << Width(0) << "\n";
@@ -188,22 +188,8 @@ std::string RhoText(double rho) {
 void TextTarget(TextStream& ts, const Sweep& sweep, double target) {
     const auto& points = sweep.points();
     ts << "\nTarget power " << GeneralText(target) << ": the smallest n of the sweep that reaches it\n";
-    for (const TargetFinding& f : FindTarget(points, target)) {
-        ts << Left << Width(40) << CurveText(f.curve) << Width(0);
-        switch (f.status) {
-            case TargetStatus::Reached:
-            case TargetStatus::AtOrBelow:
-                ts << (f.status == TargetStatus::AtOrBelow ? "at or below n = " : "n = ") << points[f.point].n << ": "
-                   << Fixed(f.rate.p, 4) << " " << Interval(f.rate) << ", " << VerdictText(f.verdict) << "\n";
-                break;
-            case TargetStatus::NotReached:
-                ts << "not reached in this sweep; highest " << Fixed(f.rate.p, 4) << " " << Interval(f.rate)
-                   << " at n = " << points[f.best].n << "\n";
-                break;
-            case TargetStatus::NotDetermined: ts << NotDeterminedText(f, points) << "\n"; break;
-            case TargetStatus::NoEffects: ts << "no effect to find (every tested correlation is 0)\n"; break;
-        }
-    }
+    for (const TargetFinding& f : FindTarget(points, target))
+        ts << Left << Width(40) << CurveText(f.curve) << Width(0) << TargetFindingText(f, points) << "\n";
     const int first = points.front().n, last = points.back().n;
     ts << "Exact power of one test, over every n from " << first << " to " << last << "\n";
     for (const ExactTarget& t : FindExactTargets(sweep.base(), sweep.pairs(), first, last, target)) {
@@ -229,7 +215,7 @@ void CsvHeaderFigure(StringList& h, const std::string& key, bool is_pair, bool d
     if (exact) h << key + "_exact";
 }
 
-void CsvFigure(StringList& v, const Figure& f, int sims, bool details, bool exact) {
+void CsvFigure(StringList& v, const PointFigure& f, int sims, bool details, bool exact) {
     if (f.count) {
         const ProportionEstimate e = EstimateProportion(*f.count, sims);
         v << IntText(*f.count) << Num(e.p);
@@ -262,6 +248,22 @@ std::string NotDeterminedText(const TargetFinding& f, const std::vector<SweepPoi
     if (f.missing >= 0 && f.missing < static_cast<int>(points.size()))
         text += ": n = " + std::to_string(points[f.missing].n) + " did not complete";
     return text;
+}
+
+std::string TargetFindingText(const TargetFinding& f, const std::vector<SweepPoint>& points) {
+    switch (f.status) {
+        case TargetStatus::Reached:
+        case TargetStatus::AtOrBelow:
+            return Fill("%1%2: %3 %4, %5", {f.status == TargetStatus::AtOrBelow ? "at or below n = " : "n = ",
+                                            IntText(points[f.point].n), Fixed(f.rate.p, 4), Interval(f.rate),
+                                            VerdictText(f.verdict)});
+        case TargetStatus::NotReached:
+            return Fill("not reached in this sweep; highest %1 %2 at n = %3",
+                        {Fixed(f.rate.p, 4), Interval(f.rate), IntText(points[f.best].n)});
+        case TargetStatus::NotDetermined: return NotDeterminedText(f, points);
+        case TargetStatus::NoEffects: return "no effect to find (every tested correlation is 0)";
+    }
+    return {};
 }
 
 std::string AdjustedAlphaText(double alpha, int num_tests) {
@@ -423,7 +425,7 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
         }
         if (p->procedures)
             for (const ProcedureRow& r : ProcedureRowsOf(*p->procedures, pairs)) {
-                for (const Figure& f : r.figures) CsvFigure(v, f, s.sims_done, o.details, false);
+                for (const PointFigure& f : r.figures) CsvFigure(v, f, s.sims_done, o.details, false);
                 CsvMean(v, r.fdr, o.details);
                 CsvMean(v, r.power, o.details);
             }
@@ -449,7 +451,7 @@ std::string SweepJson(const Sweep& sweep, const SweepReportOptions& o) {
     for (size_t i = 0; i < points.size(); ++i) ts << (i ? ", " : "") << points[i].n;
     ts << "], \"points_done\": " << done.size() << ", \"points\": [";
     for (size_t pi = 0; pi < done.size(); ++pi)
-        ts << (pi ? ", " : "") << "{" << JsonPoint(*done[pi]->run, pairs, done[pi]->exact, done[pi]->procedures.get())
+        ts << (pi ? ", " : "") << "{" << JsonPoint(BuildRunResults(*done[pi]->run, pairs, done[pi]->procedures.get(), &done[pi]->exact))
            << "}";
     ts << "], \"target\": ";
     if (!o.target) {

@@ -33,6 +33,10 @@ std::string AdjustedAlphaText(double alpha, int num_tests);
 // "not determined: n = 10 did not complete".
 std::string NotDeterminedText(const TargetFinding& f, const std::vector<SweepPoint>& points);
 
+// Where one curve stands against the target, as the text report writes it
+// after the curve's name: "at or below n = 10: 0.9130 [0.8900, 0.9317], ...".
+std::string TargetFindingText(const TargetFinding& f, const std::vector<SweepPoint>& points);
+
 // Names of a curve and of a verdict as the reports write them.
 std::string CurveKey(PowerCurve curve);       // "effect_all", "bonf_effect_all", ...
 std::string CurveText(PowerCurve curve);      // "All effects found, alpha", ...
