@@ -18,6 +18,8 @@
 #include "run/procedure_tallies.h"
 #include "run/r_record.h"
 #include "report/run_json.h"
+#include "report/run_results.h"
+#include "report/verdict_note.h"
 #include "report/sweep_report.h"
 #include "run/run.h"
 #include "run/run_parts.h"
@@ -101,10 +103,19 @@ public:
         key("lo").num(e.lo).key("hi").num(e.hi);
         return close('}');
     }
-    Json& mean(const MeanEstimate& e) {
-        open('{').key("mean").num(e.mean).key("se").num(e.se).key("lo").num(e.lo).key("hi").num(e.hi);
+    // A figure of the results: {count, p} or {mean}, then se, lo, hi, the
+    // expected value, its kind and the verdict (outside: null for none).
+    Json& figure(const Figure& f) {
+        open('{');
+        if (f.mean) key("mean").num(f.value);
+        else key("count").integer(f.count).key("p").num(f.value);
+        key("se").num(f.se).key("lo").num(f.lo).key("hi").num(f.hi);
+        key("expected").opt(f.expected).key("kind").str(f.kind()).key("outside");
+        if (f.judged()) boolean(f.outside());
+        else null();
         return close('}');
     }
+    Json& figure(const std::optional<Figure>& f) { return f ? figure(*f) : null(); }
     const std::string& text() const { return out_; }
 
 private:
@@ -266,81 +277,62 @@ void WriteResults(Json& j, Session& se, bool full) {
     j.key("effects").open('[').integer(s.effect_any).integer(s.effect_all).integer(s.bonf_effect_any);
     j.integer(s.bonf_effect_all).close(']');
     const bool finished = !running && done > 0;
-    if (finished) {
+    // The figures of a finished run, with theory and verdicts when `full`
+    // (a sweep's points need only the rates).
+    const std::vector<PairExact> no_exact;
+    const std::optional<RunResults> res =
+        finished ? std::optional(BuildRunResults(se.s, se.pairs,
+                                                 full && se.study.procedures ? &se.run.procedures() : nullptr,
+                                                 full ? nullptr : &no_exact))
+                 : std::nullopt;
+    if (res && res->effect_any) {
         // Any and all effects found, at alpha and at the Bonferroni level.
-        j.key("effect_est").open('[').estimate(EstimateProportion(s.effect_any, done));
-        j.estimate(EstimateProportion(s.effect_all, done)).estimate(EstimateProportion(s.bonf_effect_any, done));
-        j.estimate(EstimateProportion(s.bonf_effect_all, done)).close(']');
+        j.key("effect_est").open('[').figure(res->effect_any->alpha).figure(res->effect_all->alpha);
+        j.figure(res->effect_any->bonferroni).figure(res->effect_all->bonferroni).close(']');
     }
-    // (once per distinct rho)
-    const std::vector<PairExact> exact = full && finished ? ExactForPairs(se.s, se.pairs) : std::vector<PairExact>{};
     j.key("pairs").open('[');
     for (size_t pos = 0; pos < se.pairs.size(); ++pos) {
         const int k = se.pairs[pos];
         j.open('{').key("index").integer(k).key("label").str(kPairs[k].label).key("rho").num(se.s.pop_r[k]);
         j.key("rejects").integer(s.rejects[k]).key("bonf_rejects").integer(s.bonf_rejects[k]);
-        if (finished) {
-            j.key("prop").num(se.s.reject_prop[k]).key("bonf_prop").num(se.s.bonf_reject_prop[k]);
-            j.key("r").num(se.s.sample_r[k]).key("p").num(se.s.sample_p[k]);
-        }
-        if (full && finished) {
-            const PairExact& ex = exact[pos];
-            j.key("est").estimate(EstimateProportion(s.rejects[k], done));
-            j.key("bonf_est").estimate(EstimateProportion(s.bonf_rejects[k], done));
-            j.key("exact").num(ex.at_alpha).key("bonf_exact").num(ex.at_bonf);
-            const RHistogram h = se.run.record()->histogram(static_cast<int>(pos), kHistogramBins);
-            j.key("histogram").open('[');
-            for (long long c : h.counts) j.integer(c);
-            j.close(']');
+        if (res) {
+            const PairResults& p = res->pairs[pos];
+            j.key("prop").num(p.proportion).key("bonf_prop").num(p.bonf_proportion);
+            j.key("r").num(p.r).key("p").num(p.p);
+            if (full) {
+                j.key("est").figure(p.alpha).key("bonf_est").figure(p.bonferroni);
+                const RHistogram h = se.run.record()->histogram(static_cast<int>(pos), kHistogramBins);
+                j.key("histogram").open('[');
+                for (long long c : h.counts) j.integer(c);
+                j.close(']');
+            }
         }
         j.close('}');
     }
     j.close(']');
-    if (full && finished) {
-        const FamilyExact fx = ExactForFamily(se.s, se.pairs);
-        const int counts[3] = {s.fw_any, s.fw_one, s.fw_all};
-        const int bonf[3] = {s.bonf_fw_any, s.bonf_fw_one, s.bonf_fw_all};
-        const std::optional<double> ex[3] = {fx.any, fx.one, fx.all};
-        const std::optional<double> bex[3] = {fx.bonf_any, fx.bonf_one, fx.bonf_all};
-        const char* keys[3] = {"any", "one", "all"};
+    if (res && full) {
         j.key("family").open('[');
-        for (int i = 0; i < 3; ++i) {
-            j.open('{').key("key").str(keys[i]);
-            j.key("est").estimate(EstimateProportion(counts[i], done));
-            j.key("bonf_est").estimate(EstimateProportion(bonf[i], done));
-            j.key("exact").opt(ex[i]).key("bonf_exact").opt(bex[i]);
-            j.key("kind").str(!ex[i] ? "" : fx.approximation ? "approximation" : "exact");
-            j.close('}');
+        for (int i = 0; i < kFamilyRows; ++i) {
+            j.open('{').key("key").str(FamilyKey(static_cast<FamilyRow>(i)));
+            j.key("est").figure(res->family[i].alpha).key("bonf_est").figure(res->family[i].bonferroni).close('}');
         }
         j.close(']');
+        const std::string note = VerdictNote(res->verdicts() + res->procedureVerdicts());
+        j.key("verdict_note").str(note);
         // The rejection regions of the histogram: the critical r at both levels.
         const Tail tail = TailOf(se.s);
         j.key("critical").open('{').key("alpha").num(CriticalR(se.s.sample_size, se.s.alpha, tail));
         j.key("bonf").num(CriticalR(se.s.sample_size, se.s.bonf_alpha, tail)).close('}');
-        if (se.study.procedures) {
-            const auto pex = ExactForProcedures(se.s, se.pairs);
+        if (res->procedures) {
             j.key("procedures").open('[');
-            for (int p = 0; p < kNumProcedures; ++p) {
-                const auto proc = static_cast<Procedure>(p);
-                const ProcedureTallies& procedures = se.run.procedures();
-                const ProcedureCounts& c = procedures.of(proc);
-                j.open('{').key("key").str(ProcedureKey(proc)).key("name").str(ProcedureName(proc));
-                j.key("promise").integer(static_cast<int>(ProcedurePromise(proc)));
+            for (const ProcedureResults& p : res->procedures->list) {
+                j.open('{').key("key").str(ProcedureKey(p.procedure)).key("name").str(ProcedureName(p.procedure));
+                j.key("promise").integer(static_cast<int>(ProcedurePromise(p.procedure)));
                 j.key("rejects").open('[');
-                for (size_t pos = 0; pos < se.pairs.size(); ++pos) j.integer(c.rejects[pos]);
+                for (const Figure& f : p.pairs) j.integer(f.count);
                 j.close(']');
-                j.key("family_wise").estimate(EstimateProportion(c.fw_any, done));
-                j.key("false_any").estimate(EstimateProportion(c.false_any, done));
-                j.key("fdr").mean(procedures.fdr(proc));
-                const auto power = procedures.power(proc);
-                j.key("power");
-                if (power) j.mean(*power);
-                else j.null();
-                j.key("all_effects");
-                if (procedures.numNonNull() > 0) j.estimate(EstimateProportion(c.all_effects, done));
-                else j.null();
-                j.key("exact").open('{').key("fwer").opt(pex[p].fwer).key("fdr").opt(pex[p].fdr);
-                j.key("power").opt(pex[p].power).key("all_effects").opt(pex[p].all_effects).close('}');
+                j.key("family_wise").figure(p.any).key("false_any").figure(p.false_any).key("fdr").figure(p.fdr);
+                j.key("power").figure(p.power).key("all_effects").figure(p.all_effects);
                 j.close('}');
             }
             j.close(']');
@@ -642,6 +634,24 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_report_json() {
         return Hand(se, RunJson(se.s, se.pairs, JsonStudy{se.study.scope, false}, &se.run.procedures()));
     }
     return Hand(se, SweepJson(*LastSweep(se, true), SweepOptions(se)));
+}
+
+// Where each power curve of the last sweep stands against its target, in the
+// curves' order, as rhox-batch's text report words it: [{status, text}];
+// [] for a sweep without a target.
+EMSCRIPTEN_KEEPALIVE const char* rhox_sweep_findings() {
+    Session& se = TheSession();
+    Json j;
+    j.open('[');
+    if (!se.run.running() && !se.sweep_plan.empty() && se.study.target_value && !se.sweep_points.empty()) {
+        const auto sweep = LastSweep(se, false);
+        for (const TargetFinding& f : FindTarget(sweep->points(), *se.study.target_value)) {
+            j.open('{').key("status").str(TargetStatusKey(f.status));
+            j.key("text").str(TargetFindingText(f, sweep->points())).close('}');
+        }
+    }
+    j.close(']');
+    return Hand(se, j.text());
 }
 
 // The power curve's data as CSV, as the window's Power Curve saves it, with

@@ -5,11 +5,14 @@ import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
 import type {
   CalcResult,
   Check,
+  Estimate,
   FromWorker,
   LinkRead,
+  MeanEstimate,
   RunResults,
   RunShares,
   SweepPointResult,
+  TargetFinding,
   ToWorker,
   TwoTestFigures,
 } from './protocol';
@@ -35,6 +38,7 @@ const page = {
   last: null as RunResults | null, // the last finished run (with details when it had several simulations)
   lastStopped: false,
   points: [] as (SweepPointResult | null)[],
+  findings: [] as TargetFinding[], // of the last sweep, once it has ended
   sweepStudy: null as Study | null,
   pendingRun: false,
   defaults: null as Study | null, // a study's defaults, as the engine gives them
@@ -328,21 +332,18 @@ function interval(e: { lo: number; hi: number }) {
 function showDetails(r: RunResults) {
   $('details').hidden = false;
   const famNames = { any: 'At least one correlation significant', one: 'Exactly one correlation significant', all: 'All correlations significant' };
-  let checked = 0;
   let html =
     '<thead><tr><th scope="col">Figure</th><th scope="col">Level</th><th scope="col">Observed</th>' +
     '<th scope="col">95 % Wilson interval</th><th scope="col">Expected</th><th scope="col">Kind</th></tr></thead><tbody>';
   for (const f of r.family ?? []) {
-    for (const [level, est, ex] of [
-      ['alpha', f.est, f.exact],
-      ['Bonferroni', f.bonf_est, f.bonf_exact],
+    for (const [level, est] of [
+      ['alpha', f.est],
+      ['Bonferroni', f.bonf_est],
     ] as const) {
-      const outside = ex !== null && f.kind === 'exact' && (ex < est.lo || ex > est.hi);
-      if (ex !== null && f.kind === 'exact') checked++;
       html +=
-        `<tr${outside ? ' class="outside"' : ''}><th scope="row">${famNames[f.key]}</th><td>${level}</td>` +
-        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${ex === null ? '' : fmtFixed(ex, 4)}</td>` +
-        `<td>${f.kind}${outside ? ' (outside the interval)' : ''}</td></tr>`;
+        `<tr${est.outside ? ' class="outside"' : ''}><th scope="row">${famNames[f.key]}</th><td>${level}</td>` +
+        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${est.expected == null ? '' : fmtFixed(est.expected, 4)}</td>` +
+        `<td>${est.kind ?? ''}${est.outside ? ' (outside the interval)' : ''}</td></tr>`;
     }
   }
   $('details_family').innerHTML = html + '</tbody>';
@@ -350,21 +351,17 @@ function showDetails(r: RunResults) {
     '<thead><tr><th scope="col">Pair</th><th scope="col">Rho</th><th scope="col">Level</th><th scope="col">Observed</th>' +
     '<th scope="col">95 % Wilson interval</th><th scope="col">Exact</th></tr></thead><tbody>';
   for (const p of r.pairs) {
-    for (const [level, est, ex] of [
-      ['alpha', p.est!, p.exact],
-      ['Bonferroni', p.bonf_est!, p.bonf_exact],
+    for (const [level, est] of [
+      ['alpha', p.est!],
+      ['Bonferroni', p.bonf_est!],
     ] as const) {
-      const outside = ex !== null && ex !== undefined && (ex < est.lo || ex > est.hi);
-      checked++;
       html +=
-        `<tr${outside ? ' class="outside"' : ''}><th scope="row">${p.label}</th><td>${general(p.rho)}</td><td>${level}</td>` +
-        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${fmtFixed(ex, 4)}${outside ? ' (outside)' : ''}</td></tr>`;
+        `<tr${est.outside ? ' class="outside"' : ''}><th scope="row">${p.label}</th><td>${general(p.rho)}</td><td>${level}</td>` +
+        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${fmtFixed(est.expected ?? null, 4)}${est.outside ? ' (outside)' : ''}</td></tr>`;
     }
   }
   $('details_pairs').innerHTML = html + '</tbody>';
-  $('details_note').textContent =
-    `${r.done} simulations. ${checked} values are checked against their 95 % interval: about 1 in 20 ` +
-    'falls outside by chance even when the theory is right.';
+  $('details_note').textContent = `${r.done} simulations. ${r.verdict_note ?? ''}`;
   const sel = $<HTMLSelectElement>('hist_pair');
   const keep = sel.value;
   sel.innerHTML = r.pairs.map((p) => `<option value="${p.label}">${p.label}</option>`).join('');
@@ -376,19 +373,20 @@ function showDetails(r: RunResults) {
     html =
       '<thead><tr><th scope="col">Procedure</th><th scope="col">FWER</th><th scope="col">FDR</th>' +
       '<th scope="col">Average power</th><th scope="col">All effects found</th></tr></thead><tbody>';
-    const cell = (e: { lo: number; hi: number } | null, v: number | undefined, ex: number | null, promised: boolean) =>
+    const cell = (e: (Estimate | MeanEstimate) | null, v: number | undefined, promised: boolean) =>
       e === null || v === undefined
         ? '<td>none</td>'
         : `<td${promised ? ' class="promise"' : ''}>${fmtFixed(v, 4)} <span class="ci">(${interval(e)})</span>` +
-          `${ex !== null ? ` <span class="exact">exact ${fmtFixed(ex, 4)}</span>` : ''}${promised ? ' <span class="sr-only">(promised at most alpha)</span>' : ''}</td>`;
+          `${e.expected != null ? ` <span class="exact">exact ${fmtFixed(e.expected, 4)}${e.outside ? ' (outside)' : ''}</span>` : ''}` +
+          `${promised ? ' <span class="sr-only">(promised at most alpha)</span>' : ''}</td>`;
     for (const p of procs) {
       const fwerPromise = p.promise === 1 || p.promise === 2;
       html +=
         `<tr><th scope="row">${p.name}</th>` +
-        cell(p.false_any, p.false_any.p, p.exact.fwer, fwerPromise) +
-        cell(p.fdr, p.fdr.mean, p.exact.fdr, p.promise === 3) +
-        cell(p.power, p.power?.mean, p.exact.power, false) +
-        cell(p.all_effects, p.all_effects?.p, p.exact.all_effects, false) +
+        cell(p.false_any, p.false_any.p, fwerPromise) +
+        cell(p.fdr, p.fdr.mean, p.promise === 3) +
+        cell(p.power, p.power?.mean, false) +
+        cell(p.all_effects, p.all_effects?.p, false) +
         '</tr>';
     }
     $('details_procedures').innerHTML = html + '</tbody>';
@@ -416,6 +414,7 @@ function startSweep() {
   fillEmptySeed();
   const st = readStudy();
   page.points = [];
+  page.findings = [];
   page.sweepStudy = st;
   page.sweeping = true;
   setRunning(true);
@@ -429,9 +428,10 @@ function startSweep() {
   send({ type: 'sweep', study_text: study_text.toString() });
 }
 
+// The target power of the last sweep, as the engine accepted it.
 function targetOf(): number | null {
-  const t = Number(page.sweepStudy?.target ?? '');
-  return page.sweepStudy && page.sweepStudy.target.trim() !== '' && t > 0 && t <= 1 ? t : null;
+  const t = page.sweepStudy?.target.trim() ?? '';
+  return t === '' ? null : Number(t);
 }
 
 function redrawPower() {
@@ -443,22 +443,20 @@ function redrawPower() {
   const target = targetOf();
   drawPowerCurve(fig, done, target);
   const findings = $('power_findings');
-  if (target === null || done[0].results.num_effects === 0) {
-    findings.innerHTML =
-      done[0].results.num_effects === 0
-        ? '<p>Every tested population correlation is 0: there is no effect to find.</p>'
-        : '';
+  if (done[0].results.num_effects === 0) {
+    findings.innerHTML = '<p>Every tested population correlation is 0: there is no effect to find.</p>';
     return;
   }
-  let html = `<table class="results"><caption>Smallest n that reaches power ${general(target)}</caption><thead><tr><th scope="col">Curve</th><th scope="col">n</th><th scope="col">Rate (95 % interval)</th></tr></thead><tbody>`;
-  for (const c of CURVES) {
-    const hit = done.find((p) => c.rate(p.results).p >= target);
-    html += `<tr><th scope="row">${c.name}</th>`;
-    if (hit) {
-      const e = c.rate(hit.results);
-      html += `<td>${hit.n}</td><td>${fmtFixed(e.p, 4)} (${interval(e)})</td></tr>`;
-    } else html += '<td>not reached</td><td></td></tr>';
+  // Where each curve reaches the target, once the sweep has ended.
+  if (target === null || page.findings.length === 0) {
+    findings.innerHTML = '';
+    return;
   }
+  let html = `<table class="results"><caption>Smallest n of the sweep that reaches power ${general(target)}</caption><thead><tr><th scope="col">Curve</th><th scope="col">Smallest n (rate, 95 % interval)</th></tr></thead><tbody>`;
+  CURVES.forEach((c, i) => {
+    const f = page.findings[i];
+    if (f) html += `<tr><th scope="row">${c.name}</th><td>${f.text}</td></tr>`;
+  });
   findings.innerHTML = html + '</tbody></table>';
 }
 
@@ -613,6 +611,7 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       redrawPower();
       break;
     case 'sweep-done': {
+      page.findings = m.findings;
       setRunning(false);
       page.sweeping = false;
       const n = page.points.filter((p) => p).length;

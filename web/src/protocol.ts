@@ -1,7 +1,16 @@
 // Messages between the page and the worker that runs the engine.
 import type { Study } from './study';
 
-export interface Estimate {
+// A figure of the engine's results: its value, Monte Carlo error, the value
+// theory expects (exact or the independent-tests approximation) and the
+// engine's verdict on it (outside: null where there is none).
+interface Judged {
+  expected?: number | null;
+  kind?: '' | 'exact' | 'approximation';
+  outside?: boolean | null;
+}
+
+export interface Estimate extends Judged {
   count: number;
   p: number;
   se: number;
@@ -9,7 +18,7 @@ export interface Estimate {
   hi: number;
 }
 
-export interface MeanEstimate {
+export interface MeanEstimate extends Judged {
   mean: number;
   se: number;
   lo: number;
@@ -28,8 +37,6 @@ export interface PairResult {
   p?: number;
   est?: Estimate;
   bonf_est?: Estimate;
-  exact?: number | null;
-  bonf_exact?: number | null;
   histogram?: number[];
 }
 
@@ -37,9 +44,6 @@ export interface FamilyResult {
   key: 'any' | 'one' | 'all';
   est: Estimate;
   bonf_est: Estimate;
-  exact: number | null;
-  bonf_exact: number | null;
-  kind: '' | 'exact' | 'approximation';
 }
 
 export interface ProcedureResult {
@@ -52,7 +56,6 @@ export interface ProcedureResult {
   fdr: MeanEstimate;
   power: MeanEstimate | null;
   all_effects: Estimate | null;
-  exact: { fwer: number | null; fdr: number | null; power: number | null; all_effects: number | null };
 }
 
 export interface RunResults {
@@ -76,8 +79,16 @@ export interface RunResults {
   effect_est?: [Estimate, Estimate, Estimate, Estimate]; // the same as rates, once finished
   pairs: PairResult[];
   family?: FamilyResult[];
+  verdict_note?: string; // beside the verdicts: why a few fall outside by chance
   critical?: { alpha: number; bonf: number };
   procedures?: ProcedureResult[];
+}
+
+// Where one power curve of a sweep stands against the target power, in the
+// engine's words.
+export interface TargetFinding {
+  status: 'reached' | 'at_or_below' | 'not_reached' | 'not_determined' | 'no_effects';
+  text: string;
 }
 
 export interface Check {
@@ -156,7 +167,7 @@ export type FromWorker =
   | { type: 'progress'; results: RunResults; fraction: number; point?: number; shares: RunShares }
   | { type: 'done'; results: RunResults; stopped: boolean; seconds: number; shares: RunShares }
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
-  | { type: 'sweep-done'; stopped: boolean; seconds: number }
+  | { type: 'sweep-done'; stopped: boolean; seconds: number; findings: TargetFinding[] }
   | { type: 'calc'; id: number; result: CalcResult }
   | { type: 'help2'; figures: TwoTestFigures }
   | { type: 'report'; json: string }

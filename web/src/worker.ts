@@ -12,6 +12,7 @@ import type {
   RunResults,
   RunShares,
   SweepPointResult,
+  TargetFinding,
   ToPart,
   ToWorker,
   TwoTestFigures,
@@ -72,6 +73,7 @@ let api: {
   calculate: (alpha: string, byVariables: number, variables: string, tests: string, twenty: number) => string;
   reportJson: () => string;
   sweepCsv: () => string;
+  sweepFindings: () => string;
   buffer: (size: number) => number;
   bytes: () => number;
   runStart: () => number;
@@ -265,7 +267,8 @@ async function sweep(study_text: string) {
     };
     post({ type: 'sweep-point', index: i, point });
   }
-  post({ type: 'sweep-done', stopped, seconds: (performance.now() - t0) / 1000 });
+  const findings = JSON.parse(api.sweepFindings()) as TargetFinding[];
+  post({ type: 'sweep-done', stopped, seconds: (performance.now() - t0) / 1000, findings });
 }
 
 async function handle(m: ToWorker) {
@@ -352,6 +355,7 @@ loadEngine()
       ) => string,
       reportJson: w('rhox_report_json', 'string', []) as () => string,
       sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
+      sweepFindings: w('rhox_sweep_findings', 'string', []) as () => string,
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
       bytes: w('rhox_bytes', 'number', []) as () => number,
       runStart: w('rhox_run_start', 'number', []) as () => number,

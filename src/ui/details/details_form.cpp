@@ -278,9 +278,8 @@ bool TDetailsForm::runNoticeShown() const { return lbl_running_->isVisibleTo(thi
 
 void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* procedures) {
     const SimulationState& s = state_;
-    has_procedures_ = procedures != nullptr;
-    if (procedures) procedures_ = *procedures;
     pair_index_ = record.pairs();
+    results_ = BuildRunResults(s, pair_index_, procedures);
     sample_size_ = s.sample_size;
     sims_done_ = s.sims_done;
     alpha_ = s.alpha;
@@ -334,28 +333,26 @@ void TDetailsForm::refresh(const RRecord& record, const ProcedureTallies* proced
     drawChart(pairs_.empty() ? -1 : 0);
 }
 
-void TDetailsForm::setLevelCells(QTableWidget* table, int row, int first_col, long long count,
-                                 std::optional<double> expected, bool approximation, const QString& expected_tip) {
-    const ProportionEstimate e = EstimateProportion(count, sims_done_);
+void TDetailsForm::setLevelCells(QTableWidget* table, int row, int first_col, const Figure& f,
+                                 const QString& expected_tip) {
     table->setItem(row, first_col,
-                   Cell(FixedText(e.p, kPropDecimals, loc_),
-                        QStringLiteral("%1 of %2").arg(QString::number(count), QString::number(sims_done_))));
-    table->setItem(row, first_col + 1, Cell(FixedText(e.se, kPropDecimals, loc_)));
+                   Cell(FixedText(f.value, kPropDecimals, loc_),
+                        QStringLiteral("%1 of %2").arg(QString::number(f.count), QString::number(sims_done_))));
+    table->setItem(row, first_col + 1, Cell(FixedText(f.se, kPropDecimals, loc_)));
     table->setItem(row, first_col + 2,
                    Cell(QStringLiteral("%1 \u2013 %2")
-                            .arg(FixedText(e.lo, kPropDecimals, loc_), FixedText(e.hi, kPropDecimals, loc_))));
-    const QString text = expected ? FixedText(*expected, kPropDecimals, loc_) : QString();
-    table->setItem(row, first_col + 3, Cell(text, expected ? expected_tip : QString()));
+                            .arg(FixedText(f.lo, kPropDecimals, loc_), FixedText(f.hi, kPropDecimals, loc_))));
+    const QString text = f.expected ? FixedText(*f.expected, kPropDecimals, loc_) : QString();
+    table->setItem(row, first_col + 3, Cell(text, f.expected ? expected_tip : QString()));
     // Only an exact value gets a verdict; an approximation says what it is.
-    if (expected && !approximation) ++checked_;
     QTableWidgetItem* mark = nullptr;
-    if (expected && approximation) {
+    if (f.approximation) {
         mark = Cell(kApproximationMark,
                     QStringLiteral("1 \u2212 (1 \u2212 alpha)^k is the rate of k independent tests. Tests that "
                                    "share a variable are dependent here, so the true rate differs and no verdict "
                                    "is given."));
         mark->setForeground(QColor(90, 90, 90));
-    } else if (expected && !e.contains(*expected)) {
+    } else if (f.outside()) {
         mark = Cell(kOutsideMark, QStringLiteral("The exact value lies outside the 95 % interval of the observed "
                                                  "proportion (expected in about 1 case in 20)."));
         mark->setForeground(QColor(200, 0, 0));
@@ -407,45 +404,39 @@ int ColumnsWidth(QTableWidget* t) {
 }  // namespace
 
 void TDetailsForm::fillTable() {
-    const SimulationState& s = state_;
-    const int m = static_cast<int>(pair_index_.size());
+    const RunResults& r = results_;
+    const int m = static_cast<int>(r.pairs.size());
     outside_ = 0;
-    checked_ = 0;
+    checked_ = r.verdicts();
     const QString alpha = GeneralText(alpha_, loc_), bonf = FixedText(bonf_alpha_, 5, loc_);
 
     tbl_details_->clearContents();
     tbl_details_->setRowCount(m);
     tbl_details_->setHorizontalHeaderLabels(HeaderLabels(alpha, bonf, QStringLiteral("Exact")));
     for (int pos = 0; pos < m; ++pos) {
-        const int k = pair_index_[pos];
-        const PairExact e = ExactForPair(s, k);
+        const PairResults& p = r.pairs[pos];
         tbl_details_->setVerticalHeaderItem(
             pos, new QTableWidgetItem(QStringLiteral("r %1 (\u03C1 = %2)")
-                                          .arg(QLatin1String(kPairs[k].label), FixedText(s.pop_r[k], 2, loc_))));
-        const QString tip = s.pop_r[k] == 0.0 ? QStringLiteral("Exact Type I error rate of this test")
-                                              : QStringLiteral("Exact power of this test");
-        setLevelCells(tbl_details_, pos, ColObserved, s.rejects[k], e.at_alpha, false, tip);
-        setLevelCells(tbl_details_, pos, ColBonfObserved, s.bonf_rejects[k], e.at_bonf, false, tip);
+                                          .arg(QLatin1String(kPairs[p.index].label), FixedText(p.rho, 2, loc_))));
+        const QString tip = p.rho == 0.0 ? QStringLiteral("Exact Type I error rate of this test")
+                                         : QStringLiteral("Exact power of this test");
+        setLevelCells(tbl_details_, pos, ColObserved, p.alpha, tip);
+        setLevelCells(tbl_details_, pos, ColBonfObserved, p.bonferroni, tip);
     }
 
-    const FamilyExact f = ExactForFamily(s, pair_index_);
     tbl_family_->clearContents();
     tbl_family_->setRowCount(3);
     tbl_family_->setHorizontalHeaderLabels(HeaderLabels(alpha, bonf, QStringLiteral("Expected")));
     const QString family_tip =
-        f.approximation ? QStringLiteral("Independent-tests approximation, not the exact rate")
+        r.family_approximation ? QStringLiteral("Independent-tests approximation, not the exact rate")
         : m == 1        ? QStringLiteral("Exact: with one test the family is that test")
                         : QStringLiteral("Exact: the tests are mutually independent when every rho among their variables is 0");
     const QString names[3] = {QStringLiteral("At least one rejected"), QStringLiteral("Exactly one rejected"),
                               QStringLiteral("All rejected")};
-    const long long counts[3] = {s.fw_any, s.fw_one, s.fw_all};
-    const long long bonf_counts[3] = {s.bonf_fw_any, s.bonf_fw_one, s.bonf_fw_all};
-    const std::optional<double> exact[3] = {f.any, f.one, f.all};
-    const std::optional<double> bonf_exact[3] = {f.bonf_any, f.bonf_one, f.bonf_all};
-    for (int w = 0; w < 3; ++w) {
+    for (int w = 0; w < kFamilyRows; ++w) {
         tbl_family_->setVerticalHeaderItem(w, new QTableWidgetItem(names[w]));
-        setLevelCells(tbl_family_, w, ColObserved, counts[w], exact[w], f.approximation, family_tip);
-        setLevelCells(tbl_family_, w, ColBonfObserved, bonf_counts[w], bonf_exact[w], f.approximation, family_tip);
+        setLevelCells(tbl_family_, w, ColObserved, r.family[w].alpha, family_tip);
+        setLevelCells(tbl_family_, w, ColBonfObserved, r.family[w].bonferroni, family_tip);
     }
     AlignColumns(tbl_family_, tbl_details_);
     tbl_family_->setFixedHeight(RowsHeight(tbl_family_));
@@ -464,7 +455,7 @@ void TDetailsForm::fillTable() {
     lbl_verdicts_->setText(checked_ > 0 ? VerdictNoteText(checked_) : QString());
     lbl_verdicts_->setVisible(checked_ > 0);
 
-    if (f.approximation) {
+    if (r.family_approximation) {
         lbl_note_->setText(
             QStringLiteral("Independent-tests approximation: 1 \u2212 (1 \u2212 alpha)^%1 is the family-wise rate "
                            "%1 independent tests would give. The tested pairs share variables around a cycle, or "
@@ -482,46 +473,39 @@ void TDetailsForm::fillProcedures() {
     tbl_procedures_->clearContents();
     lbl_procedures_verdicts_->clear();
     lbl_procedures_verdicts_->hide();
-    if (!has_procedures_ || procedures_.sims <= 0) return;
-    int checked = 0;
-    const auto exact = ExactForProcedures(state_, pair_index_);
+    if (!results_.procedures || results_.procedures->sims <= 0) return;
+    const ProceduresResults& t = *results_.procedures;
     const QColor controlled(200, 240, 200);
-    auto interval = [&](double v, double lo, double hi) {
+    auto interval = [&](const Figure& f) {
         return QStringLiteral("%1\n%2 \u2013 %3")
-            .arg(FixedText(v, kPropDecimals, loc_), FixedText(lo, kPropDecimals, loc_), FixedText(hi, kPropDecimals, loc_));
+            .arg(FixedText(f.value, kPropDecimals, loc_), FixedText(f.lo, kPropDecimals, loc_),
+                 FixedText(f.hi, kPropDecimals, loc_));
     };
     // An exact value beside its estimate, marked when outside the interval.
-    auto exact_cell = [&](const std::optional<double>& v, double lo, double hi) {
-        if (!v) return Cell(QString());
-        ++checked;
-        const bool outside = !(lo <= *v && *v <= hi);
-        auto* c = Cell(FixedText(*v, kPropDecimals, loc_) + (outside ? QStringLiteral(" \u2717") : QString()),
+    auto exact_cell = [&](const std::optional<Figure>& f) {
+        if (!f || !f->expected) return Cell(QString());
+        const bool outside = f->outside();
+        auto* c = Cell(FixedText(*f->expected, kPropDecimals, loc_) + (outside ? QStringLiteral(" \u2717") : QString()),
                        outside ? QStringLiteral("The exact value lies outside the 95 % interval of the observed "
                                                 "value (expected in about 1 case in 20).")
                                : QStringLiteral("Exact value for independent tests"));
         if (outside) c->setForeground(QColor(200, 0, 0));
         return c;
     };
-    const QString samples = Counted(procedures_.sims, QStringLiteral("sample"), QStringLiteral("samples"));
-    for (int i = 0; i < kNumProcedures; ++i) {
-        const auto proc = static_cast<Procedure>(i);
-        const ProcedureCounts& c = procedures_.of(proc);
-        const ProportionEstimate fwer = EstimateProportion(c.false_any, procedures_.sims);
-        const MeanEstimate fdr = procedures_.fdr(proc);
-        const std::optional<MeanEstimate> power = procedures_.power(proc);
-        const bool effects = procedures_.numNonNull() > 0;
-        const ProportionEstimate all = EstimateProportion(c.all_effects, procedures_.sims);
+    const QString samples = Counted(t.sims, QStringLiteral("sample"), QStringLiteral("samples"));
+    for (int i = 0; i < static_cast<int>(t.list.size()); ++i) {
+        const ProcedureResults& p = t.list[i];
         QString promise;
-        switch (ProcedurePromise(proc)) {
+        switch (ProcedurePromise(p.procedure)) {
             case Promise::Nothing: promise = QStringLiteral("\u2014"); break;
             case Promise::Fwer: promise = QStringLiteral("FWER"); break;
             case Promise::FwerIndependent: promise = QStringLiteral("FWER*"); break;
             case Promise::FdrIndependent: promise = QStringLiteral("FDR*"); break;
         }
         tbl_procedures_->setItem(i, ProcControls, Cell(promise));
-        auto* fwer_cell = Cell(procedures_.num_null > 0 ? interval(fwer.p, fwer.lo, fwer.hi) : QString(),
-                               QStringLiteral("%1 of %2").arg(QString::number(c.false_any), samples));
-        auto* fdr_cell = Cell(interval(fdr.mean, fdr.lo, fdr.hi));
+        auto* fwer_cell = Cell(t.num_null > 0 ? interval(p.false_any) : QString(),
+                               QStringLiteral("%1 of %2").arg(QString::number(p.false_any.count), samples));
+        auto* fdr_cell = Cell(interval(p.fdr));
         // Green marks a rate the procedure keeps; a cell without a rate (no
         // true null among the tests: no FWER) is marked nothing.
         if (promise.startsWith(QLatin1String("FWER")) && !fwer_cell->text().isEmpty())
@@ -529,24 +513,23 @@ void TDetailsForm::fillProcedures() {
         if (promise.startsWith(QLatin1String("FDR")) && !fdr_cell->text().isEmpty())
             fdr_cell->setBackground(controlled);
         tbl_procedures_->setItem(i, ProcFwer, fwer_cell);
-        tbl_procedures_->setItem(i, ProcFwerExact, exact_cell(exact[i].fwer, fwer.lo, fwer.hi));
+        tbl_procedures_->setItem(i, ProcFwerExact, exact_cell(p.false_any));
         tbl_procedures_->setItem(i, ProcFdr, fdr_cell);
-        tbl_procedures_->setItem(i, ProcFdrExact, exact_cell(exact[i].fdr, fdr.lo, fdr.hi));
-        tbl_procedures_->setItem(i, ProcPower, Cell(power ? interval(power->mean, power->lo, power->hi) : QString()));
-        tbl_procedures_->setItem(i, ProcPowerExact,
-                                 power ? exact_cell(exact[i].power, power->lo, power->hi) : Cell(QString()));
-        tbl_procedures_->setItem(i, ProcAllEffects,
-                                 Cell(effects ? interval(all.p, all.lo, all.hi) : QString(),
-                                      QStringLiteral("%1 of %2").arg(QString::number(c.all_effects), samples)));
-        tbl_procedures_->setItem(i, ProcAllEffectsExact,
-                                 effects ? exact_cell(exact[i].all_effects, all.lo, all.hi) : Cell(QString()));
+        tbl_procedures_->setItem(i, ProcFdrExact, exact_cell(p.fdr));
+        tbl_procedures_->setItem(i, ProcPower, Cell(p.power ? interval(*p.power) : QString()));
+        tbl_procedures_->setItem(i, ProcPowerExact, exact_cell(p.power));
+        tbl_procedures_->setItem(
+            i, ProcAllEffects,
+            Cell(p.all_effects ? interval(*p.all_effects) : QString(),
+                 QStringLiteral("%1 of %2").arg(QString::number(p.all_effects ? p.all_effects->count : 0), samples)));
+        tbl_procedures_->setItem(i, ProcAllEffectsExact, exact_cell(p.all_effects));
     }
     tbl_procedures_->resizeColumnsToContents();
     tbl_procedures_->resizeRowsToContents();
     int height = tbl_procedures_->horizontalHeader()->sizeHint().height() + 2 * tbl_procedures_->frameWidth() + 2;
     for (int row = 0; row < tbl_procedures_->rowCount(); ++row) height += tbl_procedures_->rowHeight(row);
     tbl_procedures_->setFixedHeight(height);
-    if (checked > 0) {
+    if (const int checked = results_.procedureVerdicts(); checked > 0) {
         lbl_procedures_verdicts_->setText(VerdictNoteText(checked));
         lbl_procedures_verdicts_->show();
     }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "report/run_results.h"
 #include "run/procedure_tallies.h"
 #include "run/r_record.h"
 #include "state/simulation_state.h"
@@ -92,8 +93,7 @@ private:
     };
 
     void fillTable();
-    void setLevelCells(QTableWidget* table, int row, int first_col, long long count, std::optional<double> expected,
-                       bool approximation, const QString& expected_tip);
+    void setLevelCells(QTableWidget* table, int row, int first_col, const Figure& f, const QString& expected_tip);
     void drawChart(int list_pos);
     void fillProcedures();
 
@@ -120,10 +120,9 @@ private:
     int sims_done_ = 0;
     double alpha_ = 0.0, bonf_alpha_ = 0.0;
     Tail tail_ = Tail::TwoSided;
+    RunResults results_;  // the figures and verdicts of the last refresh
     int outside_ = 0;
     int checked_ = 0;
-    bool has_procedures_ = false;
-    ProcedureTallies procedures_;
 };
 
 }  // namespace rhox::ui
