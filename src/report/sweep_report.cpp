@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/run_json.h"
+#include "report/run_results.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "state/text.h"
@@ -17,13 +18,13 @@ namespace {
 std::string Fixed(double v, int d) { return FixedText(v, d); }
 std::string Num(double v) { return RoundTripText(v); }
 
-// One figure of a point at one level: a count of samples (or of rejections of
-// one pair) out of the point's simulations, and for a pair the exact
-// probability.
+// One figure of a point at one level, from the point's results: a count of
+// samples (or of rejections of one pair) with its proportion and interval,
+// and for a pair the exact probability; none where it does not apply (no
+// effects to find).
 struct PointFigure {
-    std::string key;                 // "pair12", "bonf_any", ...
-    std::optional<long long> count;  // none: the figure does not apply (no effects)
-    std::optional<double> exact;
+    std::string key;  // "pair12", "bonf_any", ...
+    std::optional<Figure> figure;
 };
 
 struct Row {
@@ -32,33 +33,24 @@ struct Row {
     PointFigure at_alpha, at_bonf;
 };
 
-// The rows of a point: its run's tallies and, when given, the exact values
-// by tested-list position (without them, for the names of the rows alone).
-std::vector<Row> RowsOf(const SimulationState& s, const std::vector<int>& pairs,
-                        const std::vector<PairExact>* exact = nullptr) {
+// The rows of a point's results (of any results of the sweep's study, for
+// the names of the rows alone).
+std::vector<Row> RowsOf(const RunResults& r) {
     std::vector<Row> rows;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const int k = pairs[i];
-        const PairExact ex = exact ? (*exact)[i] : PairExact{};
-        const std::string key = std::string("pair") + kPairs[k].digits;
-        rows.push_back({std::string("Pair ") + kPairs[k].label,
-                        key,
-                        {key, s.rejects[k], ex.at_alpha},
-                        {"bonf_" + key, s.bonf_rejects[k], ex.at_bonf}});
+    for (const PairResults& p : r.pairs) {
+        const std::string key = std::string("pair") + kPairs[p.index].digits;
+        rows.push_back({std::string("Pair ") + kPairs[p.index].label, key, {key, p.alpha}, {"bonf_" + key, p.bonferroni}});
     }
-    const bool effects = s.num_effects > 0;
-    auto family = [&](const char* label, const char* key, long long a, long long b, bool applies) {
+    auto family = [&](const char* label, const char* key, const std::optional<LevelFigures>& f) {
         const std::string k = std::string(key);
-        rows.push_back({std::string(label),
-                        k,
-                        {k, applies ? std::optional<long long>(a) : std::nullopt, std::nullopt},
-                        {"bonf_" + k, applies ? std::optional<long long>(b) : std::nullopt, std::nullopt}});
+        rows.push_back({std::string(label), k, {k, f ? std::optional(f->alpha) : std::nullopt},
+                        {"bonf_" + k, f ? std::optional(f->bonferroni) : std::nullopt}});
     };
-    family("At least one significant", "any", s.fw_any, s.bonf_fw_any, true);
-    family("Exactly one significant", "one", s.fw_one, s.bonf_fw_one, true);
-    family("All significant", "all", s.fw_all, s.bonf_fw_all, true);
-    family("At least one effect found", "effect_any", s.effect_any, s.bonf_effect_any, effects);
-    family("All effects found", "effect_all", s.effect_all, s.bonf_effect_all, effects);
+    family("At least one significant", "any", r.familyRow(FamilyRow::Any));
+    family("Exactly one significant", "one", r.familyRow(FamilyRow::One));
+    family("All significant", "all", r.familyRow(FamilyRow::All));
+    family("At least one effect found", "effect_any", r.effect_any);
+    family("All effects found", "effect_all", r.effect_all);
     return rows;
 }
 
@@ -70,35 +62,37 @@ struct ProcedureRow {
     std::string name;  // "Holm", ...
     std::vector<PointFigure> figures;
     int pair_figures = 0;  // the first ones are the pairs'
-    MeanEstimate fdr;
-    std::optional<MeanEstimate> power;
+    Figure fdr;
+    std::optional<Figure> power;
 };
 
-std::vector<ProcedureRow> ProcedureRowsOf(const ProcedureTallies& t, const std::vector<int>& pairs) {
+std::vector<ProcedureRow> ProcedureRowsOf(const RunResults& res) {
     std::vector<ProcedureRow> rows;
-    const bool effects = t.numNonNull() > 0;
-    for (int i = 0; i < kNumProcedures; ++i) {
-        const auto p = static_cast<Procedure>(i);
-        const ProcedureCounts& c = t.of(p);
+    const ProceduresResults& t = *res.procedures;
+    for (const ProcedureResults& p : t.list) {
         ProcedureRow r;
-        r.key = std::string(ProcedureKey(p));
-        r.name = std::string(ProcedureName(p));
+        r.key = std::string(ProcedureKey(p.procedure));
+        r.name = std::string(ProcedureName(p.procedure));
         const std::string k = r.key + '_';
-        for (size_t pos = 0; pos < pairs.size(); ++pos)
-            r.figures.push_back({k + "pair" + std::string(kPairs[pairs[pos]].digits), c.rejects[pos], std::nullopt});
-        r.pair_figures = static_cast<int>(pairs.size());
-        auto opt = [&](long long v, bool applies) { return applies ? std::optional<long long>(v) : std::nullopt; };
-        r.figures.push_back({k + "any", c.fw_any, std::nullopt});
-        r.figures.push_back({k + "one", c.fw_one, std::nullopt});
-        r.figures.push_back({k + "all", c.fw_all, std::nullopt});
-        r.figures.push_back({k + "effect_any", opt(EffectAnyCount(c), effects), std::nullopt});
-        r.figures.push_back({k + "effect_all", opt(c.all_effects, effects), std::nullopt});
-        r.figures.push_back({k + "false_any", opt(c.false_any, t.num_null > 0), std::nullopt});
-        r.fdr = t.fdr(p);
-        r.power = t.power(p);
+        for (size_t pos = 0; pos < res.pairs.size(); ++pos)
+            r.figures.push_back({k + "pair" + std::string(kPairs[res.pairs[pos].index].digits), p.pairs[pos]});
+        r.pair_figures = static_cast<int>(res.pairs.size());
+        r.figures.push_back({k + "any", p.any});
+        r.figures.push_back({k + "one", p.one});
+        r.figures.push_back({k + "all", p.all});
+        r.figures.push_back({k + "effect_any", p.effect_any});
+        r.figures.push_back({k + "effect_all", p.all_effects});
+        r.figures.push_back({k + "false_any", t.num_null > 0 ? std::optional(p.false_any) : std::nullopt});
+        r.fdr = p.fdr;
+        r.power = p.power;
         rows.push_back(std::move(r));
     }
     return rows;
+}
+
+// A point's results; a point's exact values were computed when it ran.
+RunResults PointResults(const SweepPoint& p, const std::vector<int>& pairs) {
+    return BuildRunResults(*p.run, pairs, p.procedures.get(), &p.exact);
 }
 
 std::vector<const SweepPoint*> Completed(const Sweep& sweep) {
@@ -124,18 +118,19 @@ std::string Interval(const ProportionEstimate& e) { return Fill("[%1, %2]", {Fix
 
 // --- Text -------------------------------------------------------------------
 
-void TextLevel(TextStream& ts, const PointFigure& f, int sims, bool details) {
+// `exact`: the exact value too (a pair's).
+void TextLevel(TextStream& ts, const PointFigure& pf, bool details, bool exact) {
     ts << Right << Width(12);
-    if (f.count) {
-        const ProportionEstimate e = EstimateProportion(*f.count, sims);
-        ts << *f.count << Fixed(e.p, 4);
-        if (details) ts << Width(18) << Interval(e) << Width(12);
+    const std::optional<Figure>& f = pf.figure;
+    if (f) {
+        ts << f->count << Fixed(f->value, 4);
+        if (details) ts << Width(18) << Fill("[%1, %2]", {Fixed(f->lo, 4), Fixed(f->hi, 4)}) << Width(12);
     } else {
         ts << "-"
            << "-";
         if (details) ts << Width(18) << "-" << Width(12);
     }
-    ts << (f.exact ? Fixed(*f.exact, 6) : std::string());
+    ts << (exact && f && f->expected ? Fixed(*f->expected, 6) : std::string());
     ts << Width(0);
 }
 
@@ -150,10 +145,14 @@ void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pair
        << "Proportion";
     if (details) ts << Width(18) << "95% interval" << Width(12);
     ts << "Exact" << Width(0) << "\n";
-    for (const Row& r : RowsOf(s, pairs, &p.exact)) {
+    const RunResults res = PointResults(p, pairs);
+    const std::vector<Row> rows = RowsOf(res);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const bool is_pair = i < pairs.size();
         ts << Left << Width(26) << r.label << Width(0);
-        TextLevel(ts, r.at_alpha, s.sims_done, details);
-        TextLevel(ts, r.at_bonf, s.sims_done, details);
+        TextLevel(ts, r.at_alpha, details, is_pair);
+        TextLevel(ts, r.at_bonf, details, is_pair);
         ts << "\n";
     }
     ts << "(out of " << s.sims_done << ")\n";
@@ -167,13 +166,13 @@ void TextPoint(TextStream& ts, const SweepPoint& p, const std::vector<int>& pair
            << "False any"
            << "FDR"
            << "Power" << Width(0) << "\n";
-        for (const ProcedureRow& r : ProcedureRowsOf(*p.procedures, pairs)) {
+        for (const ProcedureRow& r : ProcedureRowsOf(res)) {
             ts << Left << Width(22) << r.name << Right << Width(12);
             for (size_t i = r.pair_figures; i < r.figures.size(); ++i) {
                 const PointFigure& f = r.figures[i];
-                ts << (f.count ? Fixed(static_cast<double>(*f.count) / s.sims_done, 4) : "-");
+                ts << (f.figure ? Fixed(f.figure->value, 4) : "-");
             }
-            ts << Fixed(r.fdr.mean, 4) << (r.power ? Fixed(r.power->mean, 4) : "-") << Width(0) << "\n";
+            ts << Fixed(r.fdr.value, 4) << (r.power ? Fixed(r.power->value, 4) : "-") << Width(0) << "\n";
         }
     }
 }
@@ -215,16 +214,16 @@ void CsvHeaderFigure(StringList& h, const std::string& key, bool is_pair, bool d
     if (exact) h << key + "_exact";
 }
 
-void CsvFigure(StringList& v, const PointFigure& f, int sims, bool details, bool exact) {
-    if (f.count) {
-        const ProportionEstimate e = EstimateProportion(*f.count, sims);
-        v << IntText(*f.count) << Num(e.p);
-        if (details) v << Num(e.lo) << Num(e.hi);
+void CsvFigure(StringList& v, const PointFigure& pf, bool details, bool exact) {
+    const std::optional<Figure>& f = pf.figure;
+    if (f) {
+        v << IntText(f->count) << Num(f->value);
+        if (details) v << Num(f->lo) << Num(f->hi);
     } else {
         v << std::string() << std::string();
         if (details) v << std::string() << std::string();
     }
-    if (exact) v << (f.exact ? Num(*f.exact) : std::string());
+    if (exact) v << (f && f->expected ? Num(*f->expected) : std::string());
 }
 
 void CsvHeaderMean(StringList& h, const std::string& key, bool details) {
@@ -232,8 +231,8 @@ void CsvHeaderMean(StringList& h, const std::string& key, bool details) {
     if (details) h << key + "_ci95_lo" << key + "_ci95_hi";
 }
 
-void CsvMean(StringList& v, const std::optional<MeanEstimate>& m, bool details) {
-    v << (m ? Num(m->mean) : std::string());
+void CsvMean(StringList& v, const std::optional<Figure>& m, bool details) {
+    v << (m ? Num(m->value) : std::string());
     if (details) v << (m ? Num(m->lo) : std::string()) << (m ? Num(m->hi) : std::string());
 }
 
@@ -361,16 +360,18 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     TextStream ts;
     // The header from the rows every point has.
     StringList h{"n", "sims_done", "alternative"};
-    const std::vector<Row> shape = RowsOf(sweep.base(), pairs);
+    ProcedureTallies empty;
+    empty.begin(pairs, sweep.base().pop_r);
+    const std::vector<PairExact> no_exact;
+    const RunResults names = BuildRunResults(sweep.base(), pairs, sweep.withProcedures() ? &empty : nullptr, &no_exact);
+    const std::vector<Row> shape = RowsOf(names);
     for (size_t i = 0; i < shape.size(); ++i) {
         const bool is_pair = i < pairs.size();
         CsvHeaderFigure(h, shape[i].at_alpha.key, is_pair, o.details, is_pair);
         CsvHeaderFigure(h, shape[i].at_bonf.key, is_pair, o.details, is_pair);
     }
     if (sweep.withProcedures()) {
-        ProcedureTallies empty;
-        empty.begin(pairs, sweep.base().pop_r);
-        for (const ProcedureRow& r : ProcedureRowsOf(empty, pairs)) {
+        for (const ProcedureRow& r : ProcedureRowsOf(names)) {
             for (size_t i = 0; i < r.figures.size(); ++i)
                 CsvHeaderFigure(h, r.figures[i].key, static_cast<int>(i) < r.pair_figures, o.details, false);
             CsvHeaderMean(h, r.key + "_fdr", o.details);
@@ -417,16 +418,17 @@ std::string SweepCsv(const Sweep& sweep, const SweepReportOptions& o) {
     for (const SweepPoint* p : done) {
         const SimulationState& s = *p->run;
         StringList v{IntText(p->n), IntText(s.sims_done), std::string(TailName(TailOf(s)))};
-        const std::vector<Row> rows = RowsOf(s, pairs, &p->exact);
+        const RunResults res = PointResults(*p, pairs);
+        const std::vector<Row> rows = RowsOf(res);
         for (size_t i = 0; i < rows.size(); ++i) {
             const bool is_pair = i < pairs.size();
-            CsvFigure(v, rows[i].at_alpha, s.sims_done, o.details, is_pair);
-            CsvFigure(v, rows[i].at_bonf, s.sims_done, o.details, is_pair);
+            CsvFigure(v, rows[i].at_alpha, o.details, is_pair);
+            CsvFigure(v, rows[i].at_bonf, o.details, is_pair);
         }
-        if (p->procedures)
-            for (const ProcedureRow& r : ProcedureRowsOf(*p->procedures, pairs)) {
-                for (const PointFigure& f : r.figures) CsvFigure(v, f, s.sims_done, o.details, false);
-                CsvMean(v, r.fdr, o.details);
+        if (res.procedures)
+            for (const ProcedureRow& r : ProcedureRowsOf(res)) {
+                for (const PointFigure& f : r.figures) CsvFigure(v, f, o.details, false);
+                CsvMean(v, std::optional(r.fdr), o.details);
                 CsvMean(v, r.power, o.details);
             }
         if (o.target)
