@@ -445,13 +445,13 @@ OptionsRead ReadQuery(std::string_view query, OptionSource source, const std::ve
     return r;
 }
 
-ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o) {
+ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o, const NumberFormat& format) {
     s.num_vars = o.vars;
     s.num_tests = NumTests(o.scope, o.vars);
     SetTail(s, o.tail);
     s.auto_seed = o.auto_seed;
     s.run_ok = true;
-    ValidationResult result = ValidateParameters(s, o.texts);
+    ValidationResult result = ValidateParameters(s, o.texts, format);
     if (result.ok) RecordRunSeed(s);
     return result;
 }

@@ -98,9 +98,9 @@ OptionsRead ReadQuery(std::string_view query, OptionSource source,
 
 // Validates the study's fields into `s` as a Run does: the number of
 // variables, the tests and their tail, the automatic seed, then the texts
-// (their seed rewritten to the one used); on success the seed bookkeeping of
-// a run (RecordRunSeed).
-ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o);
+// (their seed rewritten to the one used), written in `format` (a window's
+// locale); on success the seed bookkeeping of a run (RecordRunSeed).
+ValidationResult ValidateStudy(SimulationState& s, StudyOptions& o, const NumberFormat& format = {});
 
 // rhox-batch --help.
 std::string CommandLineHelp(std::string_view program);

@@ -12,6 +12,7 @@
 
 #include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
+#include "study/options.h"
 #include "ui/common/message_box.h"
 #include "ui/details/details_form.h"
 #include "ui/main/clock_random.h"
@@ -68,14 +69,20 @@ void TForm1::btn_runClick() {
         supplyDefaults();
         if (BeginsBlank(txt_seed->text())) txt_seed->setText(QString::number(ClockSeededSeed()));
 
-        FieldTexts fields = fieldTexts();
-        const ValidationResult checked = ValidateParameters(state_, fields, NumberFormatOf(QLocale()));
-        txt_seed->setText(QString::fromStdString(fields.seed));  // the seed in use
+        // The study as the window's controls hold it, validated as every
+        // front end validates a study.
+        StudyOptions study;
+        study.vars = state_.num_vars;
+        study.scope = scope();
+        study.tail = TailOf(state_);
+        study.auto_seed = state_.auto_seed;
+        study.texts = fieldTexts();
+        const ValidationResult checked = ValidateStudy(state_, study, NumberFormatOf(QLocale()));
+        txt_seed->setText(QString::fromStdString(study.texts.seed));  // the seed in use
         for (const std::string& message : checked.messages) ShowMessage(this, QString::fromStdString(message));
 
         if (checked.ok) {
             showAdjustedAlpha();
-            RecordRunSeed(state_);
             emptyResultFields();
             GroupBox4->setTitle(state_.num_sims > 1 ? texts::kGridCountsUnadjusted : texts::kGridSingle);
             emptyGridCaption_ = state_.num_sims > 1 ? texts::kGridCounts : texts::kGridSingle;

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "report/sweep_report.h"
+#include "study/options.h"
 #include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
 #include "state/sweep_sizes.h"
@@ -316,14 +317,14 @@ void TPowerForm::btn_startClick() {
     study.texts.sims = txt_sims_->text().toStdString();
     auto base = std::make_unique<SimulationState>();
     ResetToStartup(*base);
-    base->num_vars = study.num_vars;
-    base->num_tests = NumTests(study.scope, study.num_vars);
-    SetTail(*base, study.tail);
-    base->run_ok = true;
-    const ValidationResult checked = ValidateParameters(*base, study.texts, NumberFormatOf(loc_));
+    StudyOptions options;
+    options.vars = study.num_vars;
+    options.scope = study.scope;
+    options.tail = study.tail;
+    options.texts = study.texts;
+    const ValidationResult checked = ValidateStudy(*base, options, NumberFormatOf(loc_));
     for (const std::string& m : checked.messages) ShowMessage(this, QString::fromStdString(m));
     if (!checked.ok) return;
-    RecordRunSeed(*base);
 
     target_ = *target;
     step_ = *step;
