@@ -27,6 +27,7 @@ std::string FieldRef::objectName() const {
         case Sims: return "txt_i";
         case Seed: return "txt_seed";
         case Corr: return std::string("txt_") + kPairs[index].digits;
+        case Correlations: return "correlations";
     }
     return {};
 }
@@ -74,9 +75,12 @@ bool IsPositiveDefinite(const double corr[kMaxVars][kMaxVars], int p) {
 ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const NumberFormat& loc) {
     ValidationResult res;
     s.input_error = false;
-    auto fail = [&](const std::string& message, FieldRef focus) {
+    // `about`: the field the message is about, where the window leaves the
+    // focus where it was (a value out of range).
+    auto fail = [&](const std::string& message, FieldRef focus, std::optional<FieldRef> about = std::nullopt) {
         res.messages.push_back(message);
         res.focus = focus;
+        res.field = about.value_or(focus);
         s.input_error = true;
         s.run_ok = false;
         res.ok = false;
@@ -103,6 +107,7 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
         if (s.pop_sd[k] < 0.0001) {
             res.messages.push_back("All population SD values must be greater than 0 -- check Variable " +
                                    std::to_string(k + 1));
+            if (!s.input_error) res.field = {FieldRef::Sd, k};
             s.input_error = true;
         }
     }
@@ -142,13 +147,13 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     const auto n = ReadInt(t.n, loc);
     if (!n) return fail(sizeMessage, {FieldRef::SampleSize});
     s.sample_size = *n;
-    if (*n < p + 1 || *n > kMaxSampleSize) return fail(sizeMessage, {});
+    if (*n < p + 1 || *n > kMaxSampleSize) return fail(sizeMessage, {}, FieldRef{FieldRef::SampleSize});
 
     const std::string alphaMessage = ("You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)");
     const auto a = ReadReal(t.alpha, loc);
     if (!a) return fail(alphaMessage, {FieldRef::Alpha});
     s.alpha = *a;
-    if (!(*a >= 0.0001 && *a <= 0.9999)) return fail(alphaMessage, {});
+    if (!(*a >= 0.0001 && *a <= 0.9999)) return fail(alphaMessage, {}, FieldRef{FieldRef::Alpha});
 
     const auto sims = ReadInt(t.sims, loc);
     if (!sims)
@@ -159,7 +164,7 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
         return fail(
             "You must enter an appropriate INTEGER value for Number of MONTE CARLO "
             "SIMULATIONS (1-1000000)... your entry was negative or too large.",
-            {});
+            {}, FieldRef{FieldRef::Sims});
 
     // The seed is read as a real and truncated. An entry beyond the 64-bit
     // range has no integer to truncate to and is refused like any non-number.
@@ -196,7 +201,7 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
                 return fail(Fill("The population correlation between Variables %1 and %2 must lie "
                                  "between -1 and 1",
                                  {IntText(i), IntText(j)}),
-                            {});
+                            {}, FieldRef{FieldRef::Corr, k});
             if (*v != 0.0 && std::fabs(*v) < kMinNonzeroCorrelation)
                 return fail(Fill("The population correlation between Variables %1 and %2 must be 0 or at "
                                  "least 1e-100 in size: a smaller one makes the run many times slower and "
@@ -210,7 +215,8 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     }
     // A matrix that no population has would be sampled from some other
     // population without a word; refuse it.
-    if (!IsPositiveDefinite(s.pop_corr, p)) return fail(kNotPositiveDefiniteMessage, {});
+    if (!IsPositiveDefinite(s.pop_corr, p))
+        return fail(kNotPositiveDefiniteMessage, {}, FieldRef{FieldRef::Correlations});
     // Tiny correlations can still meet in the factor the samples are drawn
     // with (1e-60 twice, with 0 between them, give 1e-120 there).
     if (const int k = TinyFactorPair(s.pop_corr, p); k >= 0)

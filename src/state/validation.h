@@ -26,11 +26,12 @@ struct FieldTexts {
 
 // The field a failed conversion sends the focus to.
 struct FieldRef {
-    enum Kind { None, Mean, Sd, SampleSize, Alpha, Sims, Seed, Corr };
+    // Correlations: the correlations together (a matrix no population has).
+    enum Kind { None, Mean, Sd, SampleSize, Alpha, Sims, Seed, Corr, Correlations };
     Kind kind = None;
     int index = 0;  // variable slot (0-based) for Mean/Sd, pair index for Corr
-    // The window's objectName of the field ("txt_m1", "txt_n", "txt_12", ...),
-    // empty for None.
+    // The window's objectName of the field ("txt_m1", "txt_n", "txt_12", ...,
+    // "correlations" for the group of them), empty for None.
     std::string objectName() const;
     bool operator==(const FieldRef&) const = default;
 };
@@ -38,7 +39,8 @@ struct FieldRef {
 struct ValidationResult {
     bool ok = true;
     std::vector<std::string> messages;  // shown one by one, in order
-    FieldRef focus;
+    FieldRef focus;  // where the window puts the focus (a value it could not read)
+    FieldRef field;  // the field the message is about, also for a value out of range
 };
 
 // Converts and checks the texts of the fields in use into `s` (reads num_vars,

@@ -56,6 +56,38 @@ TEST_P(ValidationFailure, MessageAndFocus) {
     EXPECT_TRUE(s->input_error);
     EXPECT_EQ(r.messages, c.messages);
     EXPECT_EQ(r.focus.objectName(), c.focus);
+    // A value that could not be read is also the field the message is about.
+    if (!c.focus.empty()) {
+        EXPECT_EQ(r.field.objectName(), c.focus);
+    }
+}
+
+// A value out of range leaves the window's focus where it was, but the
+// message still names its field, for a front end that shows it there.
+TEST(Validation, RangeErrorsNameTheirField) {
+    const struct {
+        int vars;
+        void (*edit)(FieldTexts&);
+        const char* field;
+    } cases[] = {
+        {5, [](FieldTexts& t) { t.n = "5"; }, "txt_n"},
+        {3, [](FieldTexts& t) { t.n = "2001"; }, "txt_n"},
+        {3, [](FieldTexts& t) { t.alpha = "0"; }, "txt_a"},
+        {3, [](FieldTexts& t) { t.sims = "0"; }, "txt_i"},
+        {3, [](FieldTexts& t) { t.corr[PairIndex(1, 3)] = "2"; }, "txt_13"},
+        {3, [](FieldTexts& t) { t.sd[1] = "-1"; t.sd[2] = "0"; }, "txt_s2"},  // the first of them
+        {3, [](FieldTexts& t) { t.corr[PairIndex(1, 2)] = "0.9"; t.corr[PairIndex(1, 3)] = "0.9";
+                                t.corr[PairIndex(2, 3)] = "-0.9"; }, "correlations"},
+    };
+    for (const auto& c : cases) {
+        auto s = Startup(c.vars);
+        FieldTexts t = Defaults();
+        c.edit(t);
+        const auto r = ValidateParameters(*s, t);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.focus.objectName(), "") << c.field;
+        EXPECT_EQ(r.field.objectName(), c.field);
+    }
 }
 
 const std::string kSeedMsg = "You must enter an appropriate INTEGER value between -2147483647 and 2147483647";

@@ -222,7 +222,8 @@ void WriteCheck(Json& j, const StudyCheck& check, const StudyOptions& st, const 
     j.open('{').key("ok").boolean(check.ok()).key("messages").open('[');
     for (const auto& m : check.fields.messages) j.str(m);
     if (!check.sweep_error.empty()) j.str(check.sweep_error);
-    j.close(']').key("focus").str(check.sweep_error.empty() ? check.fields.focus.objectName() : check.sweep_field);
+    // The field the message is about (a value out of range too).
+    j.close(']').key("focus").str(check.sweep_error.empty() ? check.fields.field.objectName() : check.sweep_field);
     j.key("sizes").open('[');
     for (int n : sweep_sizes) j.integer(n);
     j.close(']');

@@ -146,6 +146,7 @@ function clearErrors() {
     e.removeAttribute('aria-invalid');
     e.removeAttribute('aria-errormessage');
   });
+  document.querySelectorAll('fieldset[aria-describedby]').forEach((e) => e.removeAttribute('aria-describedby'));
   document.querySelectorAll('.field-error').forEach((e) => e.remove());
   const fe = $('form_error');
   fe.hidden = true;
@@ -163,10 +164,15 @@ function showError(messages: string[], focus: string) {
     msg.setAttribute('role', 'alert');
     msg.textContent = text;
     field.insertAdjacentElement('afterend', msg);
-    field.setAttribute('aria-invalid', 'true');
-    field.setAttribute('aria-errormessage', msg.id);
-    (field as HTMLInputElement).focus();
-    (field as HTMLInputElement).select?.();
+    // A group of fields (the correlations together): its first field takes
+    // the focus, and the group is described by the message.
+    const entry = field instanceof HTMLInputElement ? field : field.querySelector<HTMLInputElement>('input:not([disabled])');
+    if (field === entry) {
+      field.setAttribute('aria-invalid', 'true');
+      field.setAttribute('aria-errormessage', msg.id);
+    } else field.setAttribute('aria-describedby', msg.id);
+    entry?.focus();
+    entry?.select?.();
   } else {
     const fe = $('form_error');
     fe.textContent = text;
@@ -185,6 +191,7 @@ function setRunning(on: boolean) {
   // the results belong to cannot change under them.
   for (const id of ['population', 'correlations', 'montecarlo']) $<HTMLFieldSetElement>(id).disabled = on;
   for (const id of ['txt_sweep', 'txt_target']) input(id).disabled = on;
+  checkStale();
   if (on) {
     ($('progress') as HTMLProgressElement).value = 0;
     $<HTMLButtonElement>('btn_stop').focus();
@@ -321,7 +328,31 @@ function onDone(r: RunResults, stopped: boolean, seconds: number) {
   }
   $<HTMLButtonElement>('btn_json').disabled = r.done === 0;
   if (single && input('chk_auto').checked) input('txt_seed').value = String(r.seed);
+  resultsShown(false);
   $<HTMLButtonElement>('btn_run').focus();
+}
+
+// --- Results of another study ---------------------------------------------------
+// The study the results on the page belong to, as its fields read when they
+// ended; null before any result. A field changed since then marks them as
+// the previous study's until the next Run: "Copy link" shares the fields,
+// while the tables and "Download results (JSON)" still hold that study.
+let shownStudy: { key: string; sweep: boolean } | null = null;
+
+function studyKey(sweep: boolean): string {
+  const st = readStudy();
+  return sweep ? studyToQuery(st, page.defaults ?? st) : engineStudyText(st, false);
+}
+
+function resultsShown(sweep: boolean) {
+  shownStudy = { key: studyKey(sweep), sweep };
+  checkStale();
+}
+
+function checkStale() {
+  const stale = shownStudy !== null && !page.running && studyKey(shownStudy.sweep) !== shownStudy.key;
+  $('stale_note').hidden = !stale;
+  for (const id of ['results', 'details', 'power']) $(id).classList.toggle('stale', stale);
 }
 
 // --- Simulation Details -------------------------------------------------------
@@ -620,6 +651,7 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
         ` (${m.seconds.toFixed(2)} s)`;
       redrawPower();
       $<HTMLButtonElement>('btn_json').disabled = n === 0;
+      if (n > 0) resultsShown(true);
       break;
     }
     case 'calc':
@@ -659,6 +691,11 @@ function wire() {
     $('btn_backup').hidden = true;
     startRun(true);
   });
+  // Any change of a field, typed or set by a button, may make the results
+  // the previous study's (checked once the button's own handler has run).
+  document.addEventListener('input', checkStale);
+  document.addEventListener('change', checkStale);
+  document.addEventListener('click', () => setTimeout(checkStale, 0));
   $('vars').addEventListener('change', showLayout);
   $('alternative').addEventListener('change', showLayout);
   document.querySelectorAll('input[name=scope]').forEach((r) => r.addEventListener('change', showLayout));

@@ -275,9 +275,16 @@ describe('bad input shows the message and runs nothing', () => {
   const cases: [string, string, string, RegExp, boolean][] = [
     // field label, text, field id, message, next to the field
     ['Sample Size:', 'abc', 'txt_n', /^You must enter an appropriate INTEGER value for sample size \(4-2000\)$/, true],
-    ['Alpha (2-tailed):', '1.5', 'txt_a', /^You must enter an appropriate numeric value for alpha \(0\.0001 - 0\.9999\)$/, false],
+    // Values out of range stand beside their field too, which takes the focus.
+    ['Sample Size:', '3', 'txt_n', /^You must enter an appropriate INTEGER value for sample size \(4-2000\)$/, true],
+    ['Sample Size:', '2001', 'txt_n', /^You must enter an appropriate INTEGER value for sample size \(4-2000\)$/, true],
+    ['Alpha (2-tailed):', '1.5', 'txt_a', /^You must enter an appropriate numeric value for alpha \(0\.0001 - 0\.9999\)$/, true],
+    ['Alpha (2-tailed):', '0', 'txt_a', /^You must enter an appropriate numeric value for alpha \(0\.0001 - 0\.9999\)$/, true],
     ['Monte Carlo Simulations:', '2.5', 'txt_i', /^You must enter an appropriate INTEGER value for Number of Simulations \(1-1000000\)$/, true],
-    ['Variable 2 SD', '0', 'txt_s2', /^All population SD values must be greater than 0 -- check Variable 2$/, false],
+    ['Monte Carlo Simulations:', '0', 'txt_i', /^You must enter an appropriate INTEGER value for Number of MONTE CARLO SIMULATIONS/, true],
+    ['Variable 2 SD', '0', 'txt_s2', /^All population SD values must be greater than 0 -- check Variable 2$/, true],
+    ['Variable 2 SD', '-1', 'txt_s2', /^All population SD values must be greater than 0 -- check Variable 2$/, true],
+    ['Correlation between Variables 1 and 3', '2', 'txt_13', /^The population correlation between Variables 1 and 3 must lie between -1 and 1$/, true],
     ['Correlation between Variables 1 and 3', 'x', 'txt_13', /^You must enter an appropriate numeric value for the Correlation between Variables 1 and 3$/, true],
     ['Random Generator Seed', '1e30', 'txt_seed', /^You must enter an appropriate INTEGER value between -2147483647 and 2147483647$/, true],
   ];
@@ -301,11 +308,11 @@ describe('bad input shows the message and runs nothing', () => {
     ['n=1:300:1', '', 'A sweep takes at most 200 sample sizes; this one has 300.', 'txt_sweep'],
     ['80:20:20', '', 'The sample-size range from 80 to 20 is empty.', 'txt_sweep'],
     ['n=20:80:20', '1.5', 'You must enter a target power above 0 and at most 1 (e.g. 0.8)', 'txt_target'],
-    // A study field's message without a field to stand by: under the button.
-    ['n=20:80:20', '', 'You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)', 'btn_sweep'],
+    // A study field's message: beside that field, though the power curve's button was pressed.
+    ['n=20:80:20', '', 'You must enter an appropriate numeric value for alpha (0.0001 - 0.9999)', 'txt_a'],
   ]) {
     test(`power curve: ${sweep} target ${target || 'none'} (${id})`, async () => {
-      const page = await open(`vars=3&rho=0.3&sims=100&seed=1${id === 'btn_sweep' ? '&alpha=1.5' : ''}`);
+      const page = await open(`vars=3&rho=0.3&sims=100&seed=1${id === 'txt_a' ? '&alpha=1.5' : ''}`);
       await page.getByLabel('Sample sizes:').fill(sweep);
       await page.getByLabel('Target power:').fill(target);
       await page.getByRole('button', { name: 'Run Power Curve' }).click();
@@ -319,7 +326,49 @@ describe('bad input shows the message and runs nothing', () => {
     const page = await open('vars=3&corr=1-2=0.9&corr=1-3=0.9&corr=2-3=-0.9');
     await page.getByRole('button', { name: 'Run', exact: true }).click();
     await page.getByRole('alert').filter({ hasText: 'not positive definite' }).waitFor();
+    // Beside the correlations, the first of which takes the focus.
+    assert.equal(await page.locator('#correlations + .field-error').count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'txt_12');
     assert.equal(await page.locator('#results').isHidden(), true);
+    await page.context().close();
+  });
+});
+
+describe('results of the study that ran', () => {
+  test('a field changed after a run marks the results as the previous study\'s until the next Run', async () => {
+    const page = await open('vars=3&sims=200&seed=4&run=1');
+    await finished(page);
+    const note = page.locator('#stale_note');
+    assert.equal(await note.isHidden(), true);
+    await page.getByLabel('Sample Size:').fill('40');
+    await note.waitFor();
+    assert.equal(await page.locator('#results.stale').count(), 1);
+    // Set back: the results are the fields' study again.
+    await page.getByLabel('Sample Size:').fill('28');
+    await note.waitFor({ state: 'hidden' });
+    // A button that sets fields counts as a change too.
+    await page.getByRole('button', { name: 'Set all r=.2' }).click();
+    await note.waitFor();
+    await page.getByRole('button', { name: 'Run', exact: true }).click();
+    await finished(page);
+    assert.equal(await note.isHidden(), true);
+    assert.equal(await page.locator('#results.stale').count(), 0);
+    await page.context().close();
+  });
+
+  test('a sweep\'s target findings are rhox-batch\'s, "at or below" included', async () => {
+    const query = 'vars=3&rho=0.5&sims=200&seed=1&sweep=n=60,80&target=0.5';
+    const page = await open(query);
+    await page.getByRole('button', { name: 'Run Power Curve' }).click();
+    await finished(page);
+    const text = execFileSync(BATCH, batchArgs(query), { encoding: 'utf8' });
+    const lines = text.split('\n');
+    const first = lines.findIndex((l) => l.startsWith('Target power 0.5:'));
+    assert.ok(first >= 0, text);
+    const expected = lines.slice(first + 1, first + 5).map((l) => l.slice(40));
+    const cells = await page.locator('#power_findings tbody td').allTextContents();
+    assert.deepEqual(cells, expected);
+    assert.ok(cells.some((c) => c.startsWith('at or below n = 60')), cells.join('\n'));
     await page.context().close();
   });
 });
