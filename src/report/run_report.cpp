@@ -52,9 +52,7 @@ std::string DetailsSection(const RunResults& r) {
     for (const PairResults& p : r.pairs) rows(std::string(kPairs[p.index].label), {p.alpha, p.bonferroni});
     const char* names[kFamilyRows] = {"At least one", "Exactly one", "All"};
     for (int i = 0; i < kFamilyRows; ++i) rows(names[i], r.family[i]);
-    if (r.family_approximation)
-        ts << "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
-              "tests that share a variable are dependent here, so it is not the exact rate and gets no verdict.\n";
+    if (r.family_approximation) ts << kApproximationNote;
     return ts.str();
 }
 

@@ -7,6 +7,10 @@
 
 namespace rhox {
 
+const char* const kApproximationNote =
+    "The approximation for \"At least one\" is 1 - (1 - alpha)^k, the independent-tests approximation:\n"
+    "tests that share a variable are dependent here, so it is not the exact rate and gets no verdict.\n";
+
 bool Figure::judged() const { return expected && !approximation && std::isfinite(lo) && std::isfinite(hi); }
 
 Figure ProportionFigure(long long count, long long trials, std::optional<double> expected, bool approximation) {

@@ -111,6 +111,10 @@ struct RunResults {
     int procedureVerdicts() const;
 };
 
+// Beside a family whose expected values are the independent-tests
+// approximation: what it is, and why it gets no verdict.
+extern const char* const kApproximationNote;
+
 // `exact`, by tested-list position, when the caller has the pairs' exact
 // values already (a sweep computes them once per distinct rho); a position
 // beyond it gets no expected value. Without it they are computed here.

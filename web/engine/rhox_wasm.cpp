@@ -320,6 +320,11 @@ void WriteResults(Json& j, Session& se, bool full) {
         j.close(']');
         const std::string note = VerdictNote(res->verdicts() + res->procedureVerdicts());
         j.key("verdict_note").str(note);
+        if (res->family_approximation) {
+            std::string approximation = kApproximationNote;
+            std::replace(approximation.begin(), approximation.end(), '\n', ' ');
+            j.key("family_note").str(approximation.substr(0, approximation.size() - 1));
+        }
         // The rejection regions of the histogram: the critical r at both levels.
         const Tail tail = TailOf(se.s);
         j.key("critical").open('{').key("alpha").num(CriticalR(se.s.sample_size, se.s.alpha, tail));
@@ -616,6 +621,19 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_calculate(const char* alpha, int by_variab
     Json j;
     j.open('{').key("ok").boolean(r.ok).key("message").str(r.message).key("field").str(kFields[r.field]);
     j.key("tests").integer(r.tests).key("rate").num(r.rate).close('}');
+    return Hand(TheSession(), j.text());
+}
+
+// What the calculator starts from for a study: the scope by its name ("one",
+// "all", "twenty") and the number of variables. Returns JSON
+// {by_variables, tests}.
+EMSCRIPTEN_KEEPALIVE const char* rhox_calculator_for(const char* scope_name, int vars) {
+    Scope scope = Scope::One;
+    for (Scope sc : {Scope::One, Scope::All, Scope::Twenty})
+        if (std::strcmp(ScopeName(sc), scope_name) == 0) scope = sc;
+    const CalculatorStart start = CalculatorFor(scope, vars);
+    Json j;
+    j.open('{').key("by_variables").boolean(start.by_variables).key("tests").integer(start.tests).close('}');
     return Hand(TheSession(), j.text());
 }
 

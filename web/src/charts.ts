@@ -94,6 +94,16 @@ export function drawHistogram(
   svg.append('g').attr('transform', `translate(${m.left},0)`).call(axisLeft(y).ticks(6).tickFormat((v) => String(v)));
   svg.append('text').attr('x', width / 2).attr('y', height - 6).attr('text-anchor', 'middle').text('Sample r');
   svg.append('text').attr('transform', `translate(14,${height / 2}) rotate(-90)`).attr('text-anchor', 'middle').text('Samples');
+  // What the shaded regions mean.
+  const legend: [string, string][] = [
+    ['#fde2b8', 'Rejected at alpha'],
+    ['#f7b6a8', 'Rejected at the Bonferroni level too'],
+  ];
+  legend.forEach(([fill, text], i) => {
+    const lx = m.left + 8 + i * 200;
+    svg.append('rect').attr('x', lx).attr('y', m.top + 2).attr('width', 14).attr('height', 14).attr('fill', fill).attr('stroke', '#555');
+    svg.append('text').attr('x', lx + 20).attr('y', m.top + 14).text(text);
+  });
 }
 
 export function drawPowerCurve(figure: HTMLElement, points: SweepPointResult[], target: number | null) {

@@ -288,7 +288,7 @@ function showCounts(r: RunResults, final: boolean) {
     else value = String(final && page.showBonf ? p.bonf_rejects : p.rejects);
     rows.push(
       `<tr data-pair="${p.label}"${sig ? ' class="significant"' : ''}><th scope="row">${p.label}</th>` +
-        `<td>${general(p.rho)}</td><td>${value}${sig ? ' <span class="sr-only">(significant)</span>' : ''}</td></tr>`,
+        `<td>${general(p.rho)}</td><td>${value}${sig ? ' <span class="sig-mark">(significant)</span>' : ''}</td></tr>`,
     );
   }
   tbody.innerHTML = rows.join('');
@@ -305,9 +305,18 @@ function showCounts(r: RunResults, final: boolean) {
     $(o).classList.toggle('significant', single && r.fw[i] > 0);
     $(b).classList.toggle('significant', single && r.bonf_fw[i] > 0);
   });
+  // Proportions of a single sample are its counts: nothing to switch to.
+  $('btn_props').hidden = single;
+  // The family rows say what their cells show.
+  document.querySelectorAll('#family_table tbody th').forEach((th) => {
+    const t = th.textContent ?? '';
+    th.textContent = final && page.showProps && !single
+      ? t.replace(/^Number of Samples/, 'Proportion of Samples')
+      : t.replace(/^Proportion of Samples/, 'Number of Samples');
+  });
   const of = `(out of ${r.done})`;
   $('run_summary').textContent = final
-    ? `${of} ${single ? '' : `(per test alpha = ${general(r.alpha)})`} seed ${r.run_seed}`
+    ? `${r.vars} variables, n = ${r.n}: ${of} ${single ? '' : `(per test alpha = ${general(r.alpha)})`} seed ${r.run_seed}`
     : `${r.done} of ${r.asked} simulations`;
   $('adjusted_alpha').textContent = `Adjusted Alpha: (${fmtFixed(r.alpha, 3)} / ${r.num_tests}) = ${fmtFixed(r.bonf_alpha, 5)}`;
 }
@@ -378,6 +387,9 @@ function showDetails(r: RunResults) {
     }
   }
   $('details_family').innerHTML = html + '</tbody>';
+  // What "approximation" means, in the engine's words.
+  $('details_family_note').textContent = r.family_note ?? '';
+  $('details_family_note').hidden = !r.family_note;
   html =
     '<thead><tr><th scope="col">Pair</th><th scope="col">Rho</th><th scope="col">Level</th><th scope="col">Observed</th>' +
     '<th scope="col">95 % Wilson interval</th><th scope="col">Exact</th></tr></thead><tbody>';
@@ -542,6 +554,24 @@ function calculate() {
   });
 }
 
+// The calculator opens on the study in the fields: its alpha, variables and
+// scope (the engine says how many tests the scope makes), with the result.
+function openCalculator() {
+  const st = readStudy();
+  input('calc_alpha').value = st.alpha;
+  input('calc_vars').value = String(st.vars);
+  $('calc_out').textContent = '';
+  $<HTMLDialogElement>('dlg_calc').showModal();
+  send({ type: 'calc-start', scope: st.scope, vars: st.vars });
+}
+
+function setCalcMethod(byVars: boolean) {
+  input('calc_method_vars').checked = byVars;
+  input('calc_method_tests').checked = !byVars;
+  input('calc_vars').disabled = !byVars;
+  input('calc_tests').disabled = byVars;
+}
+
 const CALC_FIELDS = { alpha: 'calc_alpha', variables: 'calc_vars', tests: 'calc_tests' } as const;
 
 function showCalc(r: CalcResult) {
@@ -654,6 +684,11 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       if (n > 0) resultsShown(true);
       break;
     }
+    case 'calc-start':
+      setCalcMethod(m.byVariables);
+      input('calc_tests').value = String(m.tests);
+      calculate();
+      break;
     case 'calc':
       if (m.id === calcId) showCalc(m.result);
       break;
@@ -758,17 +793,13 @@ function wire() {
     download('rhox-power-curve.png', 'image/png', await svgToPng(svg));
   });
   $('btn_help2').addEventListener('click', openHelp2);
-  $('btn_calc').addEventListener('click', () => $<HTMLDialogElement>('dlg_calc').showModal());
+  $('btn_calc').addEventListener('click', openCalculator);
   $('calc_form').addEventListener('submit', (e) => {
     e.preventDefault();
     calculate();
   });
   document.querySelectorAll<HTMLInputElement>('input[name=calc_method]').forEach((r) =>
-    r.addEventListener('change', () => {
-      const byVars = r.value === 'vars' && r.checked;
-      input('calc_vars').disabled = !byVars;
-      input('calc_tests').disabled = byVars;
-    }),
+    r.addEventListener('change', () => setCalcMethod(r.value === 'vars' && r.checked)),
   );
 }
 

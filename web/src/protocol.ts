@@ -80,6 +80,7 @@ export interface RunResults {
   pairs: PairResult[];
   family?: FamilyResult[];
   verdict_note?: string; // beside the verdicts: why a few fall outside by chance
+  family_note?: string; // what the family's approximation is, when it is one
   critical?: { alpha: number; bonf: number };
   procedures?: ProcedureResult[];
 }
@@ -145,6 +146,7 @@ export type ToWorker =
   | { type: 'sweep'; study_text: string }
   | { type: 'stop' }
   | { type: 'calc'; id: number; alpha: string; byVariables: boolean; variables: string; tests: string; twenty: boolean }
+  | { type: 'calc-start'; scope: string; vars: number }
   | { type: 'help2'; alpha: string }
   | { type: 'report' }
   | { type: 'sweep-csv' }
@@ -169,6 +171,7 @@ export type FromWorker =
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
   | { type: 'sweep-done'; stopped: boolean; seconds: number; findings: TargetFinding[] }
   | { type: 'calc'; id: number; result: CalcResult }
+  | { type: 'calc-start'; byVariables: boolean; tests: number }
   | { type: 'help2'; figures: TwoTestFigures }
   | { type: 'report'; json: string }
   | { type: 'sweep-csv'; csv: string }

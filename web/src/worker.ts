@@ -74,6 +74,7 @@ let api: {
   reportJson: () => string;
   sweepCsv: () => string;
   sweepFindings: () => string;
+  calculatorFor: (scope: string, vars: number) => string;
   buffer: (size: number) => number;
   bytes: () => number;
   runStart: () => number;
@@ -316,6 +317,11 @@ function onMessage(e: MessageEvent<ToWorker>) {
     post({ type: 'calc', id: m.id, result: JSON.parse(result) as CalcResult });
     return;
   }
+  if (m.type === 'calc-start' && api) {
+    const start = JSON.parse(api.calculatorFor(m.scope, m.vars)) as { by_variables: boolean; tests: number };
+    post({ type: 'calc-start', byVariables: start.by_variables, tests: start.tests });
+    return;
+  }
   if (m.type === 'help2' && api) {
     post({ type: 'help2', figures: JSON.parse(api.twoTests(m.alpha)) as TwoTestFigures });
     return;
@@ -356,6 +362,7 @@ loadEngine()
       reportJson: w('rhox_report_json', 'string', []) as () => string,
       sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
       sweepFindings: w('rhox_sweep_findings', 'string', []) as () => string,
+      calculatorFor: w('rhox_calculator_for', 'string', ['string', 'number']) as (s: string, v: number) => string,
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
       bytes: w('rhox_bytes', 'number', []) as () => number,
       runStart: w('rhox_run_start', 'number', []) as () => number,

@@ -356,6 +356,23 @@ describe('results of the study that ran', () => {
     await page.context().close();
   });
 
+  test('what a class reads: the study in the summary, the approximation explained, the histogram legend', async () => {
+    const page = await open('vars=3&scope=all&sims=300&seed=2&run=1');
+    await finished(page);
+    assert.match((await page.locator('#run_summary').textContent())!, /^3 variables, n = 28: \(out of 300\)/);
+    const note = page.locator('#details_family_note');
+    assert.equal(await note.isVisible(), true);
+    assert.match((await note.textContent())!, /independent-tests approximation: tests that share a variable are dependent/);
+    assert.match((await page.locator('#histogram svg').textContent())!, /Rejected at alpha.*Rejected at the Bonferroni level/);
+    // A single sample's proportions are its counts: no switch to offer.
+    assert.equal(await page.getByRole('button', { name: 'Show Proportions' }).isVisible(), true);
+    await page.getByRole('button', { name: 'Set to 1' }).click();
+    await page.getByRole('button', { name: 'Run', exact: true }).click();
+    await finished(page);
+    assert.equal(await page.locator('#btn_props').isHidden(), true);
+    await page.context().close();
+  });
+
   test('a sweep\'s target findings are rhox-batch\'s, "at or below" included', async () => {
     const query = 'vars=3&rho=0.5&sims=200&seed=1&sweep=n=60,80&target=0.5';
     const page = await open(query);
@@ -578,6 +595,9 @@ describe('accessibility and layout', () => {
   test('family-wise calculator and two-test help', async () => {
     const page = await open();
     await page.getByRole('button', { name: 'Calculate Family-wise Type I error rate' }).click();
+    // The study's scope (only variable 1's pairs) starts it on 2 user-entered tests.
+    await page.locator('#calc_out').filter({ hasText: '0.097500' }).waitFor();
+    await page.getByRole('radio', { name: /ALL POSSIBLE/ }).check();
     await page.getByLabel('Per-test level of significance (alpha):').fill('0.05');
     await page.getByLabel('Number of variables (or groups):').fill('7');
     await page.getByRole('button', { name: 'Calculate', exact: true }).click();
@@ -601,6 +621,23 @@ describe('accessibility and layout', () => {
     await page.getByRole('button', { name: 'Calculate', exact: true }).click();
     await page.locator('#calc_out').filter({ hasText: '0.641514' }).waitFor();
     assert.equal(await page.getByLabel('Number of hypothesis tests:').inputValue(), '20');
+    await page.context().close();
+  });
+
+  test('the calculator opens on the study: its alpha, variables and scope', async () => {
+    // Only the pairs with variable 1: 4 tests of five variables, at alpha 0.01.
+    const page = await open('vars=5&scope=one&alpha=0.01');
+    await page.getByRole('button', { name: 'Calculate Family-wise Type I error rate' }).click();
+    // 1 - 0.99^4
+    await page.locator('#calc_out').filter({ hasText: '0.039404' }).waitFor();
+    assert.equal(await page.getByLabel('Per-test level of significance (alpha):').inputValue(), '0.01');
+    assert.equal(await page.getByLabel('Number of hypothesis tests:').inputValue(), '4');
+    assert.equal(await page.getByRole('radio', { name: /USER-ENTERED/ }).isChecked(), true);
+    // A refused entry leaves no result of the entries before it.
+    await page.getByLabel('Per-test level of significance (alpha):').fill('2');
+    await page.getByRole('button', { name: 'Calculate', exact: true }).click();
+    await page.getByRole('alert').filter({ hasText: 'Level of significance' }).waitFor();
+    assert.equal(await page.locator('#calc_out').textContent(), '');
     await page.context().close();
   });
 });
