@@ -13,6 +13,7 @@
 #include "run/sweep.h"
 #include "state/pair_index.h"
 #include "state/simulation_state.h"
+#include "stats/sample.h"
 
 namespace rhox {
 
@@ -126,6 +127,24 @@ StudyRunResult RunStudy(StudyOptions& o, const StudyRunHooks& hooks) {
     }
     result.status = result.stopped ? 130 : 0;
     return result;
+}
+
+StudySample FirstSample(StudyOptions& o) {
+    StudySample sample;
+    auto state = std::make_unique<SimulationState>();
+    SimulationState& s = *state;
+    ResetToStartup(s);
+    ValidationResult valid = ValidateStudy(s, o);
+    if (!valid.ok) {
+        sample.errors = std::move(valid.messages);
+        return sample;
+    }
+    GenerateSample(s);
+    sample.rows = s.sample_size;
+    sample.columns = s.num_vars;
+    for (int i = 0; i < s.sample_size; ++i)
+        for (int k = 0; k < s.num_vars; ++k) sample.values.push_back(s.sample[i][k]);
+    return sample;
 }
 
 }  // namespace rhox

@@ -52,4 +52,14 @@ struct StudyRunResult {
 // does) and runs it.
 StudyRunResult RunStudy(StudyOptions& o, const StudyRunHooks& hooks = {});
 
+// The first sample a run of the study draws: the sample a run of one
+// simulation tests (its r and p are the report's last sample).
+struct StudySample {
+    int rows = 0;                // the sample size
+    int columns = 0;             // the variables
+    std::vector<double> values;  // row by row
+    std::vector<std::string> errors;  // why the study was refused; then no values
+};
+StudySample FirstSample(StudyOptions& o);
+
 }  // namespace rhox

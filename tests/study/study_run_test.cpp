@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/significance.h"
 #include "study/options.h"
 #include "study/study_run.h"
 
@@ -131,6 +132,39 @@ TEST(StudyRun, ProgressCountsTheWork) {
             EXPECT_EQ(seen.back().done, c.total - 1) << c.args;
         }
     }
+}
+
+// The first sample is the one a run of one simulation tests: its columns
+// give the report's r and p of every pair.
+TEST(StudyRun, TheFirstSampleIsTheOneASingleRunTests) {
+    for (const char* alternative : {"two-sided", "greater", "less"}) {
+        const std::string study = std::string("--vars 4 --scope all -n 25 --seed 77 --corr 1-2=0.5 --corr 2-3=-0.3 "
+                                              "--mean 2=100 --sd 3=15 --alternative ") + alternative;
+        StudyOptions o = Read(study);
+        const StudySample sample = FirstSample(o);
+        ASSERT_TRUE(sample.errors.empty());
+        ASSERT_EQ(sample.rows, 25);
+        ASSERT_EQ(sample.columns, 4);
+        StudyOptions single = Read(study + " --sims 1 --format json");
+        const QJsonArray last = Json(RunStudy(single).output)["last_sample"].toArray();
+        ASSERT_EQ(last.size(), 6);
+        for (const auto& entry : last) {
+            const QJsonObject e = entry.toObject();
+            const std::string pair = e["pair"].toString().toStdString();
+            const int i = pair[0] - '1', j = pair[2] - '1';
+            std::vector<double> x, y;
+            for (int row = 0; row < sample.rows; ++row) {
+                x.push_back(sample.values[static_cast<size_t>(row) * 4 + i]);
+                y.push_back(sample.values[static_cast<size_t>(row) * 4 + j]);
+            }
+            double r = 0.0, p = 0.0;
+            PearsonTest(x.data(), y.data(), sample.rows, *TailFromName(alternative), r, p);
+            EXPECT_EQ(r, e["r"].toDouble()) << pair << " " << alternative;
+            EXPECT_EQ(p, e["p"].toDouble()) << pair << " " << alternative;
+        }
+    }
+    StudyOptions bad = Read("--vars 3 --alpha 2");
+    EXPECT_FALSE(FirstSample(bad).errors.empty());
 }
 
 }  // namespace
