@@ -32,8 +32,14 @@ else
 fi
 
 # R: ./configure copies the core into r/src/core, which R CMD build packs.
+# ccache, where there is one, compiles it (R's own compiler and flags
+# otherwise); R installs from a temporary folder of a new name each time.
 t=$SECONDS
-(cd r && ./configure)
+if command -v ccache >/dev/null; then
+  printf 'CXX20 = ccache %s\n' "$(R CMD config CXX20)" >"$out/Makevars.user"
+  export R_MAKEVARS_USER=$out/Makevars.user CCACHE_NOHASHDIR=1
+fi
+(cd r && ./configure && ./cleanup)
 rm -rf "$out/r" && mkdir -p "$out/r"
 (cd "$out/r" && R CMD build --no-build-vignettes "$OLDPWD/r" >build.log 2>&1) ||
   { cat "$out/r/build.log"; echo "r: R CMD build FAILED"; exit 1; }

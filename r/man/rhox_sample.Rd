@@ -6,7 +6,9 @@ The first sample that \code{\link{rhox_run}} draws for a study: \code{n}
 observations of \code{vars} variables from the multivariate normal
 population. A run of one simulation (\code{sims = 1}) tests this sample: its
 \code{last_sample} holds each pair's r and p, which \code{\link{cor.test}}
-on these columns reproduces.
+on these columns reproduces: r to rounding, p to about 1e-8. RHOX's p comes
+from its significance test's own incomplete beta function, whose log-gamma
+is good to about ten significant digits; \code{cor.test} uses \code{pt}.
 }
 \usage{
 rhox_sample(vars = NULL, n = NULL, seed = NULL, rho = NULL, corr = NULL,

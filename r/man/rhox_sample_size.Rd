@@ -22,11 +22,11 @@ rhox_sample_size(rho, power, alpha = 0.05,
 \code{pwr::pwr.r.test} answers the same question with Fisher's z
 approximation (with a small-sample correction of z), which treats
 \eqn{atanh(r)} as normal with variance \eqn{1/(n - 3)} and gives a fractional
-n. This function uses the exact distribution of r. The two mostly agree
-within one or two observations once n is rounded up, and differ most for
-small n, large effects and one-tailed tests: for rho = 0.3, 80\% power at
-0.05 two-sided, pwr gives n = 84.07, so 85, while n = 84 already has an exact
-power of 0.8003.
+n. This function uses the exact distribution of r. The approximation puts
+the power a little low, so that pwr's n, rounded up, is the exact n or one
+more (for rho from 0.1 to 0.7 and power from 0.5 to 0.9 at 0.05, two-sided
+or one-tailed): for rho = 0.3, 80\% power at 0.05 two-sided, pwr gives
+n = 84.07, so 85, while n = 84 already has an exact power of 0.8003.
 }
 \value{
 An integer vector: the smallest n from 3 to \code{max_n}, or \code{NA} when

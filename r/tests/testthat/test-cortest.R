@@ -3,7 +3,7 @@
 #
 # r agrees to rounding (1e-12). p agrees to 5e-8, not to 1e-12: RHOX's p is
 # its significance test's own incomplete beta, whose log-gamma is good to
-# about ten significant digits (?rhox_run), while cor.test's pt() is good to
+# about ten significant digits (?rhox_sample), while cor.test's pt() is good to
 # the last bits. Over 720 pairs of 40 studies the largest difference was 9e-9.
 test_that("cor.test on the single sample gives RHOX's r and p", {
   study <- list(vars = 4, n = 25, seed = 77, corr = c("1-2" = 0.5, "2-3" = -0.3, "1-4" = 0.2))

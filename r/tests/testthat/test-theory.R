@@ -35,11 +35,11 @@ test_that("the sample size is the smallest n that reaches the power", {
   expect_identical(rhox_sample_size(0.3, 0.8, max_n = 50), NA_integer_)
 })
 
-test_that("pwr's approximate n is close to the exact n", {
+test_that("pwr's approximate n is the exact n or one more", {
   skip_if_not_installed("pwr")
-  # pwr.r.test uses Fisher's z with a small correction: its n, rounded up,
-  # is the exact n or one or two above or below it; it gives 84.07 (so 85)
-  # where the exact n is 84.
+  # pwr.r.test uses Fisher's z with a small correction, which puts the power
+  # a little low: its n, rounded up, is the exact n or one more. It gives
+  # 84.07 (so 85) where the exact n is 84.
   expect_equal(ceiling(pwr::pwr.r.test(r = 0.3, power = 0.8)$n), 85)
   expect_identical(rhox_sample_size(0.3, 0.8), 84L)
   for (alternative in c("two.sided", "greater")) {
@@ -47,7 +47,7 @@ test_that("pwr's approximate n is close to the exact n", {
       for (power in c(0.5, 0.8, 0.9)) {
         approx <- ceiling(pwr::pwr.r.test(r = r, power = power, sig.level = 0.05, alternative = alternative)$n)
         exact <- rhox_sample_size(r, power, 0.05, alternative)
-        expect_lte(abs(approx - exact), 2)
+        expect_true((approx - exact) %in% c(0, 1), info = paste(alternative, r, power))
       }
     }
   }
