@@ -12,6 +12,9 @@ PACKAGES=(cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libgt
           libbenchmark-dev libboost-math-dev xvfb xauth x11-utils)
 # The icon, the Debian package and its checks.
 PACKAGES+=(librsvg2-bin help2man dpkg-dev file desktop-file-utils appstream)
+# The Python module and the R package (tools/ci_bindings.sh).
+PACKAGES+=(python3-pip python3-pybind11 python3-mesonpy python3-pytest python3-pandas
+           r-base-dev r-cran-rcpp r-cran-testthat r-cran-jsonlite r-cran-pwr)
 
 . tools/ci_common.sh  # install_packages
 install_missing() { install_packages "${PACKAGES[@]}"; }
@@ -53,6 +56,9 @@ case "${1:-}" in
     # Other builds whose results must be the same to the bit.
     at "tests/web/run.sh"
     tests/web/run.sh
+    # The same core as a Python module and an R package.
+    at "tools/ci_bindings.sh"
+    tools/ci_bindings.sh
     for step in tools/ci_qemu_x86.sh tools/ci_emulated.sh tools/ci_clang.sh tools/ci_aarch64.sh; do
       at "$step"
       "$step"

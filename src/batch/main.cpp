@@ -7,14 +7,8 @@
 
 #include "batch/output.h"
 #include "batch/progress.h"
-#include "batch/sweep.h"
-#include "report/run_json.h"
-#include "report/run_report.h"
-#include "run/r_record.h"
-#include "run/run.h"
-#include "state/pair_index.h"
-#include "state/validation.h"
 #include "study/options.h"
+#include "study/study_run.h"
 
 namespace {
 
@@ -73,55 +67,26 @@ int main(int argc, char** argv) {
     }
     rhox::StudyOptions o = *read.options;
 
-    auto state = std::make_unique<rhox::SimulationState>();
-    rhox::SimulationState& s = *state;
-    rhox::ResetToStartup(s);
-    const auto result = rhox::ValidateStudy(s, o);
-    if (!result.ok) {
-        for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
-        return 2;
+    // The progress bar appears with the first report of progress and is
+    // wiped before the results are written.
+    std::unique_ptr<rhox::batch::ProgressBar> bar;
+    rhox::StudyRunHooks hooks;
+    hooks.stop = [] { return g_stop_signal != 0; };
+    hooks.progress = [&](const rhox::StudyProgress& p) {
+        if (!bar) bar = std::make_unique<rhox::batch::ProgressBar>(p.total, p.worth_showing);
+        if (p.points_total == 0) bar->update(p.done);
+        else
+            bar->update(p.done, std::to_string(p.points_done) + " of " + std::to_string(p.points_total) +
+                                    " sample sizes");
+    };
+    const rhox::StudyRunResult result = rhox::RunStudy(o, hooks);
+    bar.reset();
+    if (result.refusal != rhox::StudyRunResult::Refusal::None) {
+        // The validation's messages are the window's, printed as they are.
+        const char* prefix = result.refusal == rhox::StudyRunResult::Refusal::Option ? "rhox-batch: " : "";
+        for (const std::string& m : result.errors) std::fprintf(stderr, "%s%s\n", prefix, m.c_str());
+        return result.status;
     }
-
-    const std::vector<int> pairs = rhox::TestedPairs(o.scope, o.vars);
-    if (!o.sweep_sizes.empty()) {
-        const int status = rhox::batch::RunSweep(s, pairs, o, [] { return g_stop_signal != 0; });
-        if (status == rhox::batch::kWriteErrorStatus) return status;
-        return g_stop_signal ? 128 + g_stop_signal : status;
-    }
-    std::unique_ptr<rhox::RRecord> record;
-    int histogram_pos = -1;
-    if (!o.histogram_pair.empty()) {
-        const int i = o.histogram_pair[0] - '0', j = o.histogram_pair[2] - '0';
-        for (size_t pos = 0; pos < pairs.size(); ++pos)
-            if (pairs[pos] == rhox::PairIndex(i, j)) histogram_pos = static_cast<int>(pos);
-        if (histogram_pos < 0) {
-            std::fprintf(stderr, "rhox-batch: pair %s is not tested in this run\n", o.histogram_pair.c_str());
-            return 2;
-        }
-        // Counts in fixed bins from the start: the memory stays the same
-        // however many simulations run.
-        record = std::make_unique<rhox::RRecord>(0);
-    }
-    rhox::ProcedureTallies procedures;
-    {
-        rhox::batch::ProgressBar bar(s.num_sims, s.num_sims >= 1000);
-        rhox::RunSimulations(
-            s, pairs,
-            [&](int sim) {
-                if (g_stop_signal) s.stop_requested = true;
-                bar.update(sim - 1);
-            },
-            record.get(), o.procedures && !record ? &procedures : nullptr);
-    }
-    std::string out;
-    if (record) {
-        const rhox::RHistogram h = record->histogram(histogram_pos, o.histogram_bins);
-        out = o.format == rhox::ReportFormat::Json
-                  ? rhox::HistogramJson(s, pairs, {o.scope, o.random_seed}, pairs[histogram_pos], h)
-                  : rhox::HistogramCsv(h);
-    } else {
-        out = rhox::FormatReport(s, pairs, o.report(), o.procedures ? &procedures : nullptr);
-    }
-    if (!rhox::batch::WriteOutput(out)) return rhox::batch::kWriteErrorStatus;
-    return g_stop_signal ? 128 + g_stop_signal : 0;
+    if (!rhox::batch::WriteOutput(result.output)) return rhox::batch::kWriteErrorStatus;
+    return g_stop_signal ? 128 + g_stop_signal : result.status;
 }

@@ -1,0 +1,4 @@
+library(testthat)
+library(rhox)
+
+test_check("rhox")
