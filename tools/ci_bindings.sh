@@ -35,10 +35,14 @@ fi
 # ccache, where there is one, compiles it (R's own compiler and flags
 # otherwise); R installs from a temporary folder of a new name each time.
 t=$SECONDS
+# Without R's -g: the check needs no debugger, and the core compiles a third
+# faster without it.
+printf 'CXX20FLAGS = %s\n' "$(R CMD config CXX20FLAGS | sed 's/\(^\| \)-g\( \|$\)/\1/')" >"$out/Makevars.user"
 if command -v ccache >/dev/null; then
-  printf 'CXX20 = ccache %s\n' "$(R CMD config CXX20)" >"$out/Makevars.user"
-  export R_MAKEVARS_USER=$out/Makevars.user CCACHE_NOHASHDIR=1
+  printf 'CXX20 = ccache %s\n' "$(R CMD config CXX20)" >>"$out/Makevars.user"
+  export CCACHE_NOHASHDIR=1
 fi
+export R_MAKEVARS_USER=$out/Makevars.user
 (cd r && ./configure && ./cleanup)
 rm -rf "$out/r" && mkdir -p "$out/r"
 (cd "$out/r" && R CMD build --no-build-vignettes "$OLDPWD/r" >build.log 2>&1) ||

@@ -49,7 +49,7 @@ std::string RunOptions(const std::vector<std::string>& args) {
     rhox::BackgroundJob job;  // (its destructor waits for the run)
     job.start([&] {
         try {
-            result = rhox::RunStudy(options, hooks);
+            result = rhox::RunStudyReport(options, hooks);
         } catch (...) {
             failure = std::current_exception();
         }

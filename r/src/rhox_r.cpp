@@ -61,7 +61,7 @@ std::string RunOptions(std::vector<std::string> args) {
         rhox::BackgroundJob job;
         job.start([&] {
             try {
-                result = rhox::RunStudy(options, hooks);
+                result = rhox::RunStudyReport(options, hooks);
             } catch (...) {
                 failure = std::current_exception();
             }

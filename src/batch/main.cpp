@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
             bar->update(p.done, std::to_string(p.points_done) + " of " + std::to_string(p.points_total) +
                                     " sample sizes");
     };
-    const rhox::StudyRunResult result = rhox::RunStudy(o, hooks);
+    const rhox::StudyRunResult result = rhox::RunStudyReport(o, hooks);
     bar.reset();
     if (result.refusal != rhox::StudyRunResult::Refusal::None) {
         // The validation's messages are the window's, printed as they are.

@@ -65,7 +65,7 @@ void RunSweepStudy(const SimulationState& base, const std::vector<int>& pairs, c
 
 }  // namespace
 
-StudyRunResult RunStudy(StudyOptions& o, const StudyRunHooks& hooks) {
+StudyRunResult RunStudyReport(StudyOptions& o, const StudyRunHooks& hooks) {
     StudyRunResult result;
     auto state = std::make_unique<SimulationState>();
     SimulationState& s = *state;

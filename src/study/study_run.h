@@ -23,7 +23,7 @@ struct StudyProgress {
 };
 
 // What the caller hears of a study while it runs. Both are optional and are
-// called on the thread that called RunStudy.
+// called on the thread that called RunStudyReport.
 struct StudyRunHooks {
     // Polled before every simulation of a run and every 20 ms of a sweep;
     // true asks the study to stop. A run reports the simulations completed,
@@ -50,7 +50,7 @@ struct StudyRunResult {
 
 // Validates `o` (its seed texts rewritten to the seed used, as ValidateStudy
 // does) and runs it.
-StudyRunResult RunStudy(StudyOptions& o, const StudyRunHooks& hooks = {});
+StudyRunResult RunStudyReport(StudyOptions& o, const StudyRunHooks& hooks = {});
 
 // The first sample a run of the study draws: the sample a run of one
 // simulation tests (its r and p are the report's last sample).

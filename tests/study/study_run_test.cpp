@@ -42,7 +42,7 @@ TEST(StudyRun, AStoppedRunReportsTheSimulationsCompleted) {
         int polls = 0;
         StudyRunHooks hooks;
         hooks.stop = [&] { return ++polls >= m; };
-        const StudyRunResult stopped = RunStudy(o, hooks);
+        const StudyRunResult stopped = RunStudyReport(o, hooks);
         EXPECT_TRUE(stopped.stopped);
         EXPECT_EQ(stopped.status, 130);
         const QJsonObject a = Json(stopped.output);
@@ -50,7 +50,7 @@ TEST(StudyRun, AStoppedRunReportsTheSimulationsCompleted) {
         EXPECT_EQ(a["sims_done"].toInt(), m);
 
         StudyOptions whole = Read("--vars 4 --scope all --rho 0.3 --seed 11 --format json --sims " + std::to_string(m));
-        const StudyRunResult full = RunStudy(whole);
+        const StudyRunResult full = RunStudyReport(whole);
         EXPECT_FALSE(full.stopped);
         EXPECT_EQ(full.status, 0);
         EXPECT_EQ(AlphaCounts(a), AlphaCounts(Json(full.output))) << m;
@@ -62,7 +62,7 @@ TEST(StudyRun, AStoppedSweepKeepsWhatCompleted) {
     StudyOptions o = Read("--vars 7 --scope all --rho 0.1 --sims 100000 --seed 3 --sweep n=100:2000:100 --format json");
     StudyRunHooks hooks;
     hooks.stop = [] { return true; };
-    const StudyRunResult r = RunStudy(o, hooks);
+    const StudyRunResult r = RunStudyReport(o, hooks);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.status, 130);
     const QJsonObject j = Json(r.output);
@@ -83,7 +83,7 @@ TEST(StudyRun, RefusalsSayWhy) {
     };
     for (const auto& c : cases) {
         StudyOptions o = Read(c.args);
-        const StudyRunResult r = RunStudy(o);
+        const StudyRunResult r = RunStudyReport(o);
         EXPECT_EQ(r.refusal, c.refusal) << c.args;
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_TRUE(r.output.empty()) << c.args;
@@ -114,7 +114,7 @@ TEST(StudyRun, ProgressCountsTheWork) {
         std::vector<StudyProgress> seen;
         StudyRunHooks hooks;
         hooks.progress = [&](const StudyProgress& p) { seen.push_back(p); };
-        const StudyRunResult r = RunStudy(o, hooks);
+        const StudyRunResult r = RunStudyReport(o, hooks);
         EXPECT_EQ(r.status, 0) << c.args;
         ASSERT_FALSE(seen.empty()) << c.args;
         for (size_t i = 0; i < seen.size(); ++i) {
@@ -146,7 +146,7 @@ TEST(StudyRun, TheFirstSampleIsTheOneASingleRunTests) {
         ASSERT_EQ(sample.rows, 25);
         ASSERT_EQ(sample.columns, 4);
         StudyOptions single = Read(study + " --sims 1 --format json");
-        const QJsonArray last = Json(RunStudy(single).output)["last_sample"].toArray();
+        const QJsonArray last = Json(RunStudyReport(single).output)["last_sample"].toArray();
         ASSERT_EQ(last.size(), 6);
         for (const auto& entry : last) {
             const QJsonObject e = entry.toObject();
