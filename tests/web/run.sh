@@ -65,13 +65,14 @@ else
   native_fail=1; echo "not ok - to_chars(double) of the web build differs from the standard library's"
 fi
 
-# WebKit needs a display: a virtual one, and WebKitWebDriver on it.
+# WebKit needs a display: a virtual one (tall, for screenshots of whole pages),
+# and WebKitWebDriver on it.
 helpers=()
 trap 'kill $server "${helpers[@]}" 2>/dev/null || true' EXIT
 if [[ " $engines " == *" webkit "* ]]; then
   display=${RHOX_WEB_TEST_DISPLAY:-99}
   wd_port=${RHOX_WEBKIT_DRIVER_PORT:-$((port + 1))}
-  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 1400x12000x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
   helpers+=($!)
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   DISPLAY=":$display" WebKitWebDriver --port="$wd_port" >"$out/webkitwebdriver.log" 2>&1 &

@@ -109,11 +109,15 @@ async function launchFirefox(): Promise<Driver> {
     // only their size there.
     emulatesTouch: false,
     requests,
+    // One tab, navigated from page to page. (A new tab opened just after
+    // closing one whose engine workers were busy now and then never got its
+    // own engine started: about 1 load in 30 here, with Firefox ESR 153.)
     async open(url, viewport) {
-      await page?.close();
-      page = await browser.newPage();
-      page.on('request', (r) => requests.push(r.url()));
-      page.on('pageerror', (e) => errors.push(String(e)));
+      if (!page) {
+        page = await browser.newPage();
+        page.on('request', (r) => requests.push(r.url()));
+        page.on('pageerror', (e) => errors.push(String(e)));
+      }
       await page.setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: deviceScale(viewport) });
       await page.goto(url);
     },
@@ -218,13 +222,26 @@ async function launchWebKit(): Promise<Driver> {
     async type(text) {
       await driver.actions().sendKeys(text).perform();
     },
+    // WebDriver's screenshot is of the viewport: the whole page is taken
+    // with the viewport made as tall as the page for a moment.
     async screenshot(path, fullPage) {
+      const tall = fullPage ? ((await driver.executeScript('return document.documentElement.scrollHeight')) as number) : 0;
       let png: string;
       if (framed) {
         await driver.switchTo().defaultContent();
-        png = await driver.findElement(By.id('viewport')).takeScreenshot();
-        await driver.switchTo().frame(await driver.findElement(By.id('viewport')));
-      } else png = fullPage ? await driver.findElement(By.css('html')).takeScreenshot() : await driver.takeScreenshot();
+        const frame = await driver.findElement(By.id('viewport'));
+        const height = (await driver.executeScript('return arguments[0].height', frame)) as string;
+        if (tall) await driver.executeScript('arguments[0].height = arguments[1]', frame, tall);
+        png = await frame.takeScreenshot();
+        if (tall) await driver.executeScript('arguments[0].height = arguments[1]', frame, height);
+        await driver.switchTo().frame(frame);
+      } else {
+        const rect = await driver.manage().window().getRect();
+        const inner = (await driver.executeScript('return innerHeight')) as number;
+        if (tall > inner) await driver.manage().window().setRect({ ...rect, height: rect.height + tall - inner });
+        png = await driver.takeScreenshot();
+        if (tall > inner) await driver.manage().window().setRect(rect);
+      }
       writeFileSync(path, Buffer.from(png, 'base64'));
     },
     errors: () => errors,

@@ -17,6 +17,12 @@ const BATCH = process.env.RHOX_BATCH ?? 'build/rhox-batch';
 const ARTIFACTS = process.env.RHOX_WEB_ARTIFACTS ?? 'build/web-artifacts';
 const require = createRequire(import.meta.url);
 
+// Every check runs in Chromium. Firefox and WebKit run the study table, bad
+// input, the keyboard, accessibility and the layouts; the rest (workers
+// sharing a run, links, the calculator) is the page's own code over the same
+// engine in every browser, and is left to Chromium to keep CI's time.
+const chromiumOnly = { skip: ENGINE !== 'chromium' && 'checked in Chromium only, to keep CI short' };
+
 // One browser session for all the checks of this engine.
 let driver: Driver;
 let ui: Ui;
@@ -136,7 +142,7 @@ describe(`${ENGINE}: the same numbers and the same JSON as rhox-batch`, () => {
   }
 });
 
-describe(`${ENGINE}: a run shared by several workers`, () => {
+describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
   // ?workers=N shares the run among N engine workers; the counts and the
   // downloaded JSON must be rhox-batch's, and everything the details show
   // (intervals, procedures, each pair's histogram) that of the same run on
@@ -323,7 +329,7 @@ describe(`${ENGINE}: keyboard only`, () => {
   });
 });
 
-describe(`${ENGINE}: a shared link`, () => {
+describe(`${ENGINE}: a shared link`, chromiumOnly, () => {
   test('Copy link writes the study; the link restores it', async () => {
     await ui.open();
     await ui.select('# of Variables:', '4');
@@ -347,7 +353,7 @@ describe(`${ENGINE}: a shared link`, () => {
   });
 });
 
-describe(`${ENGINE}: a link runs only what it says`, () => {
+describe(`${ENGINE}: a link runs only what it says`, chromiumOnly, () => {
   // The engine reads a link as rhox-batch reads its command line.
   const seedMessage = 'You must enter an appropriate INTEGER value between -2147483647 and 2147483647';
   const refused: [string, string, string][] = [
@@ -493,7 +499,7 @@ describe(`${ENGINE}: accessibility and layout`, () => {
     });
   }
 
-  test('family-wise calculator and two-test help', async () => {
+  test('family-wise calculator and two-test help', chromiumOnly, async () => {
     await ui.open();
     await ui.click('button', 'Calculate Family-wise Type I error rate');
     await ui.fill('Per-test level of significance (alpha):', '0.05');

@@ -174,8 +174,9 @@ export class Ui {
   async checked(role: Role, name: string): Promise<boolean> {
     return this.driver.evaluate((s) => (document.querySelector(s) as HTMLInputElement).checked, await this.find(role, name));
   }
+  // Disabled itself or by its group box.
   async disabled(role: Role, name: string): Promise<boolean> {
-    return this.driver.evaluate((s) => (document.querySelector(s) as HTMLInputElement).disabled, await this.find(role, name));
+    return this.driver.evaluate((s) => document.querySelector(s)!.matches(':disabled'), await this.find(role, name));
   }
   // The text of the element CSS names (null if there is none).
   text(css: string): Promise<string | null> {
