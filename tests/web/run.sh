@@ -98,7 +98,7 @@ for engine in $engines; do
     RHOX_WEB_ARTIFACTS="$PWD/build/web-artifacts" \
     node --test --test-reporter=tap --test-concurrency=1 ${RHOX_WEB_TEST_PATTERN:+--test-name-pattern="$RHOX_WEB_TEST_PATTERN"} "$out/page.test.mjs" >"$tap" 2>&1 || rc=$?
   # The test names with their outcome, then the engine's totals.
-  grep -E '^ *(not )?ok [0-9]+ - ' "$tap" | grep -vE '^ok|^not ok' | sed -E 's/^ +/  /' || true
+  grep -E '^ *(not )?ok [0-9]+ - ' "$tap" | grep -vE '^(ok|not ok) [0-9]+ - [^#]*$' | sed -E 's/^ +/  /' || true
   p=$(sed -n 's/^# pass //p' "$tap") f=$(sed -n 's/^# fail //p' "$tap") s=$(sed -n 's/^# skipped //p' "$tap")
   [ -n "$f" ] || f=1  # no totals: the run itself broke
   if [ $rc -ne 0 ] || [ "$f" != 0 ]; then

@@ -161,6 +161,9 @@ async function launchWebKit(): Promise<Driver> {
   // a narrower viewport is an iframe of that size in a blank page; the
   // checks then act inside the frame, whose document has that viewport.
   let framed = false;
+  // The window's toolbar and borders, and the size the window was last given.
+  let chrome: [number, number] | null = null;
+  let windowSize = { width: 0, height: 0 };
   const errors: string[] = [];
   const collectErrors = async () => {
     try {
@@ -178,16 +181,20 @@ async function launchWebKit(): Promise<Driver> {
     async open(url, viewport) {
       await collectErrors();
       await driver.switchTo().defaultContent();
-      const chrome = async () =>
-        (await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]')) as [number, number];
-      await driver.get('about:blank');
-      const [dw, dh] = await chrome();
+      if (!chrome) {
+        await driver.get('about:blank');
+        chrome = (await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]')) as [number, number];
+      }
+      const [dw, dh] = chrome;
       framed = viewport.width + dw < 460;
-      if (!framed) {
-        await driver.manage().window().setRect({ x: 0, y: 0, width: viewport.width + dw, height: viewport.height + dh });
-        await driver.get(url);
-      } else {
-        await driver.manage().window().setRect({ x: 0, y: 0, width: 800 + dw, height: viewport.height + 40 + dh });
+      const size = framed ? { width: 800 + dw, height: viewport.height + 40 + dh } : { width: viewport.width + dw, height: viewport.height + dh };
+      if (size.width !== windowSize.width || size.height !== windowSize.height) {
+        await driver.manage().window().setRect({ x: 0, y: 0, ...size });
+        windowSize = size;
+      }
+      if (!framed) await driver.get(url);
+      else {
+        await driver.get('about:blank');
         await driver.executeScript(
           `document.body.style.margin = '0';
            const f = document.createElement('iframe');

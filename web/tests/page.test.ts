@@ -234,17 +234,25 @@ describe(`${ENGINE}: bad input shows the message and runs nothing`, () => {
     ['Correlation between Variables 1 and 3', 'x', 'txt_13', /^You must enter an appropriate numeric value for the Correlation between Variables 1 and 3$/, true],
     ['Random Generator Seed', '1e30', 'txt_seed', /^You must enter an appropriate INTEGER value between -2147483647 and 2147483647$/, true],
   ];
+  // One page for these: each puts its field back as it found it.
+  let opened = false;
   for (const [label, text, id, message, nextToField] of cases) {
     test(`${label} = ${text}`, async () => {
-      await ui.open();
-      await ui.fill(label, text);
-      await ui.click('button', 'Run');
-      await ui.waitForRole('alert', message.source, 'pattern');
-      if (nextToField) {
-        assert.equal(await ui.attr(`#${id}`, 'aria-invalid'), 'true');
-        assert.equal(await ui.activeId(), id);
+      if (!opened) await ui.open();
+      opened = true;
+      const was = await ui.value('textbox', label);
+      try {
+        await ui.fill(label, text);
+        await ui.click('button', 'Run');
+        await ui.waitForRole('alert', message.source, 'pattern');
+        if (nextToField) {
+          assert.equal(await ui.attr(`#${id}`, 'aria-invalid'), 'true');
+          assert.equal(await ui.activeId(), id);
+        }
+        assert.equal(await ui.hidden('#results'), true, 'no results shown');
+      } finally {
+        await ui.fill(label, was);
       }
-      assert.equal(await ui.hidden('#results'), true, 'no results shown');
     });
   }
   for (const [sweep, target, message, id] of [
