@@ -238,9 +238,15 @@ async function launchWebKit(): Promise<Driver> {
         await driver.switchTo().defaultContent();
         const frame = await driver.findElement(By.id('viewport'));
         const height = (await driver.executeScript('return arguments[0].height', frame)) as string;
-        if (tall) await driver.executeScript('arguments[0].height = arguments[1]', frame, tall);
+        if (tall) {
+          await driver.manage().window().setRect({ x: 0, y: 0, width: windowSize.width, height: windowSize.height + tall });
+          await driver.executeScript('arguments[0].height = arguments[1]', frame, tall);
+        }
         png = await frame.takeScreenshot();
-        if (tall) await driver.executeScript('arguments[0].height = arguments[1]', frame, height);
+        if (tall) {
+          await driver.executeScript('arguments[0].height = arguments[1]', frame, height);
+          await driver.manage().window().setRect({ x: 0, y: 0, ...windowSize });
+        }
         await driver.switchTo().frame(frame);
       } else {
         const rect = await driver.manage().window().getRect();
