@@ -100,6 +100,7 @@ for engine in $engines; do
   # The test names with their outcome, then the engine's totals.
   grep -E '^ *(not )?ok [0-9]+ - ' "$tap" | grep -vE '^(ok|not ok) [0-9]+ - [^#]*$' | sed -E 's/^ +/  /' || true
   p=$(sed -n 's/^# pass //p' "$tap") f=$(sed -n 's/^# fail //p' "$tap") s=$(sed -n 's/^# skipped //p' "$tap")
+  t=$(sed -n 's/^# todo //p' "$tap")
   [ -n "$f" ] || f=1  # no totals: the run itself broke
   if [ $rc -ne 0 ] || [ "$f" != 0 ]; then
     status=1
@@ -107,7 +108,7 @@ for engine in $engines; do
     grep -E -A25 '^ *not ok' "$tap" | head -120
     [ -n "$p" ] || tail -20 "$tap"
   fi
-  echo "$engine: ${p:-0} passed, $f failed, ${s:-0} skipped"
+  echo "$engine: ${p:-0} passed, $f failed, ${s:-0} skipped, ${t:-0} todo (known faults, reported above)"
   pass=$((pass + ${p:-0})) fail=$((fail + f)) skip=$((skip + ${s:-0}))
 done
 echo "Screenshots: build/web-artifacts/"

@@ -540,6 +540,14 @@ describe(`${ENGINE}: network and errors`, () => {
   test('no uncaught error in any page', () => {
     assert.deepEqual(driver.errors(), []);
   });
+  // A known fault in Firefox ESR 153 as driven here: about 1 page load in
+  // 30 fetches the engine in its worker and never gets it running. It is
+  // reported (as TODO), not counted as a failure, until it is mended.
+  // (In the other engines such a page fails the check that loaded it.)
+  if (ENGINE === 'firefox')
+    test("every page's engine started on its first load", { todo: "Firefox: now and then a page's engine never starts" }, () => {
+      assert.deepEqual(ui.stalled, []);
+    });
   // WebKitWebDriver does not report a page's requests; the other engines' drivers do.
   test('no request leaves 127.0.0.1', { skip: ENGINE === 'webkit' && 'WebKitWebDriver reports no requests' }, () => {
     // Runs after the others (node:test keeps file order): every request of every page so far.

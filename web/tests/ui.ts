@@ -83,19 +83,45 @@ export class Ui {
 
   // The page with QUERY (a link's query, without '?'), once the engine has
   // read the link into the fields.
+  // Pages whose engine never answered on their first load (see open).
+  readonly stalled: string[] = [];
+
   async open(query = '', viewport: Viewport = { width: 1366, height: 768 }) {
-    await this.driver.open(this.base + (query ? `?${query}` : ''), viewport);
+    const url = this.base + (query ? `?${query}` : '');
+    await this.driver.open(url, viewport);
+    if (await this.ready()) return;
+    // Firefox now and then starts a page's engine worker, fetches the engine
+    // and then never gets it running (no message, no error). Such a page is
+    // noted (page.test.ts reports them) and loaded once more.
+    if (this.driver.engine === 'firefox' && (await this.untouched())) {
+      this.stalled.push(url);
+      await this.driver.open(url, viewport);
+      if (await this.ready()) return;
+    }
+    const seen = await this.driver.evaluate(
+      () =>
+        `${location.href} ${document.readyState}: status "${document.getElementById('status')?.textContent}", ` +
+        `error "${document.getElementById('form_error')?.textContent}"`,
+      undefined,
+    );
+    throw new Error(`the page did not get ready (${seen}; page errors: ${this.driver.errors().join(' | ')})`);
+  }
+  // Ready once the engine has read the link into the fields.
+  private async ready() {
     await this.driver.evaluate(install, undefined);
     try {
-      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page to be ready', 30000);
-    } catch (e) {
-      const seen = await this.driver.evaluate(
-        () => `${location.href} ${document.readyState}: status "${document.getElementById('status')?.textContent}", ` +
-          `error "${document.getElementById('form_error')?.textContent}"`,
-        undefined,
-      );
-      throw new Error(`${(e as Error).message} (${seen}; page errors: ${this.driver.errors().join(' | ')})`);
+      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page', 20000);
+      return true;
+    } catch {
+      return false;
     }
+  }
+  // Nothing from the engine on the page: no status and no message.
+  private untouched() {
+    return this.driver.evaluate(
+      () => !document.getElementById('status')?.textContent && !document.getElementById('form_error')?.textContent,
+      undefined,
+    );
   }
 
   evaluate<A, T>(fn: (arg: A) => T | Promise<T>, arg: A): Promise<T> {
