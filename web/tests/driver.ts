@@ -233,21 +233,24 @@ async function launchWebKit(): Promise<Driver> {
     // with the viewport made as tall as the page for a moment.
     async screenshot(path, fullPage) {
       const tall = fullPage ? ((await driver.executeScript('return document.documentElement.scrollHeight')) as number) : 0;
-      let png: string;
+      let png = '';
       if (framed) {
-        await driver.switchTo().defaultContent();
-        const frame = await driver.findElement(By.id('viewport'));
-        const height = (await driver.executeScript('return arguments[0].height', frame)) as string;
-        if (tall) {
-          await driver.manage().window().setRect({ x: 0, y: 0, width: windowSize.width, height: windowSize.height + tall });
-          await driver.executeScript('arguments[0].height = arguments[1]', frame, tall);
+        // A frame made as tall as its page comes out blank here: the page is
+        // taken a screen at a time instead (PATH-1.png, PATH-2.png, ...).
+        const screens = tall ? Math.ceil(tall / ((await driver.executeScript('return innerHeight')) as number)) : 1;
+        for (let k = 0; k < screens; k++) {
+          if (tall) await driver.executeScript('scrollTo(0, arguments[0] * innerHeight)', k);
+          await driver.switchTo().defaultContent();
+          const frame = await driver.findElement(By.id('viewport'));
+          const shot = await frame.takeScreenshot();
+          await driver.switchTo().frame(frame);
+          if (tall) writeFileSync(path.replace(/\.png$/, `-${k + 1}.png`), Buffer.from(shot, 'base64'));
+          else png = shot;
         }
-        png = await frame.takeScreenshot();
         if (tall) {
-          await driver.executeScript('arguments[0].height = arguments[1]', frame, height);
-          await driver.manage().window().setRect({ x: 0, y: 0, ...windowSize });
+          await driver.executeScript('scrollTo(0, 0)');
+          return;
         }
-        await driver.switchTo().frame(frame);
       } else {
         const rect = await driver.manage().window().getRect();
         const inner = (await driver.executeScript('return innerHeight')) as number;
