@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The browser checks: builds the page (./build.sh web's build step), serves
-# build/web on 127.0.0.1, runs the Playwright tests in web/tests against it
-# with Debian's chromium, stops the server and prints "N passed, N failed".
-# Screenshots go to build/web-artifacts/.
+# build/web on 127.0.0.1 and runs the checks of web/tests/page.test.ts in
+# each engine of RHOX_WEB_ENGINES (default: chromium firefox webkit, all
+# Debian's: chromium, firefox-esr, WebKitGTK's MiniBrowser under Xvfb), then
+# prints each check and "N passed, N failed" per engine and in all.
+# Screenshots go to build/web-artifacts/ (ENGINE-*.png).
+# Ports: RHOX_WEB_TEST_PORT (the page, default 8181), RHOX_WEBKIT_DRIVER_PORT
+# (WebKitWebDriver, default the page's + 1), RHOX_WEB_TEST_DISPLAY (Xvfb, default 99).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . web/scripts/web_common.sh
 web_install
+engines=${RHOX_WEB_ENGINES:-chromium firefox webkit}
+install_packages firefox-esr webkit2gtk-driver xvfb
 web_build
 
 [ -x build/rhox-batch ] || cmake --build build --target rhox-batch >/dev/null
@@ -17,7 +23,7 @@ rm -rf "$out" build/web-artifacts
 mkdir -p "$out" build/web-artifacts
 (cd web && node_modules/.bin/esbuild tests/page.test.ts --bundle --platform=node --format=esm \
    --outfile="../$out/page.test.mjs" --packages=external --log-level=warning)
-# The bundle imports playwright-core and axe-core from web/node_modules.
+# The bundle imports the engines' drivers and axe-core from web/node_modules.
 ln -sfn "$PWD/web/node_modules" "$out/node_modules"
 
 RHOX_WEB_PORT=$port node web/serve.mjs build/web >"$out/server.log" 2>&1 &
@@ -59,20 +65,52 @@ else
   native_fail=1; echo "not ok - to_chars(double) of the web build differs from the standard library's"
 fi
 
-echo "Browser checks against http://127.0.0.1:$port/ (chromium $(/usr/bin/chromium --version 2>/dev/null | awk '{print $2}')):"
-status=0
-RHOX_WEB_URL="http://127.0.0.1:$port/" RHOX_BATCH="$PWD/build/rhox-batch" RHOX_WEB_ARTIFACTS="$PWD/build/web-artifacts" \
-  node --test --test-reporter=tap --test-concurrency=1 "$out/page.test.mjs" >"$out/tap.txt" 2>&1 || status=$?
-# The test names with their outcome, then the totals.
-grep -E '^ *(not )?ok [0-9]+ - ' "$out/tap.txt" | grep -vE '^ok|^not ok' | sed -E 's/^ +//' || true
-if [ $status -ne 0 ]; then
-  echo "--- failures:"
-  grep -E -A25 '^ *not ok' "$out/tap.txt" | head -120
+# WebKit needs a display: a virtual one (tall, for screenshots of whole pages),
+# and WebKitWebDriver on it.
+helpers=()
+trap 'kill $server "${helpers[@]}" 2>/dev/null || true' EXIT
+if [[ " $engines " == *" webkit "* ]]; then
+  display=${RHOX_WEB_TEST_DISPLAY:-99}
+  wd_port=${RHOX_WEBKIT_DRIVER_PORT:-$((port + 1))}
+  Xvfb ":$display" -screen 0 1400x12000x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  DISPLAY=":$display" WebKitWebDriver --port="$wd_port" >"$out/webkitwebdriver.log" 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 50); do curl -s "http://127.0.0.1:$wd_port/status" >/dev/null && break; sleep 0.1; done
+  export RHOX_WEBKIT_DRIVER="http://127.0.0.1:$wd_port"
 fi
-pass=$(( $(sed -n 's/^# pass //p' "$out/tap.txt" || echo 0) + native_pass + server_pass ))
-fail=$(sed -n 's/^# fail //p' "$out/tap.txt")
-[ -n "$fail" ] && fail=$(( fail + native_fail + server_fail ))
-skip=$(sed -n 's/^# skipped //p' "$out/tap.txt")
+
+version() {
+  case $1 in
+    chromium) /usr/bin/chromium --version 2>/dev/null | awk '{print $2}' ;;
+    firefox) /usr/bin/firefox-esr --version 2>/dev/null | awk '{print $3}' ;;
+    webkit) dpkg-query -W -f='${Version}' webkit2gtk-driver 2>/dev/null ;;
+  esac
+}
+
+status=0
+pass=$((native_pass + server_pass)) fail=$((native_fail + server_fail)) skip=0
+for engine in $engines; do
+  echo "Browser checks in $engine $(version "$engine") against http://127.0.0.1:$port/:"
+  tap="$out/tap-$engine.txt" rc=0
+  RHOX_BROWSER=$engine RHOX_WEB_URL="http://127.0.0.1:$port/" RHOX_BATCH="$PWD/build/rhox-batch" \
+    RHOX_WEB_ARTIFACTS="$PWD/build/web-artifacts" \
+    node --test --test-reporter=tap --test-concurrency=1 ${RHOX_WEB_TEST_PATTERN:+--test-name-pattern="$RHOX_WEB_TEST_PATTERN"} "$out/page.test.mjs" >"$tap" 2>&1 || rc=$?
+  # The test names with their outcome, then the engine's totals.
+  grep -E '^ *(not )?ok [0-9]+ - ' "$tap" | grep -vE '^(ok|not ok) [0-9]+ - [^#]*$' | sed -E 's/^ +/  /' || true
+  p=$(sed -n 's/^# pass //p' "$tap") f=$(sed -n 's/^# fail //p' "$tap") s=$(sed -n 's/^# skipped //p' "$tap")
+  t=$(sed -n 's/^# todo //p' "$tap")
+  [ -n "$f" ] || f=1  # no totals: the run itself broke
+  if [ $rc -ne 0 ] || [ "$f" != 0 ]; then
+    status=1
+    echo "--- $engine failures:"
+    grep -E -A25 '^ *not ok' "$tap" | head -120
+    [ -n "$p" ] || tail -20 "$tap"
+  fi
+  echo "$engine: ${p:-0} passed, $f failed, ${s:-0} skipped, ${t:-0} todo (known faults, reported above)"
+  pass=$((pass + ${p:-0})) fail=$((fail + f)) skip=$((skip + ${s:-0}))
+done
 echo "Screenshots: build/web-artifacts/"
-echo "${pass:-0} passed, ${fail:-1} failed, ${skip:-0} skipped"
-[ "${fail:-1}" = 0 ] && [ $status -eq 0 ] && [ $native_fail = 0 ] && [ $server_fail = 0 ]
+echo "All engines and the server and to_chars checks: $pass passed, $fail failed, $skip skipped"
+[ $fail = 0 ] && [ $status -eq 0 ]

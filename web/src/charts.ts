@@ -27,6 +27,13 @@ export const CURVES: Curve[] = [
   { key: 'any_bonf', name: 'At least one effect found (Bonferroni)', colour: '#b3461b', dash: '6 4', rate: (r) => rateOf(r, 2) },
 ];
 
+// A chart's width in its own units: the room its figure has on the screen
+// (so that its 12-unit text, the axes' too, is drawn at about 12 px), from MIN to WIDEST.
+function chartWidth(figure: HTMLElement, widest: number, min = 300) {
+  const room = figure.getBoundingClientRect().width || figure.parentElement?.getBoundingClientRect().width || widest;
+  return Math.round(Math.max(min, Math.min(widest, room)));
+}
+
 function newSvg(figure: HTMLElement, width: number, height: number, title: string) {
   figure.innerHTML = '';
   const svg = document.createElementNS(SVG_NS, 'svg');
@@ -54,7 +61,7 @@ export function drawHistogram(
   alternative: string,
   title: string,
 ) {
-  const width = 640,
+  const width = chartWidth(figure, 640),
     height = 300,
     m = { top: 20, right: 16, bottom: 40, left: 56 };
   const svg = newSvg(figure, width, height, title);
@@ -90,8 +97,8 @@ export function drawHistogram(
       .attr('height', y(0) - y(c))
       .attr('fill', '#3b6ea5');
   });
-  svg.append('g').attr('transform', `translate(0,${height - m.bottom})`).call(axisBottom(x).ticks(10));
-  svg.append('g').attr('transform', `translate(${m.left},0)`).call(axisLeft(y).ticks(6).tickFormat((v) => String(v)));
+  svg.append('g').attr('transform', `translate(0,${height - m.bottom})`).call(axisBottom(x).ticks(width < 480 ? 5 : 10)).attr('font-size', 12);
+  svg.append('g').attr('transform', `translate(${m.left},0)`).call(axisLeft(y).ticks(6).tickFormat((v) => String(v))).attr('font-size', 12);
   svg.append('text').attr('x', width / 2).attr('y', height - 6).attr('text-anchor', 'middle').text('Sample r');
   svg.append('text').attr('transform', `translate(14,${height / 2}) rotate(-90)`).attr('text-anchor', 'middle').text('Samples');
   // What the shaded regions mean.
@@ -107,9 +114,12 @@ export function drawHistogram(
 }
 
 export function drawPowerCurve(figure: HTMLElement, points: SweepPointResult[], target: number | null) {
-  const width = 680,
-    height = 340,
-    m = { top: 36, right: 16, bottom: 44, left: 56 };
+  const width = chartWidth(figure, 680),
+    // The legend: two columns, or one on a narrow chart.
+    legendColumns = width < 600 ? 1 : 2,
+    legendRows = CURVES.length / legendColumns,
+    height = 318 + 14 * legendRows,
+    m = { top: 14 + 14 * legendRows, right: 16, bottom: 44, left: 56 };
   const svg = newSvg(figure, width, height, 'Power curve: rate of samples with the effects found by sample size');
   const ns = points.map((p) => p.n);
   const lo = Math.min(...ns),
@@ -118,8 +128,8 @@ export function drawPowerCurve(figure: HTMLElement, points: SweepPointResult[], 
     .domain(lo === hi ? [lo - 1, hi + 1] : [lo, hi])
     .range([m.left, width - m.right]);
   const y = scaleLinear().domain([0, 1]).range([height - m.bottom, m.top]);
-  svg.append('g').attr('transform', `translate(0,${height - m.bottom})`).call(axisBottom(x).ticks(10));
-  svg.append('g').attr('transform', `translate(${m.left},0)`).call(axisLeft(y).ticks(5));
+  svg.append('g').attr('transform', `translate(0,${height - m.bottom})`).call(axisBottom(x).ticks(width < 480 ? 5 : 10)).attr('font-size', 12);
+  svg.append('g').attr('transform', `translate(${m.left},0)`).call(axisLeft(y).ticks(5)).attr('font-size', 12);
   svg.append('text').attr('x', width / 2).attr('y', height - 6).attr('text-anchor', 'middle').text('Sample size n');
   svg.append('text').attr('transform', `translate(14,${height / 2}) rotate(-90)`).attr('text-anchor', 'middle').text('Rate');
   if (target !== null) {
@@ -143,8 +153,8 @@ export function drawPowerCurve(figure: HTMLElement, points: SweepPointResult[], 
       .attr('stroke-width', 2)
       .attr('stroke-dasharray', c.dash);
     for (const [n, v] of data) svg.append('circle').attr('cx', x(n)).attr('cy', y(v)).attr('r', 2.5).attr('fill', c.colour);
-    const lx = m.left + (ci % 2) * 260,
-      ly = 12 + Math.floor(ci / 2) * 14;
+    const lx = (legendColumns === 1 ? 8 : m.left) + (ci % legendColumns) * 260,
+      ly = 12 + Math.floor(ci / legendColumns) * 14;
     svg.append('line').attr('x1', lx).attr('x2', lx + 24).attr('y1', ly).attr('y2', ly).attr('stroke', c.colour).attr('stroke-width', 2).attr('stroke-dasharray', c.dash);
     svg.append('text').attr('x', lx + 30).attr('y', ly + 4).text(c.name);
   });

@@ -2,6 +2,7 @@
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
 import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
+import { watchScrollBoxes } from './layout';
 import type {
   CalcResult,
   Check,
@@ -810,6 +811,7 @@ function refreshShown() {
 
 buildFields();
 wire();
+watchScrollBoxes();
 // The link's study, read by the engine as rhox-batch reads its options;
 // the fields wait for it.
 setFieldsOpen(false);

@@ -1,0 +1,269 @@
+// One small interface over the three browser engines the page is checked in:
+// Chromium (playwright-core), Firefox (puppeteer-core over WebDriver BiDi) and
+// WebKit (WebKitWebDriver through selenium-webdriver). The checks in
+// page.test.ts use only this, so every engine runs the same checks.
+// Elements are found in the page by role and accessible name (helpers.ts);
+// the driver clicks them and types into them as a user does.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+
+export type Engine = 'chromium' | 'firefox' | 'webkit';
+
+export interface Viewport {
+  width: number;
+  height: number;
+  touch?: boolean;
+}
+
+export interface Driver {
+  readonly engine: Engine;
+  readonly version: string;
+  // Touch events and a coarse pointer at a touch viewport (not every engine
+  // can emulate them; the layout checks hold either way).
+  readonly emulatesTouch: boolean;
+  // Every request the pages made, where the engine's driver reports them.
+  readonly requests: string[] | null;
+  // Opens URL in a fresh page of the given viewport (the last page goes).
+  open(url: string, viewport: Viewport): Promise<void>;
+  // Runs fn(arg) in the page; fn must be self-contained. Promises are awaited.
+  evaluate<A, T>(fn: (arg: A) => T | Promise<T>, arg: A): Promise<T>;
+  // Runs a script's source in the page, past its Content-Security-Policy
+  // (as a debugger would; the page itself allows no eval).
+  addScript(source: string): Promise<void>;
+  // A real click on the element that the CSS selector names.
+  click(selector: string): Promise<void>;
+  // One key ('Tab', 'Enter', 'Escape', 'Backspace', 'Control+A') or text.
+  press(key: Key): Promise<void>;
+  type(text: string): Promise<void>;
+  screenshot(path: string, fullPage: boolean): Promise<void>;
+  // Uncaught errors of the pages so far.
+  errors(): string[];
+  close(): Promise<void>;
+}
+
+export type Key = 'Tab' | 'Enter' | 'Escape' | 'Backspace' | 'Control+A';
+
+export async function launch(engine: Engine): Promise<Driver> {
+  if (engine === 'chromium') return launchChromium();
+  if (engine === 'firefox') return launchFirefox();
+  return launchWebKit();
+}
+
+const deviceScale = (v: Viewport) => (v.touch ? 2 : 1);
+
+async function launchChromium(): Promise<Driver> {
+  const { chromium } = await import('playwright-core');
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+  const requests: string[] = [];
+  const errors: string[] = [];
+  let context: import('playwright-core').BrowserContext | null = null;
+  let page: import('playwright-core').Page;
+  return {
+    engine: 'chromium',
+    version: browser.version(),
+    emulatesTouch: true,
+    requests,
+    async open(url, viewport) {
+      await context?.close();
+      context = await browser.newContext({
+        viewport: { width: viewport.width, height: viewport.height },
+        hasTouch: !!viewport.touch,
+        isMobile: !!viewport.touch,
+        deviceScaleFactor: deviceScale(viewport),
+      });
+      page = await context.newPage();
+      page.on('request', (r) => requests.push(r.url()));
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.goto(url);
+    },
+    evaluate: (fn, arg) => page.evaluate(fn as any, arg) as any,
+    async addScript(source) {
+      await page.evaluate(source);
+    },
+    click: (selector) => page.click(selector),
+    press: (key) => page.keyboard.press(key),
+    type: (text) => page.keyboard.type(text),
+    async screenshot(path, fullPage) {
+      await page.screenshot({ path, fullPage });
+    },
+    errors: () => errors,
+    async close() {
+      await context?.close();
+      await browser.close();
+    },
+  };
+}
+
+async function launchFirefox(): Promise<Driver> {
+  const puppeteer = (await import('puppeteer-core')).default;
+  const executablePath = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true });
+  const requests: string[] = [];
+  const errors: string[] = [];
+  let page: import('puppeteer-core').Page | null = null;
+  const current = () => page!;
+  return {
+    engine: 'firefox',
+    version: execFileSync(executablePath, ['--version'], { encoding: 'utf8' }).trim().replace(/^Mozilla Firefox /, ''),
+    // Firefox over BiDi takes no touch emulation: the touch viewports are
+    // only their size there.
+    emulatesTouch: false,
+    requests,
+    // One tab, navigated from page to page. (A new tab opened just after
+    // closing one whose engine workers were busy now and then never got its
+    // own engine started: about 1 load in 30 here, with Firefox ESR 153.)
+    async open(url, viewport) {
+      if (!page) {
+        page = await browser.newPage();
+        page.on('request', (r) => requests.push(r.url()));
+        page.on('pageerror', (e) => errors.push(String(e)));
+      }
+      await page.setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: deviceScale(viewport) });
+      await page.goto(url);
+    },
+    evaluate: (fn, arg) => current().evaluate(fn as any, arg) as any,
+    async addScript(source) {
+      await current().evaluate(source);
+    },
+    click: (selector) => current().click(selector),
+    async press(key) {
+      const k = current().keyboard;
+      if (key === 'Control+A') {
+        await k.down('Control');
+        await k.press('a');
+        await k.up('Control');
+      } else await k.press(key);
+    },
+    type: (text) => current().keyboard.type(text),
+    async screenshot(path, fullPage) {
+      await current().screenshot({ path, fullPage });
+    },
+    errors: () => errors,
+    async close() {
+      await browser.close();
+    },
+  };
+}
+
+// WebKitGTK's MiniBrowser, driven by WebKitWebDriver on a display of Xvfb.
+// RHOX_WEBKIT_DRIVER is the driver's URL (tests/web/run.sh starts both).
+async function launchWebKit(): Promise<Driver> {
+  const { Builder, By, Key } = await import('selenium-webdriver');
+  const server = process.env.RHOX_WEBKIT_DRIVER ?? 'http://127.0.0.1:8496';
+  const binary = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+  const driver = await new Builder()
+    .usingServer(server)
+    .withCapabilities({ browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary, args: ['--automation'] } })
+    .build();
+  const caps = await driver.getCapabilities();
+  const keys: Record<Exclude<Key, 'Control+A'>, string> = { Tab: Key.TAB, Enter: Key.ENTER, Escape: Key.ESCAPE, Backspace: Key.BACK_SPACE };
+  // The window cannot be made narrower than its toolbar (about 450 px), so
+  // a narrower viewport is an iframe of that size in a blank page; the
+  // checks then act inside the frame, whose document has that viewport.
+  let framed = false;
+  // The window's toolbar and borders, and the size the window was last given.
+  let chrome: [number, number] | null = null;
+  let windowSize = { width: 0, height: 0 };
+  const errors: string[] = [];
+  const collectErrors = async () => {
+    try {
+      const e = (await driver.executeScript('return window.__pageErrors || []')) as string[];
+      errors.push(...e);
+    } catch {
+      /* the page is gone */
+    }
+  };
+  return {
+    engine: 'webkit',
+    version: String(caps.get('browserVersion') ?? ''),
+    emulatesTouch: false,
+    requests: null,
+    async open(url, viewport) {
+      await collectErrors();
+      await driver.switchTo().defaultContent();
+      if (!chrome) {
+        await driver.get('about:blank');
+        chrome = (await driver.executeScript('return [outerWidth - innerWidth, outerHeight - innerHeight]')) as [number, number];
+      }
+      const [dw, dh] = chrome;
+      framed = viewport.width + dw < 460;
+      const size = framed ? { width: 800 + dw, height: viewport.height + 40 + dh } : { width: viewport.width + dw, height: viewport.height + dh };
+      if (size.width !== windowSize.width || size.height !== windowSize.height) {
+        await driver.manage().window().setRect({ x: 0, y: 0, ...size });
+        windowSize = size;
+      }
+      if (!framed) await driver.get(url);
+      else {
+        await driver.get('about:blank');
+        await driver.executeScript(
+          `document.body.style.margin = '0';
+           const f = document.createElement('iframe');
+           f.id = 'viewport'; f.style.border = '0'; f.style.display = 'block';
+           f.width = arguments[1]; f.height = arguments[2]; f.src = arguments[0];
+           document.body.appendChild(f);
+           return new Promise((r) => f.addEventListener('load', r));`,
+          url,
+          viewport.width,
+          viewport.height,
+        );
+        await driver.switchTo().frame(await driver.findElement(By.id('viewport')));
+      }
+      await driver.executeScript(
+        `window.__pageErrors = [];
+         addEventListener('error', (e) => window.__pageErrors.push(String(e.message)));
+         addEventListener('unhandledrejection', (e) => window.__pageErrors.push(String(e.reason)));`,
+      );
+    },
+    evaluate: (fn, arg) => driver.executeScript(`return (${fn.toString()})(arguments[0]);`, arg) as any,
+    async addScript(source) {
+      await driver.executeScript(source);
+    },
+    async click(selector) {
+      await driver.findElement(By.css(selector)).click();
+    },
+    async press(key) {
+      const a = driver.actions();
+      if (key === 'Control+A') await a.keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).perform();
+      else await a.sendKeys(keys[key]).perform();
+    },
+    async type(text) {
+      await driver.actions().sendKeys(text).perform();
+    },
+    // WebDriver's screenshot is of the viewport: the whole page is taken
+    // with the viewport made as tall as the page for a moment.
+    async screenshot(path, fullPage) {
+      const tall = fullPage ? ((await driver.executeScript('return document.documentElement.scrollHeight')) as number) : 0;
+      let png = '';
+      if (framed) {
+        // A frame made as tall as its page comes out blank here: the page is
+        // taken a screen at a time instead (PATH-1.png, PATH-2.png, ...).
+        const screens = tall ? Math.ceil(tall / ((await driver.executeScript('return innerHeight')) as number)) : 1;
+        for (let k = 0; k < screens; k++) {
+          if (tall) await driver.executeScript('scrollTo(0, arguments[0] * innerHeight)', k);
+          await driver.switchTo().defaultContent();
+          const frame = await driver.findElement(By.id('viewport'));
+          const shot = await frame.takeScreenshot();
+          await driver.switchTo().frame(frame);
+          if (tall) writeFileSync(path.replace(/\.png$/, `-${k + 1}.png`), Buffer.from(shot, 'base64'));
+          else png = shot;
+        }
+        if (tall) {
+          await driver.executeScript('scrollTo(0, 0)');
+          return;
+        }
+      } else {
+        const rect = await driver.manage().window().getRect();
+        const inner = (await driver.executeScript('return innerHeight')) as number;
+        if (tall > inner) await driver.manage().window().setRect({ ...rect, height: rect.height + tall - inner });
+        png = await driver.takeScreenshot();
+        if (tall > inner) await driver.manage().window().setRect(rect);
+      }
+      writeFileSync(path, Buffer.from(png, 'base64'));
+    },
+    errors: () => errors,
+    async close() {
+      await collectErrors();
+      await driver.quit();
+    },
+  };
+}
