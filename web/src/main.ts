@@ -167,7 +167,9 @@ function showError(messages: string[], focus: string) {
     field.insertAdjacentElement('afterend', msg);
     // A group of fields (the correlations together): its first field takes
     // the focus, and the group is described by the message.
-    const entry = field instanceof HTMLInputElement ? field : field.querySelector<HTMLInputElement>('input:not([disabled])');
+    const entry = field.matches('input, select, textarea')
+      ? (field as HTMLInputElement)
+      : field.querySelector<HTMLInputElement>('input:not([disabled])');
     if (field === entry) {
       field.setAttribute('aria-invalid', 'true');
       field.setAttribute('aria-errormessage', msg.id);
