@@ -31,7 +31,6 @@
 #include "stats/exact_power.h"
 #include "stats/extended.h"
 #include "stats/multiple_testing.h"
-#include "stats/proportion_interval.h"
 #include "stats/significance.h"
 #include "study/help_figures.h"
 #include "study/options.h"
@@ -97,11 +96,6 @@ public:
         out_ += c;
         first_ = false;
         return *this;
-    }
-    Json& estimate(const ProportionEstimate& e) {
-        open('{').key("count").integer(e.count).key("p").num(e.p).key("se").num(e.se);
-        key("lo").num(e.lo).key("hi").num(e.hi);
-        return close('}');
     }
     // A figure of the results: {count, p} or {mean}, then se, lo, hi, the
     // expected value, its kind and the verdict (outside: null for none).

@@ -812,6 +812,8 @@ function refreshShown() {
 }
 
 buildFields();
+// The script runs: the note for a page whose script cannot run goes.
+$('start_note').remove();
 wire();
 watchScrollBoxes();
 // The link's study, read by the engine as rhox-batch reads its options;

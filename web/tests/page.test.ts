@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch, type Driver, type Engine, type Viewport } from './driver';
 import { Ui } from './ui';
 import { STUDIES, batchArgs, type StudyCase } from './studies';
@@ -588,6 +590,8 @@ describe(`${ENGINE}: accessibility and layout`, () => {
     await ui.waitForRole('alert', 'Level of significance must be a value between 0.00001 and 0.99999');
     await ui.press('Escape');
     await ui.click('button', 'Type I error Help (2 tests)');
+    // The dialog opens with the engine's figures.
+    await ui.waitFor(() => /Cell A:/.test(document.querySelector('dialog[open]')?.textContent ?? ''), undefined, 'the two-test help');
     const dialog = (await ui.text('dialog[open]'))!;
     assert.match(dialog, /Cell A: Probability that BOTH tests will be Type I errors = 0\.002500/);
     assert.match(dialog, /At least one Type I error \(Cells A \+ B \+ C\) = 1 − Cell D = 0\.097500/);
@@ -619,6 +623,26 @@ describe(`${ENGINE}: accessibility and layout`, () => {
   });
 });
 
+describe(`${ENGINE}: opened as a file`, () => {
+  // Chromium runs no module script from file://; the page says what to do.
+  test('the page says it must come from a web server', chromiumOnly, async () => {
+    await driver.open(pathToFileURL(resolve('build/web/index.html')).href, { width: 1366, height: 768 });
+    await ui.waitFor(
+      () => {
+        const note = document.getElementById('start_note');
+        return note !== null && getComputedStyle(note).visibility === 'visible';
+      },
+      undefined,
+      'the note on a page that has not started',
+      15000,
+    );
+    assert.match((await ui.text('#start_note'))!, /file:\/\/.*web server.*build\/web/s);
+    // Served, the page starts and the note is gone.
+    await ui.open();
+    assert.equal(await ui.text('#start_note'), null);
+  });
+});
+
 describe(`${ENGINE}: network and errors`, () => {
   test('no uncaught error in any page', () => {
     assert.deepEqual(driver.errors(), []);
@@ -637,7 +661,8 @@ describe(`${ENGINE}: network and errors`, () => {
     const requests = driver.requests!;
     assert.ok(requests.length > 10, 'requests were recorded');
     const outside = requests.filter((u) => {
-      if (u.startsWith('data:') || u.startsWith('blob:') || u === 'about:blank') return false;
+      // (file: the page opened as a file above, from the disk)
+      if (u.startsWith('data:') || u.startsWith('blob:') || u.startsWith('file:') || u === 'about:blank') return false;
       return new URL(u).hostname !== '127.0.0.1';
     });
     assert.deepEqual(outside, []);
