@@ -4,12 +4,10 @@
 #include <optional>
 
 #include "report/verdict_note.h"
-#include "run/sweep.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "state/text.h"
 #include "stats/multiple_testing.h"
-#include "stats/proportion_interval.h"
 
 namespace rhox {
 
