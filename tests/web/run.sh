@@ -111,6 +111,30 @@ for engine in $engines; do
   echo "$engine: ${p:-0} passed, $f failed, ${s:-0} skipped, ${t:-0} todo (known faults, reported above)"
   pass=$((pass + ${p:-0})) fail=$((fail + f)) skip=$((skip + ${s:-0}))
 done
+# Any static host serves the page as it is: one study (its counts and its
+# JSON download against rhox-batch) again, served by Python's http.server,
+# which sends none of our server's headers.
+if [[ " $engines " == *" chromium "* ]] && [ -z "${RHOX_WEB_TEST_PATTERN:-}" ]; then
+  static_port=$((port + 2))
+  /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build/web "$static_port" >"$out/static.log" 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$static_port/" && break; sleep 0.1; done
+  tap="$out/tap-static.txt" rc=0
+  RHOX_BROWSER=chromium RHOX_WEB_URL="http://127.0.0.1:$static_port/" RHOX_BATCH="$PWD/build/rhox-batch" \
+    RHOX_WEB_ARTIFACTS="$PWD/build/web-artifacts/static" \
+    node --test --test-reporter=tap --test-concurrency=1 --test-name-pattern='^study: uniform rho .2, all pairs of 7$' \
+    "$out/page.test.mjs" >"$tap" 2>&1 || rc=$?
+  p=$(sed -n 's/^# pass //p' "$tap") f=$(sed -n 's/^# fail //p' "$tap")
+  [ -n "$f" ] || f=1
+  if [ $rc -ne 0 ] || [ "$f" != 0 ] || [ "${p:-0}" = 0 ]; then
+    status=1 fail=$((fail + 1))
+    echo "not ok - a static host (python3 -m http.server): the study's counts and JSON"
+    grep -E -A25 '^ *not ok' "$tap" | head -60
+  else
+    pass=$((pass + 1))
+    echo "ok - a static host (python3 -m http.server): the study's counts and JSON as rhox-batch's"
+  fi
+fi
 echo "Screenshots: build/web-artifacts/"
 echo "All engines and the server and to_chars checks: $pass passed, $fail failed, $skip skipped"
 [ $fail = 0 ] && [ $status -eq 0 ]
