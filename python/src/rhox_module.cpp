@@ -37,47 +37,19 @@ std::string RunOptions(const std::vector<std::string>& args) {
     if (!read.options) throw py::value_error(read.error);
     rhox::StudyOptions options = *read.options;
 
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    rhox::StudyRunResult result;
-    std::exception_ptr failure;
-    rhox::StudyRunHooks hooks;
-    hooks.stop = [&stop] { return stop.load(std::memory_order_relaxed); };
-
-    rhox::BackgroundJob job;  // (its destructor waits for the run)
-    job.start([&] {
-        try {
-            result = rhox::RunStudyReport(options, hooks);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        ended.notify_all();
-    });
-    for (;;) {
-        bool finished;
-        {
-            py::gil_scoped_release release;
-            std::unique_lock<std::mutex> lock(mutex);
-            finished = ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; });
-        }
-        if (finished) break;
-        if (PyErr_CheckSignals() != 0) {
-            // Ctrl-C (or any signal handler that raised): the run stops after
-            // the simulation it is on, and the exception goes on once it has.
-            stop.store(true, std::memory_order_relaxed);
-            {
-                py::gil_scoped_release release;
-                job.wait();
-            }
-            throw py::error_already_set();
-        }
+    rhox::PolledRun run;
+    {
+        // The run goes without the GIL; Ctrl-C is looked for with it.
+        py::gil_scoped_release release;
+        run = rhox::RunStudyReportPolled(options, [] {
+            py::gil_scoped_acquire acquire;
+            return PyErr_CheckSignals() != 0;
+        });
     }
-    job.wait();
-    if (failure) std::rethrow_exception(failure);
+    // Ctrl-C (or any signal handler that raised): the run has stopped after
+    // the simulation it was on, and the exception goes on.
+    if (run.interrupted) throw py::error_already_set();
+    const rhox::StudyRunResult& result = run.result;
     if (result.refusal != rhox::StudyRunResult::Refusal::None) throw py::value_error(Joined(result.errors));
     return result.output;
 }

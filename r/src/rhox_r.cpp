@@ -48,44 +48,11 @@ std::string RunOptions(std::vector<std::string> args) {
     if (!read.options) Rcpp::stop(read.error);
     rhox::StudyOptions options = *read.options;
 
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    rhox::StudyRunResult result;
-    std::exception_ptr failure;
-    rhox::StudyRunHooks hooks;
-    hooks.stop = [&stop] { return stop.load(std::memory_order_relaxed); };
-    bool interrupted = false;
-    {
-        rhox::BackgroundJob job;
-        job.start([&] {
-            try {
-                result = rhox::RunStudyReport(options, hooks);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-            ended.notify_all();
-        });
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) break;
-            }
-            if (InterruptPending()) {
-                // The run stops after the simulation it is on.
-                stop.store(true, std::memory_order_relaxed);
-                interrupted = true;
-                break;
-            }
-        }
-        job.wait();
-    }
-    // Nothing of the run is left when R unwinds.
-    if (interrupted) throw Rcpp::internal::InterruptedException();
-    if (failure) std::rethrow_exception(failure);
+    // The run stops after the simulation it is on; nothing of it is left
+    // when R unwinds.
+    const rhox::PolledRun run = rhox::RunStudyReportPolled(options, [] { return InterruptPending(); });
+    if (run.interrupted) throw Rcpp::internal::InterruptedException();
+    const rhox::StudyRunResult& result = run.result;
     if (result.refusal != rhox::StudyRunResult::Refusal::None) Rcpp::stop(Joined(result.errors));
     return result.output;
 }

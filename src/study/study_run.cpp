@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
 #include <thread>
 
 #include "report/run_json.h"
 #include "report/run_report.h"
 #include "report/sweep_report.h"
+#include "run/background_job.h"
 #include "run/r_record.h"
 #include "run/run.h"
 #include "run/sweep.h"
@@ -145,6 +148,44 @@ StudySample FirstSample(StudyOptions& o) {
     for (int i = 0; i < s.sample_size; ++i)
         for (int k = 0; k < s.num_vars; ++k) sample.values.push_back(s.sample[i][k]);
     return sample;
+}
+
+PolledRun RunStudyReportPolled(StudyOptions& o, const std::function<bool()>& interrupted) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    PolledRun run;
+    std::exception_ptr failure;
+    StudyRunHooks hooks;
+    hooks.stop = [&stop] { return stop.load(std::memory_order_relaxed); };
+    {
+        BackgroundJob job;
+        job.start([&] {
+            try {
+                run.result = RunStudyReport(o, hooks);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            ended.notify_all();
+        });
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) break;
+            }
+            if (interrupted()) {
+                stop.store(true, std::memory_order_relaxed);
+                run.interrupted = true;
+                break;
+            }
+        }
+        job.wait();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return run;
 }
 
 }  // namespace rhox

@@ -52,6 +52,17 @@ struct StudyRunResult {
 // does) and runs it.
 StudyRunResult RunStudyReport(StudyOptions& o, const StudyRunHooks& hooks = {});
 
+// A study run for a host language (Python, R): on a thread of its own while
+// the calling thread waits, asking `interrupted` about every 50 ms (the
+// host's check for Ctrl-C, on the calling thread). When it says true, the
+// run stops after the simulation it is on. The thread has ended on return;
+// an exception of the run is thrown here.
+struct PolledRun {
+    StudyRunResult result;
+    bool interrupted = false;
+};
+PolledRun RunStudyReportPolled(StudyOptions& o, const std::function<bool()>& interrupted);
+
 // The first sample a run of the study draws: the sample a run of one
 // simulation tests (its r and p are the report's last sample).
 struct StudySample {

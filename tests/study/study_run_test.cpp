@@ -58,6 +58,24 @@ TEST(StudyRun, AStoppedRunReportsTheSimulationsCompleted) {
     }
 }
 
+// A host's run: the same report as a run on the caller's thread, and an
+// interrupt stops it with what completed.
+TEST(StudyRun, APolledRunIsTheRunOrStopsWhenInterrupted) {
+    const std::string line = "--vars 3 --scope all --rho 0.2 --seed 5 --format json --sims ";
+    StudyOptions direct = Read(line + "3000"), polled = Read(line + "3000");
+    const PolledRun whole = RunStudyReportPolled(polled, [] { return false; });
+    EXPECT_FALSE(whole.interrupted);
+    EXPECT_EQ(whole.result.output, RunStudyReport(direct).output);
+
+    StudyOptions big = Read(line + "1000000 --n 2000");
+    const PolledRun stopped = RunStudyReportPolled(big, [] { return true; });
+    EXPECT_TRUE(stopped.interrupted);
+    EXPECT_TRUE(stopped.result.stopped);
+    const int done = Json(stopped.result.output)["sims_done"].toInt();
+    EXPECT_GE(done, 0);
+    EXPECT_LT(done, 1000000);
+}
+
 TEST(StudyRun, AStoppedSweepKeepsWhatCompleted) {
     StudyOptions o = Read("--vars 7 --scope all --rho 0.1 --sims 100000 --seed 3 --sweep n=100:2000:100 --format json");
     StudyRunHooks hooks;
