@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -345,6 +346,35 @@ private slots:
         w.set("txt_i", "30");
         w.runClick();
         QCOMPARE(w.state->sims_done, 30);
+    }
+
+    // A run that goes on for more than a second says, beside the gauge, how
+    // long it still has to go; the estimate goes with the run.
+    void timeLeftDuringALongRun() {
+        Window w;
+        w.set("txt_n", "2000");
+        w.set("txt_i", "1000000");
+        w.set("txt_seed", "3");
+        QString seen;
+        std::function<void()> watch = [&] {
+            if (!w.shown("lbl_time_left")) {
+                QTimer::singleShot(20, w.form.get(), watch);
+                return;
+            }
+            seen = w.text("lbl_time_left");
+            w.click("btn_stop");
+        };
+        QTimer::singleShot(0, w.form.get(), watch);
+        w.runClick();
+        QVERIFY2(QRegularExpression("^about (\\d+ s|\\d+ min|\\d+ h( \\d+ min)?) left$").match(seen).hasMatch(),
+                 qPrintable(seen));
+        QVERIFY(w.state->sims_done < 1000000);
+        QVERIFY(!w.shown("lbl_time_left"));
+        // A short run never shows one.
+        w.set("txt_n", "28");
+        w.set("txt_i", "10");
+        w.runClick();
+        QVERIFY(!w.shown("lbl_time_left"));
     }
 
     void windowDuringARun() {

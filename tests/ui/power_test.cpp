@@ -305,12 +305,19 @@ private slots:
         QVERIFY(w.pget<QPushButton>("btn_savechart")->isEnabled());
         // The status and the bar tell the same share.
         const QRegularExpression running(QStringLiteral("^Running: (\\d+) % done \\(largest n first\\); (\\d) of 3 "
-                                                        "sample sizes completed$"));
+                                                        "sample sizes completed(; about .+ left)?$"));
         const auto m = running.match(w.pget<QLabel>("lbl_status")->text());
         QVERIFY2(m.hasMatch(), qPrintable(w.pget<QLabel>("lbl_status")->text()));
         QCOMPARE(m.captured(1).toInt(), w.pget<QProgressBar>("prg_sweep")->value() * 100 /
                                             w.pget<QProgressBar>("prg_sweep")->maximum());
         QVERIFY(m.captured(2).toInt() >= 1);
+        // Once it has run for a second, it says how long it still has to go.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QRegularExpression(QStringLiteral("; about (\\d+ s|\\d+ min|\\d+ h( \\d+ min)?) left$"))
+                .match(w.pget<QLabel>("lbl_status")->text())
+                .hasMatch(),
+            60000);
+        QVERIFY(w.power()->running());
         w.pget<QPushButton>("btn_stop")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.power()->busy(), 60000);
         // Stopped: the completed points stay.

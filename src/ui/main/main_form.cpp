@@ -485,6 +485,8 @@ void TForm1::buildPanel4(QWidget* central) {
     ProgressBar1->setProgress(0);
     lbl_sims = MakeLabel(g, QStringLiteral("lbl_sims"), QStringLiteral("10000"), 94, 11, 60, 16);
     lbl_fin = MakeLabel(g, QStringLiteral("lbl_fin"), QStringLiteral("Finished"), 160, 11, 70, 16);
+    // Between the counts and Stop, however narrow the strip.
+    lbl_time_left = MakeLabel(g, QStringLiteral("lbl_time_left"), QString(), 236, 11, 176, 16);
     btn_stop = MakeButton(g, QStringLiteral("btn_stop"), QStringLiteral("Stop Running"), 420 + shift, 5, 124, 28);
     btn_stop->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     btn_run = MakeButton(g, QStringLiteral("btn_run"), QStringLiteral("Run (F9)"), 552 + shift, 5, 140, 28);
@@ -494,6 +496,7 @@ void TForm1::buildPanel4(QWidget* central) {
     btn_backup = MakeButton(g, QStringLiteral("btn_backup"), QStringLiteral("Back Up"), 700 + shift, 5, 100, 28);
     for (QWidget* w : {static_cast<QWidget*>(lbl_0), static_cast<QWidget*>(ProgressBar1),
                        static_cast<QWidget*>(lbl_sims), static_cast<QWidget*>(lbl_fin),
+                       static_cast<QWidget*>(lbl_time_left),
                        static_cast<QWidget*>(btn_stop), static_cast<QWidget*>(btn_backup)})
         w->hide();
 }

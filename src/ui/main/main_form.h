@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QMainWindow>
 #include <QRect>
@@ -248,6 +249,7 @@ private:
     // counts on runTimer_ and takes its state when it has finished.
     BackgroundRun run_;
     QTimer* runTimer_ = nullptr;
+    QElapsedTimer runClock_;  // since the run started
     // What follows the run command when it ends (Back Up's tidying).
     std::function<void()> afterRun_;
     // The grid's caption while it holds no results: that of the kind of run
@@ -373,6 +375,7 @@ public:
     TGauge* ProgressBar1 = nullptr;
     QLabel* lbl_sims = nullptr;
     QLabel* lbl_fin = nullptr;
+    QLabel* lbl_time_left = nullptr;  // "about 3 min left" during a long run
     QPushButton* btn_stop = nullptr;
     QPushButton* btn_run = nullptr;
     QPushButton* btn_backup = nullptr;

@@ -12,6 +12,7 @@
 
 #include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
+#include "report/time_left.h"
 #include "study/options.h"
 #include "ui/common/message_box.h"
 #include "ui/details/details_form.h"
@@ -101,6 +102,7 @@ void TForm1::btn_runClick() {
                 // The end is taken at once, not at the timer's next tick.
                 QMetaObject::invokeMethod(this, &TForm1::pollRun, Qt::QueuedConnection);
             });
+            runClock_.start();
             runTimer_->start();
             return;
         }
@@ -115,6 +117,9 @@ void TForm1::pollRun() {
     ProgressBar1->setProgress(p.done);
     if (!run_.finished()) {
         showRunningCounts(p);
+        const std::string left = TimeLeftText(SecondsLeft(runClock_.elapsed() / 1000.0, p.done, state_.num_sims));
+        lbl_time_left->setText(QString::fromStdString(left));
+        lbl_time_left->setVisible(!left.empty());
         return;
     }
     runTimer_->stop();
@@ -287,6 +292,7 @@ void TForm1::restoreAfterRun(const QString& focusField) {
     target->setFocus(Qt::OtherFocusReason);
     details_->setRunInProgress(false);  // refreshed already, if the run was of several simulations
     ProgressBar1->hide();
+    lbl_time_left->hide();
     btn_stop->hide();
     lbl_0->hide();
 }

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "report/sweep_report.h"
+#include "report/time_left.h"
 #include "study/options.h"
 #include "ui/common/locale_numbers.h"
 #include "state/pair_index.h"
@@ -357,6 +358,7 @@ void TPowerForm::btn_startClick() {
 
     setRunning(true);
     prg_sweep_->setValue(0);
+    sweepClock_.start();
     lbl_status_->setText(runningText());
     Sweep* sweep = sweep_.get();
     runner_.start([sweep] { sweep->run(); });
@@ -410,9 +412,15 @@ void TPowerForm::finishSweep() {
 QString TPowerForm::runningText() const {
     // The share the bar shows, in the same steps; the points complete
     // largest n first, so the count of them lags behind the share.
-    return QStringLiteral("Running: %1 % done (largest n first); %2 of %3 completed")
-        .arg(QString::number(prg_sweep_->value() * 100 / kProgressSteps), QString::number(sweep_->pointsDone()),
-             SampleSizes(static_cast<long long>(sweep_->points().size())));
+    QString text = QStringLiteral("Running: %1 % done (largest n first); %2 of %3 completed")
+                       .arg(QString::number(prg_sweep_->value() * 100 / kProgressSteps),
+                            QString::number(sweep_->pointsDone()),
+                            SampleSizes(static_cast<long long>(sweep_->points().size())));
+    const std::string left = TimeLeftText(SecondsLeft(sweepClock_.elapsed() / 1000.0,
+                                                      static_cast<double>(sweep_->workDone()),
+                                                      static_cast<double>(sweep_->workTotal())));
+    if (!left.empty()) text += QStringLiteral("; ") + QString::fromStdString(left);
+    return text;
 }
 
 void TPowerForm::drawChart() {

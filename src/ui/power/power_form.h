@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
 #include <atomic>
@@ -111,6 +112,7 @@ private:
     int step_ = 1;
     int points_drawn_ = 0;  // completed points the chart shows
     QTimer* timer_ = nullptr;
+    QElapsedTimer sweepClock_;  // since the sweep started
 
     QLineEdit* txt_from_ = nullptr;
     QLineEdit* txt_to_ = nullptr;
