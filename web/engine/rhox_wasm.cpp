@@ -21,6 +21,7 @@
 #include "report/run_results.h"
 #include "report/verdict_note.h"
 #include "report/sweep_report.h"
+#include "report/time_left.h"
 #include "run/run.h"
 #include "run/run_parts.h"
 #include "run/sweep.h"
@@ -629,6 +630,12 @@ EMSCRIPTEN_KEEPALIVE const char* rhox_calculator_for(const char* scope_name, int
     Json j;
     j.open('{').key("by_variables").boolean(start.by_variables).key("tests").integer(start.tests).close('}');
     return Hand(TheSession(), j.text());
+}
+
+// The time a job still needs, in words, after `elapsed` seconds with the
+// share `fraction` of its work done ("" for no estimate yet).
+EMSCRIPTEN_KEEPALIVE const char* rhox_time_left(double elapsed, double fraction) {
+    return Hand(TheSession(), TimeLeftText(SecondsLeft(elapsed, fraction, 1.0)));
 }
 
 // Back Up, after its run: the seed chain starts anew.

@@ -190,6 +190,7 @@ function setRunning(on: boolean) {
   $<HTMLButtonElement>('btn_sweep').disabled = on;
   $('btn_stop').hidden = !on;
   $('progress').hidden = !on;
+  $('time_left').hidden = true;
   // The study's fields are locked while it runs, as the window's are: what
   // the results belong to cannot change under them.
   for (const id of ['population', 'correlations', 'montecarlo']) $<HTMLFieldSetElement>(id).disabled = on;
@@ -663,6 +664,8 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
     case 'progress':
       showShares(m.shares);
       ($('progress') as HTMLProgressElement).value = m.fraction;
+      $('time_left').textContent = m.left;
+      $('time_left').hidden = !m.left;
       if (!page.sweeping) showCounts(m.results, false);
       else $('status').textContent = `Power curve: ${Math.round(m.fraction * 100)} %`;
       break;

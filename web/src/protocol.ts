@@ -166,7 +166,8 @@ export type FromWorker =
   | { type: 'ready' }
   | { type: 'failed'; message: string }
   | { type: 'checked'; check: Check }
-  | { type: 'progress'; results: RunResults; fraction: number; point?: number; shares: RunShares }
+  // left: the time the run still needs, in words ('' for no estimate yet)
+  | { type: 'progress'; results: RunResults; fraction: number; left: string; point?: number; shares: RunShares }
   | { type: 'done'; results: RunResults; stopped: boolean; seconds: number; shares: RunShares }
   | { type: 'sweep-point'; index: number; point: SweepPointResult }
   | { type: 'sweep-done'; stopped: boolean; seconds: number; findings: TargetFinding[] }

@@ -75,6 +75,7 @@ let api: {
   sweepCsv: () => string;
   sweepFindings: () => string;
   calculatorFor: (scope: string, vars: number) => string;
+  timeLeft: (elapsed: number, fraction: number) => string;
   buffer: (size: number) => number;
   bytes: () => number;
   runStart: () => number;
@@ -220,6 +221,12 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
   return runChunks(onProgress);
 }
 
+// Progress, with the time left at the rate so far (the run started at t0).
+function postProgress(results: RunResults, fraction: number, t0: number, point?: number) {
+  const left = api.timeLeft((performance.now() - t0) / 1000, fraction);
+  post({ type: 'progress', results, fraction, left, point, shares });
+}
+
 async function run(study_text: string, backUp: boolean) {
   const t0 = performance.now();
   if (backUp) {
@@ -232,7 +239,7 @@ async function run(study_text: string, backUp: boolean) {
   const check = JSON.parse(api.begin(study_text)) as Check;
   post({ type: 'checked', check });
   if (!check.ok) return;
-  const stopped = await runParts((r) => post({ type: 'progress', results: r, fraction: r.done / r.asked, shares }));
+  const stopped = await runParts((r) => postProgress(r, r.done / r.asked, t0));
   let results = JSON.parse(api.results(1)) as RunResults;
   if (results.asked === 1 && results.done === 1) {
     api.countSingleRun();
@@ -248,13 +255,16 @@ async function sweep(study_text: string) {
   post({ type: 'checked', check });
   if (!check.ok) return;
   const sizes = check.sizes;
+  // A point's simulations take about n times as long as one of n = 1: the
+  // share of the work done, as the window's Power Curve counts it.
+  const work = sizes.reduce((sum, n) => sum + n, 0);
+  let workBefore = 0;
   let stopped = false;
   for (let i = 0; i < sizes.length && !stopped; i++) {
     api.beginPoint(sizes[i], sizes.length);
-    stopped = await runParts((r) =>
-      post({ type: 'progress', results: r, fraction: (i + r.done / r.asked) / sizes.length, point: i, shares }),
-    );
+    stopped = await runParts((r) => postProgress(r, (workBefore + (sizes[i] * r.done) / r.asked) / work, t0, i));
     if (stopped) break;
+    workBefore += sizes[i];
     const results = JSON.parse(api.results(0)) as RunResults;
     const rhos = [...new Set(results.pairs.map((p) => p.rho))];
     const point: SweepPointResult = {
@@ -363,6 +373,7 @@ loadEngine()
       sweepCsv: w('rhox_sweep_csv', 'string', []) as () => string,
       sweepFindings: w('rhox_sweep_findings', 'string', []) as () => string,
       calculatorFor: w('rhox_calculator_for', 'string', ['string', 'number']) as (s: string, v: number) => string,
+      timeLeft: w('rhox_time_left', 'string', ['number', 'number']) as (elapsed: number, fraction: number) => string,
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
       bytes: w('rhox_bytes', 'number', []) as () => number,
       runStart: w('rhox_run_start', 'number', []) as () => number,

@@ -212,8 +212,13 @@ describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
       undefined,
       'every part worker to have run a chunk',
     );
+    // Past its first second, the run says how long it still has to go.
+    await ui.waitFor(() => !document.getElementById('time_left')!.hidden, undefined, 'the time left');
+    const left = (await ui.text('#time_left')) ?? '';
+    assert.match(left, /^about (\d+ s|\d+ min|\d+ h( \d+ min)?) left$/);
     await ui.click('button', 'Stop Running');
     await ui.finished();
+    assert.ok(await ui.hidden('#time_left'), 'no time left once the run has ended');
     const k = await stoppedAfter();
     const ran = await shares();
     assert.ok(ran, 'the page tells who ran the run');
