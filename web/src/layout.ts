@@ -43,7 +43,10 @@ export function redrawOnWidthChange(box: HTMLElement, redraw: () => void) {
     const now = Math.round(box.getBoundingClientRect().width);
     if (now === width) return;
     width = now;
-    // (a hidden box has no width: nothing to draw)
-    if (now > 0 && box.querySelector('svg')) redraw();
+    // (a hidden box has no width: nothing to draw). Drawn in the next
+    // frame, not while the observers are told of this one's sizes: a chart
+    // of another height would otherwise be a size change inside the
+    // observers' round, which WebKit reports as an error.
+    if (now > 0 && box.querySelector('svg')) requestAnimationFrame(redraw);
   }).observe(box);
 }
