@@ -113,11 +113,12 @@ export class Ui {
     );
     throw new Error(`the page did not get ready (${seen}; page errors: ${this.driver.errors().join(' | ')})`);
   }
-  // Ready once the engine has read the link into the fields.
+  // Ready once the engine has read the link into the fields: within the
+  // time the page's watchdog gives its two engine workers (engine_start.ts).
   private async ready() {
     await this.driver.evaluate(install, undefined);
     try {
-      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page', 20000);
+      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page', 40000);
       return true;
     } catch {
       return false;
