@@ -5,9 +5,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, type Driver, type Engine, type Viewport } from './driver';
 import { Ui } from './ui';
@@ -719,37 +720,78 @@ describe(`${ENGINE}: the engine's start`, chromiumOnly, () => {
 });
 
 describe(`${ENGINE}: offline`, () => {
-  // A page opened once opens again from its service worker's copy, and runs
-  // a study, with its server gone. Served here by a server of this check's
-  // own (RHOX_WEB_OFFLINE_PORT), which it then stops.
-  test('opened once, the page opens again and runs a study without its server', async () => {
-    const port = Number(process.env.RHOX_WEB_OFFLINE_PORT ?? Number(new URL(BASE).port) + 3);
-    const server = spawn(process.execPath, ['web/serve.mjs', 'build/web'], {
+  // Served here by a server of these checks' own (RHOX_WEB_OFFLINE_PORT),
+  // which they stop.
+  const port = Number(process.env.RHOX_WEB_OFFLINE_PORT ?? Number(new URL(BASE).port) + 3);
+  let site: Ui;
+  before(() => {
+    site = new Ui(driver, `http://127.0.0.1:${port}/`);
+  });
+  // Serves ROOT until the promise FN returns has settled.
+  async function served(root: string, fn: () => Promise<void>) {
+    const server = spawn(process.execPath, ['web/serve.mjs', root], {
       env: { ...process.env, RHOX_WEB_PORT: String(port) },
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     const gone = new Promise((r) => server.once('exit', r));
-    const study = STUDIES.find((s) => s.name === 'uniform rho .2, all pairs of 7')!;
-    const offline = new Ui(driver, `http://127.0.0.1:${port}/`);
     try {
       await new Promise<void>((ok, fail) => {
         server.stdout.on('data', (d: Buffer) => d.toString().includes(`:${port}/`) && ok());
         server.once('exit', () => fail(new Error('the server did not start')));
       });
-      await offline.open(study.query);
-      await offline.waitFor(() => navigator.serviceWorker?.controller?.state === 'activated', undefined, 'the service worker to keep the page', 30000);
+      await fn();
     } finally {
       server.kill();
       await gone;
     }
     await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'the server is gone');
-    await offline.reload();
-    assert.equal(await offline.text('#start_note'), null);
-    await offline.click('button', 'Run');
-    await offline.finished();
-    assert.equal((await offline.download('Download results (JSON)')).bytes.toString('utf8'), batchReport(batchArgs(study.query)).toString('utf8'));
+  }
+  const kept = () => site.waitFor(() => navigator.serviceWorker?.controller?.state === 'activated', undefined, 'the service worker to keep the page', 30000);
+
+  // A page opened once opens again from its service worker's copy, and runs
+  // a study, with its server gone.
+  test('opened once, the page opens again and runs a study without its server', async () => {
+    const study = STUDIES.find((s) => s.name === 'uniform rho .2, all pairs of 7')!;
+    await served('build/web', async () => {
+      await site.open(study.query);
+      await kept();
+    });
+    await site.reload();
+    assert.equal(await site.text('#start_note'), null);
+    await site.click('button', 'Run');
+    await site.finished();
+    assert.equal((await site.download('Download results (JSON)')).bytes.toString('utf8'), batchReport(batchArgs(study.query)).toString('utf8'));
     // (shownCounts reads the page through ui: the same driver, the same page)
     expectSameCounts(await shownCounts(), batchJson(batchArgs(study.query)));
+  });
+
+  // A new build on the server: its service worker (another hash in it)
+  // replaces the copy with the new files and deletes the old copy.
+  test('a new build replaces the copy, and the old copy is deleted', async () => {
+    const root = mkdtempSync(join(tmpdir(), 'rhox-web-'));
+    const cacheKeys = () => site.evaluate(() => caches.keys(), undefined);
+    try {
+      cpSync('build/web', root, { recursive: true });
+      let first: string[] = [];
+      await served(root, async () => {
+          await site.open();
+        await kept();
+        first = await cacheKeys();
+        assert.equal(first.length, 1, `copies: ${first}`);
+        // The new build: another page, and the service worker with another hash.
+        const index = join(root, 'index.html');
+        writeFileSync(index, readFileSync(index, 'utf8').replace('<title>', '<meta name="rhox-check" content="new build">\n<title>'));
+        const sw = join(root, 'sw.js');
+        const version = first[0].replace(/^rhox-/, '');
+        writeFileSync(sw, readFileSync(sw, 'utf8').replace(version, version.split('').reverse().join('')));
+        await site.reload();
+        await site.waitFor((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), first[0], 'the new copy alone', 30000);
+      });
+      await site.reload();
+      assert.equal(await site.attr('meta[name=rhox-check]', 'content'), 'new build', "offline, the new build's page");
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 });
 
