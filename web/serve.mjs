@@ -15,7 +15,7 @@ const port = Number(process.env.RHOX_WEB_PORT ?? 8080);
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png', '.json': 'application/json',
-  '.map': 'application/json',
+  '.map': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
 const server = createServer(async (req, res) => {

@@ -7,6 +7,8 @@
 # Screenshots go to build/web-artifacts/ (ENGINE-*.png).
 # Ports: RHOX_WEB_TEST_PORT (the page, default 8181), RHOX_WEBKIT_DRIVER_PORT
 # (WebKitWebDriver, default the page's + 1), RHOX_WEB_TEST_DISPLAY (Xvfb, default 99).
+# The page's port + 2 is a static host's (python3 -m http.server), + 3 the
+# offline check's own server (it stops it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . web/scripts/web_common.sh

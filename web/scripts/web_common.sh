@@ -4,7 +4,7 @@
 . tools/ci_common.sh  # install_packages
 
 web_install() {
-  install_packages emscripten nodejs chromium curl
+  install_packages emscripten nodejs chromium curl librsvg2-bin
   # Node from Debian comes without npm, which is its own package there.
   command -v npm >/dev/null || install_packages npm
   # The npm packages exactly as the lockfile pins them, when they changed.

@@ -33,3 +33,20 @@ export function watchScrollBoxes() {
     for (const child of box.children) observer.observe(child);
   }
 }
+
+// A chart is drawn at the width its box has (charts.ts), so that its text
+// is drawn at its size: when the box's width changes (the window resized, a
+// phone or tablet turned), REDRAW draws it again at the new width.
+export function redrawOnWidthChange(box: HTMLElement, redraw: () => void) {
+  let width = Math.round(box.getBoundingClientRect().width);
+  new ResizeObserver(() => {
+    const now = Math.round(box.getBoundingClientRect().width);
+    if (now === width) return;
+    width = now;
+    // (a hidden box has no width: nothing to draw). Drawn in the next
+    // frame, not while the observers are told of this one's sizes: a chart
+    // of another height would otherwise be a size change inside the
+    // observers' round, which WebKit reports as an error.
+    if (now > 0 && box.querySelector('svg')) requestAnimationFrame(redraw);
+  }).observe(box);
+}

@@ -2,7 +2,8 @@
 // Details, the power curve and the two help dialogs. The engine runs in a
 // worker (worker.ts); the URL query is the study's shareable form.
 import { drawHistogram, drawPowerCurve, svgToPng, CURVES } from './charts';
-import { watchScrollBoxes } from './layout';
+import { EngineWorker } from './engine_start';
+import { redrawOnWidthChange, watchScrollBoxes } from './layout';
 import type {
   CalcResult,
   Check,
@@ -45,8 +46,8 @@ const page = {
   defaults: null as Study | null, // a study's defaults, as the engine gives them
 };
 
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
-const send = (m: ToWorker) => worker.postMessage(m);
+const engine = new EngineWorker(new URL('./worker.js', import.meta.url), (m) => onWorkerMessage(m));
+const send = (m: ToWorker) => engine.post(m);
 // ?workers=N shares a run among N engine workers (1: the worker's own alone).
 const workersWanted = Number(new URLSearchParams(location.search).get('workers'));
 if (workersWanted >= 1) send({ type: 'workers', count: workersWanted });
@@ -644,12 +645,14 @@ const showShares = (shares: RunShares) => {
   (window as unknown as { rhoxShares?: RunShares }).rhoxShares = shares;
 };
 
-worker.onmessage = (e: MessageEvent<FromWorker>) => {
-  const m = e.data;
+function onWorkerMessage(m: FromWorker) {
   switch (m.type) {
     case 'ready':
       page.ready = true;
       $('status').textContent = '';
+      // (read by the browser checks: 2 when the first worker was replaced)
+      (window as unknown as { rhoxEngineStarts?: number }).rhoxEngineStarts = engine.started;
+      keepForOffline();
       break;
     case 'link':
       onLink(m.read);
@@ -709,7 +712,17 @@ worker.onmessage = (e: MessageEvent<FromWorker>) => {
       if (m.csv) download('rhox-power-curve.csv', 'text/csv', m.csv);
       break;
   }
-};
+}
+
+// The service worker (sw.ts) keeps the page's files for use offline. It is
+// registered once the engine runs, so that its copying does not slow the
+// engine's start; a page opened as a file has none.
+function keepForOffline() {
+  if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return;
+  navigator.serviceWorker.register(new URL('./sw.js', import.meta.url)).catch(() => {
+    /* without it the page works as before, online only */
+  });
+}
 
 function wire() {
   $('study').addEventListener('submit', (e) => {
@@ -819,6 +832,8 @@ buildFields();
 $('start_note').remove();
 wire();
 watchScrollBoxes();
+redrawOnWidthChange($('histogram'), showHistogram);
+redrawOnWidthChange($('power_chart'), redrawPower);
 // The link's study, read by the engine as rhox-batch reads its options;
 // the fields wait for it.
 setFieldsOpen(false);

@@ -15,6 +15,13 @@ export interface Viewport {
   touch?: boolean;
 }
 
+// Chromium only: the first request whose URL matches holdFirst is held
+// back, never answered (a page's worker fetching it never gets its engine);
+// the page's service worker is blocked, so that every request is the page's own.
+export interface OpenOptions {
+  holdFirst?: RegExp;
+}
+
 export interface Driver {
   readonly engine: Engine;
   readonly version: string;
@@ -24,7 +31,13 @@ export interface Driver {
   // Every request the pages made, where the engine's driver reports them.
   readonly requests: string[] | null;
   // Opens URL in a fresh page of the given viewport (the last page goes).
-  open(url: string, viewport: Viewport): Promise<void>;
+  open(url: string, viewport: Viewport, options?: OpenOptions): Promise<void>;
+  // The requests that matched holdFirst since the page was opened with it.
+  held(): number;
+  // Loads the page again, as the browser's reload button does.
+  reload(): Promise<void>;
+  // Gives the page another viewport (a window resized, a device turned).
+  resize(viewport: Viewport): Promise<void>;
   // Runs fn(arg) in the page; fn must be self-contained. Promises are awaited.
   evaluate<A, T>(fn: (arg: A) => T | Promise<T>, arg: A): Promise<T>;
   // Runs a script's source in the page, past its Content-Security-Policy
@@ -58,23 +71,39 @@ async function launchChromium(): Promise<Driver> {
   const errors: string[] = [];
   let context: import('playwright-core').BrowserContext | null = null;
   let page: import('playwright-core').Page;
+  let held = 0;
   return {
     engine: 'chromium',
     version: browser.version(),
     emulatesTouch: true,
     requests,
-    async open(url, viewport) {
+    async open(url, viewport, options = {}) {
       await context?.close();
       context = await browser.newContext({
         viewport: { width: viewport.width, height: viewport.height },
         hasTouch: !!viewport.touch,
         isMobile: !!viewport.touch,
         deviceScaleFactor: deviceScale(viewport),
+        serviceWorkers: options.holdFirst ? 'block' : 'allow',
       });
+      held = 0;
+      const hold = options.holdFirst;
+      if (hold)
+        await context.route(hold, (route) => {
+          // (the first is left unanswered until the context closes)
+          if (held++ > 0) return route.continue();
+        });
       page = await context.newPage();
       page.on('request', (r) => requests.push(r.url()));
       page.on('pageerror', (e) => errors.push(String(e)));
       await page.goto(url);
+    },
+    held: () => held,
+    async reload() {
+      await page.reload();
+    },
+    async resize(viewport) {
+      await page.setViewportSize({ width: viewport.width, height: viewport.height });
     },
     evaluate: (fn, arg) => page.evaluate(fn as any, arg) as any,
     async addScript(source) {
@@ -120,6 +149,13 @@ async function launchFirefox(): Promise<Driver> {
       }
       await page.setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: deviceScale(viewport) });
       await page.goto(url);
+    },
+    held: () => 0,
+    async reload() {
+      await current().reload();
+    },
+    async resize(viewport) {
+      await current().setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: deviceScale(viewport) });
     },
     evaluate: (fn, arg) => current().evaluate(fn as any, arg) as any,
     async addScript(source) {
@@ -173,6 +209,12 @@ async function launchWebKit(): Promise<Driver> {
       /* the page is gone */
     }
   };
+  const recordErrors = () =>
+    driver.executeScript(
+      `window.__pageErrors = [];
+       addEventListener('error', (e) => window.__pageErrors.push(String(e.message)));
+       addEventListener('unhandledrejection', (e) => window.__pageErrors.push(String(e.reason)));`,
+    );
   return {
     engine: 'webkit',
     version: String(caps.get('browserVersion') ?? ''),
@@ -208,11 +250,42 @@ async function launchWebKit(): Promise<Driver> {
         );
         await driver.switchTo().frame(await driver.findElement(By.id('viewport')));
       }
-      await driver.executeScript(
-        `window.__pageErrors = [];
-         addEventListener('error', (e) => window.__pageErrors.push(String(e.message)));
-         addEventListener('unhandledrejection', (e) => window.__pageErrors.push(String(e.reason)));`,
-      );
+      await recordErrors();
+    },
+    held: () => 0,
+    async reload() {
+      await collectErrors();
+      if (!framed) await driver.navigate().refresh();
+      else {
+        await driver.switchTo().defaultContent();
+        await driver.executeScript(
+          `const f = document.getElementById('viewport');
+           const loaded = new Promise((r) => f.addEventListener('load', r, { once: true }));
+           f.contentWindow.location.reload();
+           return loaded;`,
+        );
+        await driver.switchTo().frame(await driver.findElement(By.id('viewport')));
+      }
+      await recordErrors();
+    },
+    // A page in a frame stays in it (its frame and the window resized); one
+    // without, in the window resized.
+    async resize(viewport) {
+      const [dw, dh] = chrome!;
+      const size = framed
+        ? { width: Math.max(800, viewport.width) + dw, height: viewport.height + 40 + dh }
+        : { width: viewport.width + dw, height: viewport.height + dh };
+      await driver.manage().window().setRect({ x: 0, y: 0, ...size });
+      windowSize = size;
+      if (framed) {
+        await driver.switchTo().defaultContent();
+        await driver.executeScript(
+          `const f = document.getElementById('viewport'); f.width = arguments[0]; f.height = arguments[1];`,
+          viewport.width,
+          viewport.height,
+        );
+        await driver.switchTo().frame(await driver.findElement(By.id('viewport')));
+      }
     },
     evaluate: (fn, arg) => driver.executeScript(`return (${fn.toString()})(arguments[0]);`, arg) as any,
     async addScript(source) {

@@ -4,10 +4,11 @@
 // (rhox-batch), RHOX_WEB_ARTIFACTS (screenshots).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { resolve } from 'node:path';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, type Driver, type Engine, type Viewport } from './driver';
 import { Ui } from './ui';
@@ -518,6 +519,24 @@ function layoutProblems(strict: boolean): string[] {
       }
     }
   }
+  // The family-wise table: its column headings on two lines at most, and
+  // its row headings (long sentences) at least half the table's width.
+  const family = document.getElementById('family_table')!;
+  if (shown(family)) {
+    const tableWidth = family.getBoundingClientRect().width;
+    for (const th of family.querySelectorAll('th')) {
+      if (!shown(th)) continue;
+      if (th.scope === 'row') {
+        const w = th.getBoundingClientRect().width;
+        if (w < tableWidth / 2 - 0.5) out.push(`row heading "${th.textContent!.slice(0, 30)}…" is ${w} px of ${tableWidth}`);
+        continue;
+      }
+      const range = document.createRange();
+      range.selectNodeContents(th);
+      const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      if (lines > 2) out.push(`column heading "${th.textContent}" takes ${lines} lines`);
+    }
+  }
   // Chart text: at least 11 px as drawn.
   for (const t of document.querySelectorAll<SVGTextElement>('main svg text')) {
     if (!shown(t)) continue;
@@ -575,6 +594,47 @@ describe(`${ENGINE}: accessibility and layout`, () => {
       await ui.finished();
       await driver.screenshot(`${ARTIFACTS}/${ENGINE}-results-${size}.png`, true);
       assert.deepEqual(await ui.evaluate(layoutProblems, strict), [], 'after a run and a power curve');
+    });
+  }
+
+  // A phone or tablet turned, and turned back: the charts are drawn again
+  // at the width their boxes now have, as a page opened at that size draws
+  // them, and the page still fits. (On the tablet both widths give the
+  // charts their widest: there only the fit is new.)
+  const turns: [Viewport, Viewport][] = [
+    [{ width: 390, height: 844, touch: true }, { width: 844, height: 390, touch: true }],
+    [{ width: 768, height: 1024, touch: true }, { width: 1024, height: 768, touch: true }],
+  ];
+  const chartWidths = () =>
+    ui.evaluate(() => ['histogram', 'power_chart'].map((id) => document.querySelector(`#${id} svg`)?.getAttribute('width') ?? null), undefined);
+  async function drawCharts(viewport: Viewport) {
+    await ui.open('vars=4&scope=all&rho=0.3&seed=5&sims=500', viewport);
+    await ui.click('button', 'Run');
+    await ui.finished();
+    await ui.fill('Sample sizes:', 'n=20:60:20');
+    await ui.click('button', 'Run Power Curve');
+    await ui.finished();
+    return chartWidths();
+  }
+  for (const [upright, turned] of turns) {
+    const size = (v: Viewport) => `${v.width}x${v.height}`;
+    test(`turned ${size(upright)} to ${size(turned)} and back: charts drawn at their new width, nothing cut off`, async () => {
+      const want = new Map<Viewport, (string | null)[]>();
+      for (const v of [turned, upright]) want.set(v, await drawCharts(v));
+      assert.ok(want.get(upright)!.every((w) => w !== null), 'both charts drawn');
+      if (upright.width < 500) assert.notDeepEqual(want.get(upright), want.get(turned), 'the phone turned gives the charts another width');
+      // The page drawn upright, now turned, then turned back.
+      for (const v of [turned, upright]) {
+        await driver.resize(v);
+        try {
+          await ui.waitFor((w) => JSON.stringify(['histogram', 'power_chart'].map((id) => document.querySelector(`#${id} svg`)?.getAttribute('width') ?? null)) === w, JSON.stringify(want.get(v)), 'the charts redrawn', 5000);
+        } catch {
+          /* the assertion below says what differs */
+        }
+        assert.deepEqual(await chartWidths(), want.get(v), `chart widths at ${size(v)}, as a page opened at that size draws them`);
+        await driver.screenshot(`${ARTIFACTS}/${ENGINE}-turned-${size(v)}.png`, true);
+        assert.deepEqual(await ui.evaluate(layoutProblems, false), [], `at ${size(v)}`);
+      }
     });
   }
 
@@ -648,18 +708,104 @@ describe(`${ENGINE}: opened as a file`, () => {
   });
 });
 
+describe(`${ENGINE}: the engine's start`, chromiumOnly, () => {
+  // The page's first engine worker never gets the engine (its request held
+  // back): the page's watchdog replaces it, and the page runs the study.
+  test('a worker that never gets ready is replaced, and the study runs as in rhox-batch', async () => {
+    const study = STUDIES.find((s) => s.kind === 'run')!;
+    await ui.open(study.query, { width: 1366, height: 768 }, { holdFirst: /\/rhox_engine(_simd)?\.wasm$/ });
+    assert.equal(await ui.engineStarts(), 2, 'engine workers started');
+    assert.equal(driver.held(), 2, "the engine's requests: the one held back and the second worker's");
+    assert.equal(await ui.status(), '', 'nothing said to the user');
+    await ui.click('button', 'Run');
+    await ui.finished();
+    assert.equal((await ui.download('Download results (JSON)')).bytes.toString('utf8'), batchReport(batchArgs(study.query)).toString('utf8'));
+    expectSameCounts(await shownCounts(), batchJson(batchArgs(study.query)));
+  });
+});
+
+describe(`${ENGINE}: offline`, () => {
+  // Served here by a server of these checks' own (RHOX_WEB_OFFLINE_PORT),
+  // which they stop.
+  const port = Number(process.env.RHOX_WEB_OFFLINE_PORT ?? Number(new URL(BASE).port) + 3);
+  let site: Ui;
+  before(() => {
+    site = new Ui(driver, `http://127.0.0.1:${port}/`);
+  });
+  // Serves ROOT until the promise FN returns has settled.
+  async function served(root: string, fn: () => Promise<void>) {
+    const server = spawn(process.execPath, ['web/serve.mjs', root], {
+      env: { ...process.env, RHOX_WEB_PORT: String(port) },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    const gone = new Promise((r) => server.once('exit', r));
+    try {
+      await new Promise<void>((ok, fail) => {
+        server.stdout.on('data', (d: Buffer) => d.toString().includes(`:${port}/`) && ok());
+        server.once('exit', () => fail(new Error('the server did not start')));
+      });
+      await fn();
+    } finally {
+      server.kill();
+      await gone;
+    }
+    await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'the server is gone');
+  }
+  const kept = () => site.waitFor(() => navigator.serviceWorker?.controller?.state === 'activated', undefined, 'the service worker to keep the page', 30000);
+
+  // A page opened once opens again from its service worker's copy, and runs
+  // a study, with its server gone.
+  test('opened once, the page opens again and runs a study without its server', async () => {
+    const study = STUDIES.find((s) => s.name === 'uniform rho .2, all pairs of 7')!;
+    await served('build/web', async () => {
+      await site.open(study.query);
+      await kept();
+    });
+    await site.reload();
+    assert.equal(await site.text('#start_note'), null);
+    await site.click('button', 'Run');
+    await site.finished();
+    assert.equal((await site.download('Download results (JSON)')).bytes.toString('utf8'), batchReport(batchArgs(study.query)).toString('utf8'));
+    // (shownCounts reads the page through ui: the same driver, the same page)
+    expectSameCounts(await shownCounts(), batchJson(batchArgs(study.query)));
+  });
+
+  // A new build on the server: its service worker (another hash in it)
+  // replaces the copy with the new files and deletes the old copy.
+  test('a new build replaces the copy, and the old copy is deleted', async () => {
+    const root = mkdtempSync(join(tmpdir(), 'rhox-web-'));
+    const cacheKeys = () => site.evaluate(() => caches.keys(), undefined);
+    try {
+      cpSync('build/web', root, { recursive: true });
+      let first: string[] = [];
+      await served(root, async () => {
+          await site.open();
+        await kept();
+        first = await cacheKeys();
+        assert.equal(first.length, 1, `copies: ${first}`);
+        // The new build: another page, and the service worker with another hash.
+        const index = join(root, 'index.html');
+        writeFileSync(index, readFileSync(index, 'utf8').replace('<title>', '<meta name="rhox-check" content="new build">\n<title>'));
+        const sw = join(root, 'sw.js');
+        const version = first[0].replace(/^rhox-/, '');
+        writeFileSync(sw, readFileSync(sw, 'utf8').replace(version, version.split('').reverse().join('')));
+        await site.reload();
+        await site.waitFor((old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), first[0], 'the new copy alone', 30000);
+      });
+      await site.reload();
+      assert.equal(await site.attr('meta[name=rhox-check]', 'content'), 'new build', "offline, the new build's page");
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
+});
+
 describe(`${ENGINE}: network and errors`, () => {
-  test('no uncaught error in any page', () => {
+  test('no uncaught error in any page', (t) => {
+    // Pages whose first engine worker stalled, and which its replacement ran.
+    if (ui.restarted.length) t.diagnostic(`engine worker replaced: ${ui.restarted.join(' ')}`);
     assert.deepEqual(driver.errors(), []);
   });
-  // A known fault in Firefox ESR 153 as driven here: about 1 page load in
-  // 30 fetches the engine in its worker and never gets it running. It is
-  // reported (as TODO), not counted as a failure, until it is mended.
-  // (In the other engines such a page fails the check that loaded it.)
-  if (ENGINE === 'firefox')
-    test("every page's engine started on its first load", { todo: "Firefox: now and then a page's engine never starts" }, () => {
-      assert.deepEqual(ui.stalled, []);
-    });
   // WebKitWebDriver does not report a page's requests; the other engines' drivers do.
   test('no request leaves 127.0.0.1', { skip: ENGINE === 'webkit' && 'WebKitWebDriver reports no requests' }, () => {
     // Runs after the others (node:test keeps file order): every request of every page so far.

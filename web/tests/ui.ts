@@ -1,7 +1,7 @@
 // The page as a user sees it, over any engine's Driver: controls found by
 // role and accessible name, fields filled by typing, downloads read from the
 // Blob the page hands to a link (no engine-specific download API).
-import type { Driver, Key, Viewport } from './driver';
+import type { Driver, Key, OpenOptions, Viewport } from './driver';
 
 export type Role = 'button' | 'textbox' | 'combobox' | 'radio' | 'checkbox' | 'status' | 'alert' | 'dialog';
 
@@ -81,22 +81,29 @@ export class Ui {
     readonly base: string,
   ) {}
 
+  // Pages whose first engine worker did not get ready and was replaced by
+  // the page's watchdog (engine_start.ts); page.test.ts reports them.
+  readonly restarted: string[] = [];
+
   // The page with QUERY (a link's query, without '?'), once the engine has
   // read the link into the fields.
-  // Pages whose engine never answered on their first load (see open).
-  readonly stalled: string[] = [];
-
-  async open(query = '', viewport: Viewport = { width: 1366, height: 768 }) {
-    const url = this.base + (query ? `?${query}` : '');
-    await this.driver.open(url, viewport);
-    if (await this.ready()) return;
-    // Firefox now and then starts a page's engine worker, fetches the engine
-    // and then never gets it running (no message, no error). Such a page is
-    // noted (page.test.ts reports them) and loaded once more.
-    if (this.driver.engine === 'firefox' && (await this.untouched())) {
-      this.stalled.push(url);
-      await this.driver.open(url, viewport);
-      if (await this.ready()) return;
+  async open(query = '', viewport: Viewport = { width: 1366, height: 768 }, options?: OpenOptions) {
+    await this.driver.open(this.base + (query ? `?${query}` : ''), viewport, options);
+    await this.started();
+  }
+  // The page loaded again (the same address), once it is ready.
+  async reload() {
+    await this.driver.reload();
+    await this.started();
+  }
+  // How many engine workers the page started (1 unless one was replaced).
+  engineStarts() {
+    return this.driver.evaluate(() => (window as unknown as { rhoxEngineStarts?: number }).rhoxEngineStarts ?? 0, undefined);
+  }
+  private async started() {
+    if (await this.ready()) {
+      if ((await this.engineStarts()) > 1) this.restarted.push(await this.driver.evaluate(() => location.href, undefined));
+      return;
     }
     const seen = await this.driver.evaluate(
       () =>
@@ -106,22 +113,16 @@ export class Ui {
     );
     throw new Error(`the page did not get ready (${seen}; page errors: ${this.driver.errors().join(' | ')})`);
   }
-  // Ready once the engine has read the link into the fields.
+  // Ready once the engine has read the link into the fields: within the
+  // time the page's watchdog gives its two engine workers (engine_start.ts).
   private async ready() {
     await this.driver.evaluate(install, undefined);
     try {
-      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page', 20000);
+      await this.waitFor(() => document.querySelector('#study:not([aria-busy])') !== null, undefined, 'the page', 40000);
       return true;
     } catch {
       return false;
     }
-  }
-  // Nothing from the engine on the page: no status and no message.
-  private untouched() {
-    return this.driver.evaluate(
-      () => !document.getElementById('status')?.textContent && !document.getElementById('form_error')?.textContent,
-      undefined,
-    );
   }
 
   evaluate<A, T>(fn: (arg: A) => T | Promise<T>, arg: A): Promise<T> {
