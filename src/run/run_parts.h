@@ -173,7 +173,7 @@ public:
     // Runs the next min(count, left) simulations on `s` (the state the run
     // was started from, as the previous chunk left it) and adds them.
     void runChunk(SimulationState& s, int count, RunThreads threads = RunThreads::CallingOnly);
-    // Adds the next chunk, run elsewhere from this run's RunStart: applies
+    // Adds the next chunk, run elsewhere from its ChunkStart: applies
     // its result to `s` (ApplyChunkResult) and takes its procedures and r
     // values (result.tallies.sims_done samples of pairs().size() values,
     // sample by sample). False, with nothing changed, when the run is not
