@@ -5,7 +5,7 @@
 // A run is cut into consecutive chunks. The owner of the run keeps its
 // state and adds up the chunks' tallies (ChunkedRun); a chunk is run either
 // on the owner's state itself or by a part (RunPart) that received only the
-// study and tested pairs (RunStudy) and, for each chunk, where it starts
+// study (RunStudy) and tested pairs and, for each chunk, where it starts
 // (ChunkStart: its first simulation, its size and the generator as it
 // stands before it). The owner hands the chunks out in order from a cursor
 // (ChunkHandOut): the generator as it stands before the next chunk, walked
