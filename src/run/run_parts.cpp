@@ -221,52 +221,88 @@ void ChunkedRun::finish(SimulationState& s) {
     running_ = false;
 }
 
-// --- RunPart -----------------------------------------------------------------
-
-RunPart::RunPart() : s_(std::make_unique<SimulationState>()) {}
+// --- ChunkHandOut and RunPart ----------------------------------------------
 
 namespace {
 
-// The bounds the validation keeps a study within, and tested pairs that
-// are distinct pairs of its variables.
-bool Plausible(const RunStart& start, const std::vector<int>& pairs) {
-    const RunStudy& st = start.study;
+// The bounds the validation keeps a study within.
+bool PlausibleStudy(const RunStudy& st) {
     if (st.num_vars < 2 || st.num_vars > kMaxVars) return false;
     if (st.sample_size < st.num_vars + 1 || st.sample_size > kMaxSampleSize) return false;
     if (st.num_sims < 1 || st.num_sims > kMaxSims) return false;
     if (st.two_tailed != 0 && st.two_tailed != 1) return false;
-    if (st.direction < static_cast<int32_t>(Tail::TwoSided) || st.direction > static_cast<int32_t>(Tail::Less))
-        return false;
+    return st.direction >= static_cast<int32_t>(Tail::TwoSided) && st.direction <= static_cast<int32_t>(Tail::Less);
+}
+
+// Tested pairs that are distinct pairs of the study's variables, as many
+// as it tests.
+bool PlausiblePairs(const RunStudy& st, const std::vector<int>& pairs) {
     if (pairs.empty() || static_cast<int>(pairs.size()) != st.num_tests) return false;
     uint32_t seen = 0;
     for (int k : pairs) {
         if (k < 0 || k >= kNumPairs || !PairInUse(k, st.num_vars) || (seen >> k & 1u)) return false;
         seen |= 1u << k;
     }
-    return start.generator.normal_cached == 0 || start.generator.normal_cached == 1;
-}
-
-}  // namespace
-
-bool RunPart::begin(const RunStart& start, const std::vector<int>& pairs) {
-    if (!Plausible(start, pairs)) {
-        asked_ = at_ = 0;  // (no chunk runs until the next start)
-        return false;
-    }
-    SetRunStart(*s_, start);
-    pairs_ = pairs;
-    asked_ = start.study.num_sims;
-    at_ = 0;
     return true;
 }
 
-bool RunPart::run(int first, int count, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
+bool PlausibleGenerator(const GeneratorState& g) { return g.normal_cached == 0 || g.normal_cached == 1; }
+
+}  // namespace
+
+ChunkHandOut::ChunkHandOut() : s_(std::make_unique<SimulationState>()) {}
+
+bool ChunkHandOut::start(const RunStart& start, int first) {
+    const RunStudy& st = start.study;
+    if (!PlausibleStudy(st) || !PlausibleGenerator(start.generator) || first < 0 || first > st.num_sims) {
+        asked_ = next_ = unpassed_ = 0;  // (nothing handed out until the next start)
+        return false;
+    }
+    SetRunStart(*s_, start);
+    asked_ = st.num_sims;
+    next_ = first;
+    unpassed_ = 0;
+    return true;
+}
+
+bool ChunkHandOut::next(int count, ChunkStart& chunk) {
+    if (count < 1 || next_ >= asked_) return false;
+    pass();
+    chunk.generator = GeneratorOf(*s_);
+    chunk.first = next_;
+    chunk.count = std::min(count, asked_ - next_);
+    next_ += chunk.count;
+    unpassed_ = chunk.count;
+    return true;
+}
+
+void ChunkHandOut::pass() {
+    if (unpassed_ == 0) return;
+    SkipSimulations(*s_, unpassed_);
+    unpassed_ = 0;
+}
+
+RunPart::RunPart() : s_(std::make_unique<SimulationState>()) {}
+
+bool RunPart::begin(const RunStudy& study, const std::vector<int>& pairs) {
+    if (!PlausibleStudy(study) || !PlausiblePairs(study, pairs)) {
+        asked_ = 0;  // (no chunk runs until the next begin)
+        return false;
+    }
+    SetStudy(*s_, study);
+    pairs_ = pairs;
+    asked_ = study.num_sims;
+    return true;
+}
+
+bool RunPart::run(const ChunkStart& chunk, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
                   RunThreads threads) {
-    if (first < at_ || count < 1 || first > asked_ - count) return false;
-    SkipSimulations(*s_, first - at_);
-    s_->num_sims = count;
+    if (chunk.count < 1 || chunk.first < 0 || chunk.first > asked_ - chunk.count ||
+        !PlausibleGenerator(chunk.generator))
+        return false;
+    SetGenerator(*s_, chunk.generator);
+    s_->num_sims = chunk.count;
     RunSimulations(*s_, pairs_, {}, observer, procedures, threads);
-    at_ = first + count;
     result = ChunkResultOf(*s_, pairs_);
     return true;
 }

@@ -5,19 +5,24 @@
 // A run is cut into consecutive chunks. The owner of the run keeps its
 // state and adds up the chunks' tallies (ChunkedRun); a chunk is run either
 // on the owner's state itself or by a part (RunPart) that received only the
-// study and the generator as they stand before the run's first simulation
-// (RunStart). A part reaches its chunk's first simulation by skipping the
-// generator (SkipSimulations) and returns the chunk's outcome (ChunkResult,
-// with the procedures' tallies and the r values beside it). Added up in
-// order, the chunks give to the bit what one run of all the simulations
-// gives: tallies, procedures, r values, the last sample and the generator's
-// state after it.
+// study (RunStudy) and tested pairs and, for each chunk, where it starts
+// (ChunkStart: its first simulation, its size and the generator as it
+// stands before it). The owner hands the chunks out in order from a cursor
+// (ChunkHandOut): the generator as it stands before the next chunk, walked
+// over each chunk handed out, once, with the generator's integer stream
+// only (SkipSimulations), so that no part walks the generator over
+// simulations another part runs. A part returns its chunk's outcome
+// (ChunkResult, with the procedures' tallies and the r values beside it).
+// Added up in order, the chunks give to the bit what one run of all the
+// simulations gives: tallies, procedures, r values, the last sample and
+// the generator's state after it.
 //
 // Every value here is trivially copyable and has no padding, so that its
 // bytes are fully defined and can be passed on as they are. Their sizes:
 //   RunStudy        704 bytes
 //   GeneratorState  152 bytes
 //   RunStart        856 bytes (study and generator)
+//   ChunkStart      160 bytes (generator, first simulation and size)
 //   RunTallies      216 bytes
 //   LastSample      352 bytes
 //   ChunkResult     720 bytes (generator, tallies and last sample)
@@ -64,11 +69,19 @@ struct GeneratorState {
     double normal_spare;
 };
 
-// What a part needs to run any stretch of a run: the study, and the
-// generator as it stands before the run's first simulation.
+// A run as its owner hands it out: the study, and the generator as it
+// stands before the run's first simulation.
 struct RunStart {
     RunStudy study;
     GeneratorState generator;
+};
+
+// Where a chunk of a run starts: simulations first .. first + count - 1
+// (numbered from 0), the generator as it stands before the first.
+struct ChunkStart {
+    GeneratorState generator;
+    int32_t first;
+    int32_t count;
 };
 
 // A run's counts (or those of a stretch of it). Counts add up over
@@ -108,13 +121,15 @@ struct ChunkResult {
 };
 
 static_assert(std::is_trivially_copyable_v<RunStudy> && std::is_trivially_copyable_v<GeneratorState> &&
-              std::is_trivially_copyable_v<RunStart> && std::is_trivially_copyable_v<RunTallies> &&
+              std::is_trivially_copyable_v<RunStart> && std::is_trivially_copyable_v<ChunkStart> &&
+              std::is_trivially_copyable_v<RunTallies> &&
               std::is_trivially_copyable_v<LastSample> && std::is_trivially_copyable_v<ChunkResult> &&
               std::is_trivially_copyable_v<ProcedureTallies>);
 // (no padding: each size is the sum of its members')
 static_assert(sizeof(RunStudy) == (1 + 2 * kMaxVars + kMaxVars * kMaxVars + kNumPairs) * 8 + 6 * 4);
 static_assert(sizeof(GeneratorState) == (4 + kShuffleTableSize) * 4 + 8);
 static_assert(sizeof(RunStart) == sizeof(RunStudy) + sizeof(GeneratorState));
+static_assert(sizeof(ChunkStart) == sizeof(GeneratorState) + 2 * 4);
 static_assert(sizeof(RunTallies) == (2 * kNumPairs + 12) * 4);
 static_assert(sizeof(LastSample) == 2 * kNumPairs * 8 + 4 * 4);
 static_assert(sizeof(ChunkResult) == sizeof(GeneratorState) + sizeof(RunTallies) + sizeof(LastSample));
@@ -158,7 +173,7 @@ public:
     // Runs the next min(count, left) simulations on `s` (the state the run
     // was started from, as the previous chunk left it) and adds them.
     void runChunk(SimulationState& s, int count, RunThreads threads = RunThreads::CallingOnly);
-    // Adds the next chunk, run elsewhere from this run's RunStart: applies
+    // Adds the next chunk, run elsewhere from its ChunkStart: applies
     // its result to `s` (ApplyChunkResult) and takes its procedures and r
     // values (result.tallies.sims_done samples of pairs().size() values,
     // sample by sample). False, with nothing changed, when the run is not
@@ -196,22 +211,50 @@ private:
     std::unique_ptr<RRecord> record_;
 };
 
-// A part of a run in an engine of its own: runs any stretch of the run
-// from its RunStart, on a state of its own.
+// The owner's side of a run handed out in chunks: the generator as it
+// stands before the next chunk to hand out. Each chunk handed out is walked
+// over once (SkipSimulations: the generator's integer stream only, no
+// sample formed), by pass(), which a front end calls while the parts
+// compute, or else by the next hand-out.
+class ChunkHandOut {
+public:
+    ChunkHandOut();
+    // Starts handing out the run of `start` at its simulation `first` (the
+    // generator in `start` standing before it). False, handing out nothing
+    // until the next start, when the study is none the validation could
+    // have let through or `first` lies outside the run.
+    bool start(const RunStart& start, int first = 0);
+    // The next chunk, of min(count, left) simulations, into `chunk`; walks
+    // over the chunk handed out before first when pass() has not. False
+    // (nothing handed out) when count < 1 or no simulation is left.
+    bool next(int count, ChunkStart& chunk);
+    // Walks the generator over the chunk handed out last, unless done.
+    void pass();
+    // The first simulation not yet handed out.
+    int handedOut() const { return next_; }
+    int asked() const { return asked_; }
+
+private:
+    std::unique_ptr<SimulationState> s_;  // the study's sizes and the cursor's generator
+    int asked_ = 0;
+    int next_ = 0;
+    int unpassed_ = 0;  // simulations handed out that the generator has not walked over
+};
+
+// A part of a run in an engine of its own: runs any chunk of the run, in
+// any order, from the ChunkStart the owner hands it, on a state of its own.
 class RunPart {
 public:
     RunPart();
-    // Takes the run's start and tested pairs (study.num_tests of them).
+    // Takes the run's study and tested pairs (study.num_tests of them).
     // False when they describe no run the validation could have let
-    // through (bytes that are no run's start): then no chunk runs until the
-    // next start.
-    bool begin(const RunStart& start, const std::vector<int>& pairs);
-    // Simulations first .. first + count - 1 (numbered from 0) of the run,
-    // first at or beyond those already passed: the generator skips to the
-    // first, then they run as one chunk. Returns false (and runs nothing)
-    // when first lies behind, count < 1 or the stretch goes beyond the
-    // run's simulations.
-    bool run(int first, int count, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
+    // through (bytes that are no run's study): then no chunk runs until the
+    // next begin.
+    bool begin(const RunStudy& study, const std::vector<int>& pairs);
+    // Runs the chunk from its start. Returns false (and runs nothing) when
+    // count < 1, the chunk lies outside the run's simulations or its
+    // generator's cache flag is neither 0 nor 1.
+    bool run(const ChunkStart& chunk, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
              RunThreads threads = RunThreads::CallingOnly);
     const std::vector<int>& pairs() const { return pairs_; }
     const SimulationState& state() const { return *s_; }
@@ -220,7 +263,6 @@ private:
     std::unique_ptr<SimulationState> s_;
     std::vector<int> pairs_;
     int asked_ = 0;
-    int at_ = 0;  // simulations of the run the generator has passed
 };
 
 }  // namespace rhox

@@ -32,8 +32,9 @@ uint64_t DivWidePortable(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {
     return q;
 }
 
+// (never in a build with -DRHOX_AVX2=OFF, which measures the two-lane copies)
 bool ProcessorHasAvx2Fma() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(RHOX_NO_AVX2)
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 #else

@@ -321,15 +321,20 @@ protected:
 void UsedBefore(RunPart& part) {
     auto other = rhox::test::Validated({.vars = 5, .scope = Scope::All, .n = "40", .sims = "50", .seed = "-9"});
     ASSERT_TRUE(other);
-    ASSERT_TRUE(part.begin(RunStartOf(*other), TestedPairs(Scope::All, 5)));
+    ASSERT_TRUE(part.begin(StudyOf(*other), TestedPairs(Scope::All, 5)));
+    ChunkHandOut hand_out;
+    ASSERT_TRUE(hand_out.start(RunStartOf(*other), 3));
+    ChunkStart chunk;
+    ASSERT_TRUE(hand_out.next(20, chunk));
     ChunkResult ignored;
     ProcedureTallies procedures;
-    ASSERT_TRUE(part.run(3, 20, nullptr, &procedures, ignored));
+    ASSERT_TRUE(part.run(chunk, nullptr, &procedures, ignored));
 }
 
-// The chunks added up in order, whoever ran them, are to the bit the one
-// run of their simulations (stopped after them when they fall short of
-// the run): the whole state, the procedures, every r.
+// The chunks handed out in order and added up in order, whoever ran them
+// and in whatever order the parts ran them, are to the bit the one run of
+// their simulations (stopped after them when they fall short of the run):
+// the whole state, the procedures, every r.
 TEST_P(Chunked, AddsUpToOneRun) {
     const ChunkCase& c = GetParam();
     const auto pairs = TestedPairs(c.scope, c.vars);
@@ -350,34 +355,57 @@ TEST_P(Chunked, AddsUpToOneRun) {
     RunSimulations(*whole, pairs, total < c.asked ? stop_at : BeforeSimulation{}, &whole_r, whole_proc.get());
     ASSERT_EQ(whole->sims_done, total);
 
-    // The same in chunks. The parts know the run only by its start.
+    // The same in chunks. The parts know the run only by its study and
+    // each chunk's start, handed out in order (the generator walked over
+    // every other chunk by pass(), the rest by the next hand-out).
     auto owner = Copy(*start);
     const RunStart run_start = RunStartOf(*owner);
+    ChunkHandOut hand_out;
+    ASSERT_TRUE(hand_out.start(run_start));
+    std::vector<ChunkStart> handed(c.chunks.size());
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+        ASSERT_TRUE(hand_out.next(c.chunks[i].count, handed[i]));
+        EXPECT_EQ(handed[i].count, c.chunks[i].count);
+        if (i % 2 == 0) hand_out.pass();
+    }
+    EXPECT_EQ(hand_out.handedOut(), total);
     RunPart part_a, part_b;
     UsedBefore(part_a);
-    ASSERT_TRUE(part_a.begin(run_start, pairs));
-    ASSERT_TRUE(part_b.begin(run_start, pairs));
+    ASSERT_TRUE(part_a.begin(run_start.study, pairs));
+    ASSERT_TRUE(part_b.begin(run_start.study, pairs));
+    // The parts' chunks, run last first.
+    struct Outcome {
+        Values r;
+        std::unique_ptr<ProcedureTallies> procedures = std::make_unique<ProcedureTallies>();
+        ChunkResult result;
+    };
+    std::vector<Outcome> outcomes(c.chunks.size());
+    for (size_t i = c.chunks.size(); i-- > 0;) {
+        if (c.chunks[i].by == 'o') continue;
+        RunPart& part = c.chunks[i].by == 'a' ? part_a : part_b;
+        Outcome& o = outcomes[i];
+        ASSERT_TRUE(part.run(handed[i], &o.r, o.procedures.get(), o.result));
+        ASSERT_EQ(o.result.tallies.sims_done, c.chunks[i].count);
+        ASSERT_EQ(o.r.values().size(), static_cast<size_t>(c.chunks[i].count) * pairs.size());
+    }
     ChunkedRun run;
     run.start(*owner, pairs);
     EXPECT_TRUE(run.running());
     EXPECT_EQ(run.asked(), c.asked);
     int first = 0;
-    for (const Chunk& ch : c.chunks) {
-        if (ch.by == 'o') {
-            run.runChunk(*owner, ch.count);
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+        EXPECT_EQ(handed[i].first, first);
+        if (c.chunks[i].by == 'o') {
+            // (the generator the owner's own chunk starts from is the one handed out)
+            EXPECT_TRUE(SameBytes(GeneratorOf(*owner), handed[i].generator));
+            run.runChunk(*owner, c.chunks[i].count);
         } else {
-            RunPart& part = ch.by == 'a' ? part_a : part_b;
-            Values r;
-            auto procedures = std::make_unique<ProcedureTallies>();
-            ChunkResult result;
-            ASSERT_TRUE(part.run(first, ch.count, &r, procedures.get(), result));
-            ASSERT_EQ(result.tallies.sims_done, ch.count);
-            ASSERT_EQ(r.values().size(), static_cast<size_t>(ch.count) * pairs.size());
-            ASSERT_TRUE(run.addChunk(*owner, result, *procedures, r.values().data()));
+            Outcome& o = outcomes[i];
+            ASSERT_TRUE(run.addChunk(*owner, o.result, *o.procedures, o.r.values().data()));
             // The owner's state is as a run of the chunk on it would leave it.
-            EXPECT_TRUE(SameBytes(ChunkResultOf(*owner, pairs), result));
+            EXPECT_TRUE(SameBytes(ChunkResultOf(*owner, pairs), o.result));
         }
-        first += ch.count;
+        first += c.chunks[i].count;
         EXPECT_EQ(run.done(), first);
         EXPECT_EQ(run.tallies().sims_done, first);
     }
@@ -443,11 +471,12 @@ TEST(ChunkedRun, RefusesChunksThatDoNotFit) {
     ASSERT_TRUE(s);
     const auto pairs = TestedPairs(Scope::All, 3);
     RunPart part;
-    ASSERT_TRUE(part.begin(RunStartOf(*s), pairs));
+    ASSERT_TRUE(part.begin(StudyOf(*s), pairs));
+    ChunkStart chunk{GeneratorOf(*s), 0, 60};
     ChunkResult result;
     Values r;
     auto procedures = std::make_unique<ProcedureTallies>();
-    ASSERT_TRUE(part.run(0, 60, &r, procedures.get(), result));
+    ASSERT_TRUE(part.run(chunk, &r, procedures.get(), result));
 
     ChunkedRun run;
     EXPECT_FALSE(run.addChunk(*s, result, *procedures, r.values().data()));  // not started
@@ -465,20 +494,82 @@ TEST(ChunkedRun, RefusesChunksThatDoNotFit) {
     EXPECT_FALSE(run.addChunk(*s, result, *procedures, r.values().data()));  // finished
 }
 
-// A part runs forward only, within the run.
-TEST(RunPart, RunsForwardWithinTheRun) {
+// A part runs any chunk within the run, in any order; a chunk out of the
+// run's simulations, empty, or whose generator's cache flag is no flag
+// is refused and runs nothing.
+struct ChunkCheck {
+    int first, count;
+    int32_t normal_cached;
+    bool runs;
+};
+
+TEST(RunPart, RunsChunksWithinTheRun) {
     auto s = rhox::test::Validated({.vars = 3, .scope = Scope::All, .sims = "100"});
     ASSERT_TRUE(s);
     RunPart part;
-    ASSERT_TRUE(part.begin(RunStartOf(*s), TestedPairs(Scope::All, 3)));
-    ChunkResult result;
-    EXPECT_FALSE(part.run(0, 0, nullptr, nullptr, result));
-    EXPECT_FALSE(part.run(0, 101, nullptr, nullptr, result));
-    EXPECT_FALSE(part.run(90, 11, nullptr, nullptr, result));
-    EXPECT_TRUE(part.run(10, 20, nullptr, nullptr, result));
-    EXPECT_FALSE(part.run(29, 1, nullptr, nullptr, result));  // behind
-    EXPECT_TRUE(part.run(30, 70, nullptr, nullptr, result));
-    EXPECT_EQ(result.tallies.sims_done, 70);
+    ASSERT_TRUE(part.begin(StudyOf(*s), TestedPairs(Scope::All, 3)));
+    const ChunkCheck checks[] = {
+        {0, 0, 0, false},  {0, -5, 0, false}, {-1, 10, 0, false}, {0, 101, 0, false}, {90, 11, 0, false},
+        {0, 10, 2, false}, {0, 10, -1, false}, {30, 70, 0, true},  {10, 20, 1, true},   {0, 100, 0, true},
+        {99, 1, 0, true},
+    };
+    for (const ChunkCheck& c : checks) {
+        ChunkStart chunk{GeneratorOf(*s), c.first, c.count};
+        chunk.generator.normal_cached = c.normal_cached;
+        ChunkResult result{};
+        result.tallies.sims_done = -7;
+        EXPECT_EQ(part.run(chunk, nullptr, nullptr, result), c.runs) << c.first << " " << c.count;
+        EXPECT_EQ(result.tallies.sims_done, c.runs ? c.count : -7) << c.first << " " << c.count;
+    }
+}
+
+// The hand-out gives consecutive chunks, the last one cut to the run, and
+// then none; a start it cannot take hands out nothing.
+TEST(ChunkHandOut, HandsOutTheRunOnceInOrder) {
+    auto s = rhox::test::Validated({.vars = 4, .scope = Scope::All, .sims = "100"});
+    ASSERT_TRUE(s);
+    const RunStart start = RunStartOf(*s);
+    ChunkHandOut hand_out;
+    ChunkStart chunk{};
+    EXPECT_FALSE(hand_out.next(10, chunk));  // not started
+    ASSERT_TRUE(hand_out.start(start, 30));
+    EXPECT_EQ(hand_out.asked(), 100);
+    EXPECT_FALSE(hand_out.next(0, chunk));
+    ASSERT_TRUE(hand_out.next(50, chunk));
+    EXPECT_EQ(chunk.first, 30);
+    EXPECT_EQ(chunk.count, 50);
+    EXPECT_TRUE(SameBytes(chunk.generator, start.generator));
+    ASSERT_TRUE(hand_out.next(50, chunk));
+    EXPECT_EQ(chunk.first, 80);
+    EXPECT_EQ(chunk.count, 20);
+    // (the generator walked over the 50 simulations before it, as a run of them leaves it)
+    auto walked = Copy(*s);
+    walked->num_sims = 50;
+    RunSimulations(*walked, TestedPairs(Scope::All, 4));
+    EXPECT_TRUE(SameBytes(chunk.generator, GeneratorOf(*walked)));
+    EXPECT_FALSE(hand_out.next(1, chunk));
+    EXPECT_EQ(hand_out.handedOut(), 100);
+
+    const struct {
+        const char* name;
+        void (*spoil)(RunStart&);
+        int first;
+    } bad[] = {
+        {"first_negative", [](RunStart&) {}, -1},
+        {"first_beyond", [](RunStart&) {}, 101},
+        {"no_sims", [](RunStart& r) { r.study.num_sims = 0; }, 0},
+        {"sample_too_small", [](RunStart& r) { r.study.sample_size = 4; }, 0},
+        {"normal_cache_flag", [](RunStart& r) { r.generator.normal_cached = 2; }, 0},
+    };
+    for (const auto& b : bad) {
+        RunStart spoilt = start;
+        b.spoil(spoilt);
+        ASSERT_TRUE(hand_out.start(start));
+        EXPECT_FALSE(hand_out.start(spoilt, b.first)) << b.name;
+        EXPECT_FALSE(hand_out.next(10, chunk)) << b.name;
+    }
+    ASSERT_TRUE(hand_out.start(start, 100));  // at the end: nothing left
+    EXPECT_FALSE(hand_out.next(1, chunk));
 }
 
 // Starts that describe no validated run are refused, and then no chunk runs.
@@ -497,11 +588,11 @@ TEST_P(RunPartStart, IsRefused) {
     RunStart start = RunStartOf(*s);
     std::vector<int> pairs = TestedPairs(Scope::All, 4);
     RunPart part;
-    ASSERT_TRUE(part.begin(start, pairs));  // as it is: a run
+    ASSERT_TRUE(part.begin(start.study, pairs));  // as it is: a run
     GetParam().spoil(start, pairs);
-    EXPECT_FALSE(part.begin(start, pairs));
+    EXPECT_FALSE(part.begin(start.study, pairs));
     ChunkResult result;
-    EXPECT_FALSE(part.run(0, 1, nullptr, nullptr, result));
+    EXPECT_FALSE(part.run(ChunkStart{start.generator, 0, 1}, nullptr, nullptr, result));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -520,14 +611,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart{"pair_negative", [](RunStart&, std::vector<int>& p) { p.back() = -1; }},
         BadStart{"pair_of_unused_var", [](RunStart&, std::vector<int>& p) { p.back() = PairIndex(4, 5); }},
         BadStart{"pair_twice", [](RunStart&, std::vector<int>& p) { p.back() = p.front(); }},
-        BadStart{"no_pairs", [](RunStart& s, std::vector<int>& p) { p.clear(), s.study.num_tests = 0; }},
-        BadStart{"normal_cache_flag", [](RunStart& s, std::vector<int>&) { s.generator.normal_cached = 2; }}),
+        BadStart{"no_pairs", [](RunStart& s, std::vector<int>& p) { p.clear(), s.study.num_tests = 0; }}),
     [](const ::testing::TestParamInfo<BadStart>& i) { return std::string(i.param.name); });
 
 // What the engines hand each other instead of a SimulationState: a start
 // and a chunk's outcome each well under a tenth of it.
 TEST(RunParts, ExchangedValuesAreSmall) {
-    EXPECT_LT(sizeof(RunStart) + kNumPairs * sizeof(int), sizeof(SimulationState) / 10);
+    EXPECT_LT(sizeof(RunStudy) + kNumPairs * sizeof(int), sizeof(SimulationState) / 10);
+    EXPECT_LT(sizeof(ChunkStart), sizeof(SimulationState) / 100);
     EXPECT_LT(sizeof(ChunkResult) + sizeof(ProcedureTallies), sizeof(SimulationState) / 10);
 }
 

@@ -137,6 +137,8 @@ struct Session {
     std::vector<int> pairs;
     // The run in progress, in chunks: its tallies add up over them.
     ChunkedRun run;
+    // Its chunks handed out to part workers (rhox_run_start, rhox_hand_out).
+    ChunkHandOut hand_out;
     // A sweep: the sizes asked for (empty for a single run) and the points
     // completed, each as its run left the state, in the order run.
     struct Point {
@@ -463,57 +465,79 @@ EMSCRIPTEN_KEEPALIVE unsigned char* rhox_buffer(int size) {
     return se.in.data();
 }
 
-// The bytes a part of the run begun last starts from: the study and the
-// generator as they stand before the first simulation (a RunStart), the
-// number of tested pairs and the pairs. Returns their count; rhox_bytes
-// points at them.
+// The bytes a part of the run in progress begins with: its study (a
+// RunStudy), the number of tested pairs and the pairs. Returns their count;
+// rhox_bytes points at them. Starts handing out the run's chunks
+// (rhox_hand_out) at the simulation it stands at.
 EMSCRIPTEN_KEEPALIVE int rhox_run_start() {
     Session& se = TheSession();
     se.out.clear();
     const RunStart start = RunStartOf(se.s);
-    Put(se.out, &start, sizeof start);
+    se.hand_out.start(start, se.run.done());
+    Put(se.out, &start.study, sizeof start.study);
     const int k = static_cast<int>(se.pairs.size());
     Put(se.out, &k, sizeof k);
     Put(se.out, se.pairs.data(), se.pairs.size() * sizeof(int));
     return static_cast<int>(se.out.size());
 }
 
-// The bytes made last (rhox_run_start, rhox_part_run).
+// The next chunk of the run handed out since rhox_run_start, of up to
+// `count` simulations: the bytes of its start (a ChunkStart: generator,
+// first simulation and size) for rhox_part_run. Returns their count
+// (rhox_bytes points at them), 0 when no simulation is left.
+EMSCRIPTEN_KEEPALIVE int rhox_hand_out(int count) {
+    Session& se = TheSession();
+    ChunkStart chunk;
+    if (!se.hand_out.next(count, chunk)) return 0;
+    se.out.clear();
+    Put(se.out, &chunk, sizeof chunk);
+    return static_cast<int>(se.out.size());
+}
+
+// Walks the generator over the chunk handed out last (the integer stream
+// only), which the next rhox_hand_out would otherwise do first: called
+// while the parts compute.
+EMSCRIPTEN_KEEPALIVE void rhox_hand_out_pass() { TheSession().hand_out.pass(); }
+
+// The bytes made last (rhox_run_start, rhox_hand_out, rhox_part_run).
 EMSCRIPTEN_KEEPALIVE const unsigned char* rhox_bytes() { return TheSession().out.data(); }
 
-// This engine as a part: takes the run's start (rhox_run_start's bytes, put
-// in rhox_buffer). Returns 0, or -1 when the bytes are not a start.
+// This engine as a part: takes the run's study and pairs (rhox_run_start's
+// bytes, put in rhox_buffer). Returns 0, or -1 when the bytes are not a
+// run's.
 EMSCRIPTEN_KEEPALIVE int rhox_part_begin() {
     const Session& se = TheSession();
     size_t at = 0;
-    RunStart start;
+    RunStudy study;
     int k = 0;
-    if (!Take(se.in, at, &start, sizeof start) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs ||
+    if (!Take(se.in, at, &study, sizeof study) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs ||
         se.in.size() - at != static_cast<size_t>(k) * sizeof(int))
         return -1;
     std::vector<int> pairs(static_cast<size_t>(k));
     Take(se.in, at, pairs.data(), pairs.size() * sizeof(int));
-    return ThePart().begin(start, pairs) ? 0 : -1;
+    return ThePart().begin(study, pairs) ? 0 : -1;
 }
 
-// Simulations first .. first + count - 1 (numbered from 0) of the part's
-// run, first at or beyond those already passed: the generator skips to the
-// first, then they run as rhox_step runs a chunk. Returns the size of the
-// bytes rhox_merge takes (rhox_bytes points at them): how the chunk left
-// its state (a ChunkResult: generator, tallies, last sample), its
-// procedure tallies and every sample's r; -1 when first lies behind or the
-// chunk goes beyond the run.
-EMSCRIPTEN_KEEPALIVE int rhox_part_run(int first, int count) {
+// Runs the chunk whose start (rhox_hand_out's bytes) is in rhox_buffer, as
+// rhox_step runs a chunk. Returns the size of the bytes rhox_merge takes
+// (rhox_bytes points at them): how the chunk left its state (a
+// ChunkResult: generator, tallies, last sample), its procedure tallies and
+// every sample's r; -1 when the bytes are no chunk of the part's run.
+EMSCRIPTEN_KEEPALIVE int rhox_part_run() {
     Session& se = TheSession();
     RunPart& part = ThePart();
     const size_t k = part.pairs().size();
-    if (count < 1 || count > kMaxSims) return -1;
+    ChunkStart chunk;
+    size_t at = 0;
+    if (se.in.size() != sizeof chunk || !Take(se.in, at, &chunk, sizeof chunk) || chunk.count < 1 ||
+        chunk.count > kMaxSims)
+        return -1;
     std::vector<double> r;
-    r.reserve(static_cast<size_t>(count) * k);
+    r.reserve(static_cast<size_t>(chunk.count) * k);
     PartObserver observer(r);
     ProcedureTallies procedures;
     ChunkResult result;
-    if (!part.run(first, count, &observer, &procedures, result, RunThreads::CallingOnly)) return -1;
+    if (!part.run(chunk, &observer, &procedures, result, RunThreads::CallingOnly)) return -1;
     se.out.clear();
     Put(se.out, &result, sizeof result);
     Put(se.out, &procedures, sizeof procedures);

@@ -2,10 +2,16 @@
 // and hands the parts back to the owner's engine in order.
 //
 // The run's simulations are cut into consecutive chunks, handed out in
-// order to whichever part worker is free. A part worker reaches its next
-// chunk's first simulation by skipping the generator's stream over the
-// simulations before it (integer work only), so every chunk is exactly
-// that stretch of the one-worker run. The owner merges the chunks in order:
+// order to whichever part worker is free, each with the generator as it
+// stands before the chunk's first simulation: the owner's engine keeps that
+// hand-out cursor and walks it over each chunk handed out, once, drawing
+// only the generator's integer stream, while the parts compute. Every chunk
+// is so exactly that stretch of the one-worker run, and no part worker
+// walks over simulations another one runs. Each part worker holds AHEAD
+// chunks, the next waiting while it runs one, so that it does not wait for
+// the owner between chunks. Every part worker's engine is instantiated from
+// the module the owner compiled (fetched and compiled once). The owner
+// merges the chunks in order:
 // its counts, r values, procedures and last sample are then those of the
 // one-worker run, and a stop keeps the chunks merged so far, a prefix of
 // the run's simulations. Only messages pass between the workers (no shared
@@ -18,6 +24,7 @@ export const PART_NAME = 'rhox-part';
 // and little is thrown away at a stop.
 const CHUNK_MS = 120;
 const READY_TIMEOUT_MS = 15000;
+const AHEAD = 2;
 
 interface PartWorker {
   worker: Worker;
@@ -27,6 +34,10 @@ interface PartWorker {
 export interface PoolRun {
   start: ArrayBuffer; // the engine's run start (rhox_run_start)
   asked: number;
+  // The next chunk's start, of `count` simulations (rhox_hand_out), and the
+  // walk of the hand-out cursor over it (rhox_hand_out_pass).
+  handOut: (count: number) => ArrayBuffer;
+  pass: () => void;
   merge: (bytes: ArrayBuffer) => number; // returns simulations done, -1 on a mismatch
   // After each merged chunk: the part worker (its place in the pool) that
   // ran it and its simulations.
@@ -62,10 +73,11 @@ export class Pool {
     };
   }
 
-  // Starts `count` part workers and resolves with those that loaded their
-  // engine (null when fewer than two did). An abort of `signal` terminates
-  // every worker started, ready or not, at once and resolves null.
-  static async create(count: number, signal?: AbortSignal): Promise<Pool | null> {
+  // Starts `count` part workers, each instantiating the compiled `engine`,
+  // and resolves with those that loaded it (null when fewer than two did).
+  // An abort of `signal` terminates every worker started, ready or not, at
+  // once and resolves null.
+  static async create(count: number, engine: WebAssembly.Module, signal?: AbortSignal): Promise<Pool | null> {
     const workers: Worker[] = [];
     const settles: ((p: PartWorker | null) => void)[] = [];
     const started: Promise<PartWorker | null>[] = [];
@@ -92,6 +104,11 @@ export class Pool {
           worker.onerror = () => settle(null);
           worker.onmessage = (e: MessageEvent<FromPart>) =>
             settle(e.data.type === 'part-ready' ? { worker, msPerSim: 0 } : null);
+          try {
+            worker.postMessage({ type: 'part-engine', module: engine } satisfies ToPart);
+          } catch {
+            worker.postMessage({ type: 'part-engine', module: null } satisfies ToPart);
+          }
         }),
       );
     }
@@ -155,16 +172,21 @@ export class Pool {
       const chunkFor = (p: PartWorker) => {
         const left = r.asked - nextFirst;
         const byTime = p.msPerSim > 0 ? Math.round(CHUNK_MS / p.msPerSim) : 16;
-        const share = Math.ceil(left / (2 * parts.length));
+        const share = Math.ceil(left / (2 * AHEAD * parts.length));
         return Math.max(1, Math.min(left, byTime, Math.max(share, 16)));
       };
+      // Hands the next chunk out, then walks the cursor over it while the
+      // part computes.
       const handOut = (p: PartWorker) => {
         if (nextFirst >= r.asked) return;
         const count = chunkFor(p);
+        const chunk = r.handOut(count);
+        if (chunk.byteLength === 0) return fail();
         counts.set(nextIndex, count);
-        const m: ToPart = { type: 'part-run', run, index: nextIndex++, first: nextFirst, count };
+        const m: ToPart = { type: 'part-run', run, index: nextIndex++, chunk };
+        p.worker.postMessage(m, [chunk]);
         nextFirst += count;
-        p.worker.postMessage(m);
+        if (nextFirst < r.asked) r.pass();
       };
       const fail = () => end({ stopped: false, failed: true });
 
@@ -191,7 +213,7 @@ export class Pool {
         };
         p.worker.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
       });
-      for (const p of parts) handOut(p);
+      for (let k = 0; k < AHEAD; k++) for (const p of parts) handOut(p);
     });
   }
 }

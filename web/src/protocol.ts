@@ -180,11 +180,14 @@ export type FromWorker =
 
 // Between the worker that owns the run and the workers that run parts of it.
 export type ToPart =
-  // The run's start: its study and the generator before its first simulation,
-  // and the tested pairs.
+  // The engine the owner compiled (null where the browser could not pass it
+  // on: the part worker then loads it itself).
+  | { type: 'part-engine'; module: WebAssembly.Module | null }
+  // The run's study and tested pairs.
   | { type: 'part-begin'; run: number; start: ArrayBuffer }
-  // Simulations first .. first + count - 1 of the run, numbered from 0.
-  | { type: 'part-run'; run: number; index: number; first: number; count: number };
+  // A chunk of the run: its first simulation, size and the generator as it
+  // stands before it (rhox_hand_out's bytes).
+  | { type: 'part-run'; run: number; index: number; chunk: ArrayBuffer };
 
 export type FromPart =
   | { type: 'part-ready' }

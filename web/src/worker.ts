@@ -1,7 +1,8 @@
 // The worker that runs the engine: one study at a time, in chunks, so that
 // progress reaches the page and Stop is heard between chunks. A run of many
 // simulations is shared with part workers (pool.ts), started from this same
-// script under the name PART_NAME, each with an engine of its own.
+// script under the name PART_NAME, each with an engine of its own,
+// instantiated from the module this worker fetched and compiled.
 /// <reference lib="webworker" />
 import type {
   CalcResult,
@@ -33,16 +34,44 @@ interface Engine {
 const VECTOR_PROBE = new Uint8Array([
   0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
 ]);
-function loadEngine(): Promise<Engine> {
+function engineFile(): string {
   let vectors = false;
   try {
     vectors = WebAssembly.validate(VECTOR_PROBE);
   } catch {
     vectors = false;
   }
-  if (!vectors) return createRhoxEngine();
-  return createRhoxEngine({
-    locateFile: (path: string, dir: string) => dir + (path === 'rhox_engine.wasm' ? 'rhox_engine_simd.wasm' : path),
+  return vectors ? 'rhox_engine_simd.wasm' : 'rhox_engine.wasm';
+}
+
+// Fetches and compiles the engine, once: the part workers instantiate the
+// same compiled module.
+async function compileEngine(): Promise<WebAssembly.Module> {
+  const url = new URL(engineFile(), import.meta.url);
+  const response = await fetch(url, { credentials: 'same-origin' });
+  if (!response.ok) throw new Error(`${url.pathname}: ${response.status}`);
+  // (streaming needs the server to name the type; a static host may not)
+  if (typeof WebAssembly.compileStreaming === 'function' && response.headers.get('content-type') === 'application/wasm')
+    return WebAssembly.compileStreaming(response);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+
+// An engine of the compiled module (or, without one, fetched by the loader).
+function loadEngine(module: WebAssembly.Module | null): Promise<Engine> {
+  if (!module) {
+    const file = engineFile();
+    return createRhoxEngine({ locateFile: (path: string, dir: string) => dir + (path === 'rhox_engine.wasm' ? file : path) });
+  }
+  return new Promise((resolve, reject) => {
+    createRhoxEngine({
+      instantiateWasm: (
+        imports: WebAssembly.Imports,
+        receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void,
+      ) => {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+        return {};
+      },
+    }).then(resolve, reject);
   });
 }
 
@@ -79,10 +108,14 @@ let api: {
   buffer: (size: number) => number;
   bytes: () => number;
   runStart: () => number;
+  handOut: (count: number) => number;
+  pass: () => void;
   merge: () => number;
   readLink: (query: string) => string;
 };
 let engine: Engine;
+// The engine's compiled module, which the part workers instantiate.
+let engineModule: WebAssembly.Module;
 
 // The part workers, when there are at least two; a run of fewer
 // simulations than this stays here.
@@ -163,7 +196,7 @@ function buildPool(): Promise<void> {
   pool?.close();
   pool = null;
   poolBuild = (async () => {
-    const made = poolWanted >= 2 ? await Pool.create(poolWanted, abort.signal) : null;
+    const made = poolWanted >= 2 ? await Pool.create(poolWanted, engineModule, abort.signal) : null;
     if (!abort.signal.aborted) pool = made;
     else made?.close();
   })();
@@ -191,6 +224,8 @@ async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
       const outcome = await pool.run({
         start: takeBytes(engine, api.bytes, size),
         asked: first.asked,
+        handOut: (count) => takeBytes(engine, api.bytes, api.handOut(count)),
+        pass: api.pass,
         merge: (bytes) => {
           putBytes(engine, api.buffer, bytes);
           return api.merge();
@@ -342,7 +377,11 @@ function onMessage(e: MessageEvent<ToWorker>) {
 
 function startOwner() {
 scope.onmessage = onMessage;
-loadEngine()
+compileEngine()
+  .then((module) => {
+    engineModule = module;
+    return loadEngine(module);
+  })
   .then((mod: Engine) => {
     engine = mod;
     const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
@@ -377,6 +416,8 @@ loadEngine()
       buffer: w('rhox_buffer', 'number', ['number']) as (size: number) => number,
       bytes: w('rhox_bytes', 'number', []) as () => number,
       runStart: w('rhox_run_start', 'number', []) as () => number,
+      handOut: w('rhox_hand_out', 'number', ['number']) as (count: number) => number,
+      pass: w('rhox_hand_out_pass', null, []) as () => void,
       merge: w('rhox_merge', 'number', []) as () => number,
     };
     // The part workers start meanwhile; a run waits for them (a while).
@@ -393,7 +434,7 @@ interface PartApi {
   buffer: (size: number) => number;
   bytes: () => number;
   begin: () => number;
-  runPart: (first: number, count: number) => number;
+  runPart: () => number;
 }
 
 // A short run of a new part engine, in chunks as a part takes them. The
@@ -406,31 +447,43 @@ const WARM_UP_CHUNK = 250;
 function warmUp(mod: Engine, part: PartApi) {
   const begin = mod.cwrap('rhox_begin', 'string', ['string']) as (s: string) => string;
   const runStart = mod.cwrap('rhox_run_start', 'number', []) as () => number;
+  const handOut = mod.cwrap('rhox_hand_out', 'number', ['number']) as (count: number) => number;
   // (correlated variables, so that the sample sums take all their steps)
   const study = `vars=7&scope=all&seed=1&sims=${WARM_UP_SIMS}&rho=0.2`;
   if (!(JSON.parse(begin(study)) as Check).ok) return;
   putBytes(mod, part.buffer, takeBytes(mod, part.bytes, runStart()));
   if (part.begin() !== 0) return;
-  for (let first = 0; first < WARM_UP_SIMS; first += WARM_UP_CHUNK) part.runPart(first, WARM_UP_CHUNK);
+  for (let size = handOut(WARM_UP_CHUNK); size > 0; size = handOut(WARM_UP_CHUNK)) {
+    putBytes(mod, part.buffer, takeBytes(mod, part.bytes, size));
+    part.runPart();
+  }
 }
 
-// A part worker: runs the chunks the owner hands out, in order, and sends
-// each back as the bytes rhox_merge takes.
+// A part worker: instantiates the engine the owner sends, then runs the
+// chunks the owner hands out, in order, and sends each back as the bytes
+// rhox_merge takes.
 function startPart() {
   const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
-  loadEngine()
+  scope.onmessage = (e: MessageEvent<ToPart>) => {
+    if (e.data.type === 'part-engine') startPartEngine(postPart, e.data.module);
+  };
+}
+function startPartEngine(postPart: (m: FromPart, transfer?: Transferable[]) => void, module: WebAssembly.Module | null) {
+  scope.onmessage = null;
+  loadEngine(module)
     .then((mod: Engine) => {
       const part: PartApi = {
         buffer: mod.cwrap('rhox_buffer', 'number', ['number']) as (size: number) => number,
         bytes: mod.cwrap('rhox_bytes', 'number', []) as () => number,
         begin: mod.cwrap('rhox_part_begin', 'number', []) as () => number,
-        runPart: mod.cwrap('rhox_part_run', 'number', ['number', 'number']) as (f: number, c: number) => number,
+        runPart: mod.cwrap('rhox_part_run', 'number', []) as () => number,
       };
       const { buffer, bytes, begin, runPart } = part;
       warmUp(mod, part);
       let current = -1;
       scope.onmessage = (e: MessageEvent<ToPart>) => {
         const m = e.data;
+        if (m.type === 'part-engine') return;
         if (m.type === 'part-begin') {
           putBytes(mod, buffer, m.start);
           current = begin() === 0 ? m.run : -1;
@@ -442,7 +495,8 @@ function startPart() {
           return;
         }
         const t0 = performance.now();
-        const size = runPart(m.first, m.count);
+        putBytes(mod, buffer, m.chunk);
+        const size = runPart();
         const out = size > 0 ? takeBytes(mod, bytes, size) : new ArrayBuffer(0);
         postPart({ type: 'part-done', run: m.run, index: m.index, bytes: out, ms: performance.now() - t0 }, [out]);
       };

@@ -199,6 +199,18 @@ describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
       assert.deepEqual(split.details, one.details, 'the details of the one-worker run');
     });
   }
+  // The page's worker fetches and compiles the engine; its part workers
+  // instantiate that compiled module instead of fetching their own.
+  test('the engine is fetched once per load, whatever the number of workers', async () => {
+    const query = 'vars=7&scope=all&rho=0.2&sims=2000&seed=5';
+    const engineRequests = (from: number) => driver.requests!.slice(from).filter((u) => /\/rhox_engine(_simd)?\.wasm$/.test(u));
+    const seen = driver.requests!.length;
+    await ui.open(`${query}&workers=4&run=1`);
+    await ui.finished();
+    const ran = await shares();
+    assert.ok(ran && ran.parts.length === 4 && ran.parts.every((s) => s > 0), `simulations each part worker ran: ${ran?.parts}`);
+    assert.equal(engineRequests(seen).length, 1, `engine requests: ${engineRequests(seen)}`);
+  });
   test('a run stopped on three workers counts what a run of its completed simulations counts', async () => {
     const query = 'vars=6&scope=all&rho=0.1&sims=1000000&seed=77';
     await ui.open(`${query}&workers=3&run=1`);
