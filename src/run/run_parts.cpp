@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "state/pair_index.h"
-#include "stats/sample.h"
 
 namespace rhox {
 
@@ -163,7 +162,6 @@ void ApplyChunkResult(SimulationState& s, const std::vector<int>& pairs, const C
     // What the run derives from the study before its first simulation.
     s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
-    FactorCorrelation(s);
     s.num_sims = result.tallies.sims_done;
     SetGenerator(s, result.generator);
     SetTallies(s, result.tallies);
@@ -223,7 +221,7 @@ void ChunkedRun::finish(SimulationState& s) {
 
 // --- RunPart -----------------------------------------------------------------
 
-RunPart::RunPart() : s_(std::make_unique<SimulationState>()) {}
+RunPart::RunPart() = default;
 
 namespace {
 
@@ -253,7 +251,8 @@ bool RunPart::begin(const RunStart& start, const std::vector<int>& pairs) {
         asked_ = at_ = 0;  // (no chunk runs until the next start)
         return false;
     }
-    SetRunStart(*s_, start);
+    study_ = start.study;
+    generator_ = start.generator;
     pairs_ = pairs;
     asked_ = start.study.num_sims;
     at_ = 0;
@@ -263,11 +262,13 @@ bool RunPart::begin(const RunStart& start, const std::vector<int>& pairs) {
 bool RunPart::run(int first, int count, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
                   RunThreads threads) {
     if (first < at_ || count < 1 || first > asked_ - count) return false;
-    SkipSimulations(*s_, first - at_);
-    s_->num_sims = count;
-    RunSimulations(*s_, pairs_, {}, observer, procedures, threads);
+    SkipSimulations(study_, generator_, first - at_);
+    RunStudy chunk = study_;
+    chunk.num_sims = count;
+    result = ChunkResult{};
+    RunSimulations(chunk, pairs_, generator_, result.tallies, result.last, {}, observer, procedures, threads);
+    result.generator = generator_;
     at_ = first + count;
-    result = ChunkResultOf(*s_, pairs_);
     return true;
 }
 

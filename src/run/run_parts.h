@@ -37,66 +37,11 @@
 
 namespace rhox {
 
-// The validated parameters a run reads.
-struct RunStudy {
-    double alpha;
-    double pop_mean[kMaxVars];
-    double pop_sd[kMaxVars];
-    double pop_corr[kMaxVars][kMaxVars];
-    double pop_r[kNumPairs];
-    int32_t num_vars;
-    int32_t sample_size;
-    int32_t num_sims;
-    int32_t num_tests;
-    int32_t two_tailed;  // 0 or 1
-    int32_t direction;   // a Tail, kept while two-tailed (see SetTail)
-};
-
-// The generator's whole state as the next draw sees it: the first
-// generator's state, the second one's, the last output, the shuffle table,
-// and the normal deviate cached for the next call.
-struct GeneratorState {
-    int32_t sample_rng_state;
-    int32_t uniform_aux_state;
-    int32_t uniform_last;
-    int32_t uniform_table[kShuffleTableSize];
-    int32_t normal_cached;
-    double normal_spare;
-};
-
 // What a part needs to run any stretch of a run: the study, and the
 // generator as it stands before the run's first simulation.
 struct RunStart {
     RunStudy study;
     GeneratorState generator;
-};
-
-// A run's counts (or those of a stretch of it). Counts add up over
-// consecutive stretches.
-struct RunTallies {
-    int32_t rejects[kNumPairs];  // by pair index
-    int32_t bonf_rejects[kNumPairs];
-    int32_t fw_any, fw_one, fw_all;
-    int32_t bonf_fw_any, bonf_fw_one, bonf_fw_all;
-    int32_t effect_any, effect_all;
-    int32_t bonf_effect_any, bonf_effect_all;
-    int32_t num_effects;  // the run's tested pairs with a population correlation other than 0
-    int32_t sims_done;
-
-    // Adds the counts and simulations of the next stretch of the same run.
-    // num_effects is no count but the study's (every stretch of a run has
-    // the same): it is taken from `next`.
-    RunTallies& operator+=(const RunTallies& next);
-    bool operator==(const RunTallies&) const = default;
-};
-
-// The most recent sample of a run: r and p of each tested pair (by
-// position in the tested list, 0 beyond it) and its rejections.
-struct LastSample {
-    double r[kNumPairs];
-    double p[kNumPairs];
-    int32_t rejects, bonf_rejects;
-    int32_t effect_rejects, bonf_effect_rejects;
 };
 
 // How a chunk left its state: the generator after its last simulation,
@@ -143,7 +88,7 @@ void SetLastSample(SimulationState& s, const std::vector<int>& pairs, const Last
 ChunkResult ChunkResultOf(const SimulationState& s, const std::vector<int>& pairs);
 // Leaves `s`, holding the chunk's study, as the chunk's run would have left
 // it: generator, tallies and proportions, last sample, and what a run
-// derives from its study (the Bonferroni level, the correlation factor).
+// derives from its study (the Bonferroni level).
 void ApplyChunkResult(SimulationState& s, const std::vector<int>& pairs, const ChunkResult& result);
 
 // A run in chunks on its owner's side: the tallies, procedures and r values
@@ -197,7 +142,7 @@ private:
 };
 
 // A part of a run in an engine of its own: runs any stretch of the run
-// from its RunStart, on a state of its own.
+// from its RunStart, with a generator of its own.
 class RunPart {
 public:
     RunPart();
@@ -214,10 +159,10 @@ public:
     bool run(int first, int count, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
              RunThreads threads = RunThreads::CallingOnly);
     const std::vector<int>& pairs() const { return pairs_; }
-    const SimulationState& state() const { return *s_; }
 
 private:
-    std::unique_ptr<SimulationState> s_;
+    RunStudy study_{};
+    GeneratorState generator_{};
     std::vector<int> pairs_;
     int asked_ = 0;
     int at_ = 0;  // simulations of the run the generator has passed
