@@ -1,6 +1,7 @@
-// A run in parts: small plain values a front end can hand from one engine
-// to another instead of the whole SimulationState (most of which is the
-// kernel's working storage), and the bookkeeping of a run done in chunks.
+// A run in parts: the small plain values of state/run_values.h (the
+// kernel's own inputs and outputs) that a front end can hand from one
+// engine to another instead of a SimulationState, their conversions to and
+// from one, and the bookkeeping of a run done in chunks.
 //
 // A run is cut into consecutive chunks. The owner of the run keeps its
 // state and adds up the chunks' tallies (ChunkedRun); a chunk is run either
@@ -21,8 +22,9 @@
 //   RunTallies      216 bytes
 //   LastSample      352 bytes
 //   ChunkResult     720 bytes (generator, tallies and last sample)
-// against 147 KB for a SimulationState; a chunk's ProcedureTallies add
-// 12352 bytes and its r values 8 bytes per tested pair and simulation.
+// against 1816 bytes for a SimulationState (which holds none of the
+// kernel's working storage); a chunk's ProcedureTallies add 12352 bytes and
+// its r values 8 bytes per tested pair and simulation.
 #pragma once
 
 #include <cstdint>
