@@ -29,25 +29,22 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
         SimulationState& run = *state_;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
-        // The kernel's own tallies, so that the running counts can be read
-        // between simulations.
-        BeginStateRun(run);
-        GeneratorState generator = GeneratorOf(run);
-        RunTallies tallies;
-        LastSample last_sample{};
-        const RunControl control{[&](int sim) {
-                                     if (stop_.load(std::memory_order_relaxed)) run.stop_requested = true;
-                                     // (the clock is read every 16 simulations only)
-                                     if ((sim & 15) != 0) return;
-                                     const auto now = Clock::now();
-                                     if (now - last < kPublishInterval) return;
-                                     last = now;
-                                     publish(tallies, sim - 1);
-                                 },
-                                 &run.stop_requested};
-        RunSimulations(StudyOf(run), pairs_, generator, tallies, last_sample, control, observer, procedures);
-        EndStateRun(run, pairs_, generator, tallies, last_sample);
-        publish(tallies, tallies.sims_done);
+        // The running counts are the kernel's own tallies, read between
+        // simulations.
+        RunOnState(run, pairs_, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& sample) {
+            const RunControl control{[&](int sim) {
+                                         if (stop_.load(std::memory_order_relaxed)) run.stop_requested = true;
+                                         // (the clock is read every 16 simulations only)
+                                         if ((sim & 15) != 0) return;
+                                         const auto now = Clock::now();
+                                         if (now - last < kPublishInterval) return;
+                                         last = now;
+                                         publish(t, sim - 1);
+                                     },
+                                     &run.stop_requested};
+            RunSimulations(study, pairs_, g, t, sample, control, observer, procedures);
+        });
+        publish(TalliesOf(run), run.sims_done);
         if (ended) ended();
     });
 }

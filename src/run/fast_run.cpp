@@ -415,7 +415,6 @@ void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorS
     std::unique_ptr<Helper> helper;
     if (two_threads) helper = std::make_unique<Helper>(plan, line);
     SampleResult last;
-    LastSample counts{};  // the rejections of the sample committed last
     bool any = false;
     // Commits chunk c once every sample of it is processed; false on a stop.
     auto commit = [&](int c) {
@@ -425,11 +424,12 @@ void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorS
             if (detail::StopAsked(control)) return false;
             if (control.before) control.before(sim);
             const SampleResult& res = line.result(c * chunk_size + i);
-            detail::StartSample(counts);
+            detail::StartSample(last_sample);
             for (size_t pos = 0; pos < pairs.size(); ++pos)
-                detail::Count(s, tallies, counts, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
+                detail::Count(s, tallies, last_sample, pairs[pos], res.reject_mask >> pos & 1u,
+                              res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
-            detail::CountFamily(s, tallies, counts);
+            detail::CountFamily(s, tallies, last_sample);
             if (procedures) procedures->add(line.masks(c * chunk_size + i));
             last = res;
             any = true;
@@ -462,16 +462,13 @@ void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorS
     }
     tallies.sims_done = sim - 1;
 
-    // The sample that stays on show: its r and p in full.
+    // The sample that stays on show (its rejections are counted above): its
+    // r and p in full.
     if (any) {
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
             last_sample.r[pos] = last.r[pos];
             last_sample.p[pos] = PValueFromR(last.r[pos], plan.n, plan.tail);
         }
-        last_sample.rejects = counts.rejects;
-        last_sample.bonf_rejects = counts.bonf_rejects;
-        last_sample.effect_rejects = counts.effect_rejects;
-        last_sample.bonf_effect_rejects = counts.bonf_effect_rejects;
     }
     // The generator's cache as the sample-by-sample draw leaves it: the
     // partner of the last pair, still cached when a sample takes an odd

@@ -81,13 +81,13 @@ void RunSimulationsReference(const RunStudy& s, const std::vector<int>& pairs, G
 
 // --- Runs on a SimulationState ------------------------------------------------
 
-void BeginStateRun(SimulationState& s) {
+void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRun& run) {
     s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
-}
-
-void EndStateRun(SimulationState& s, const std::vector<int>& pairs, const GeneratorState& g, const RunTallies& t,
-                 const LastSample& last) {
+    GeneratorState g = GeneratorOf(s);
+    RunTallies t;
+    LastSample last{};
+    run(StudyOf(s), g, t, last);
     SetGenerator(s, g);
     SetTallies(s, t);
     if (t.sims_done > 0) SetLastSample(s, pairs, last);
@@ -95,22 +95,16 @@ void EndStateRun(SimulationState& s, const std::vector<int>& pairs, const Genera
 
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
                     RObserver* observer, ProcedureTallies* procedures, RunThreads threads) {
-    BeginStateRun(s);
-    GeneratorState g = GeneratorOf(s);
-    RunTallies t;
-    LastSample last{};
-    RunSimulations(StudyOf(s), pairs, g, t, last, {before, &s.stop_requested}, observer, procedures, threads);
-    EndStateRun(s, pairs, g, t, last);
+    RunOnState(s, pairs, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& last) {
+        RunSimulations(study, pairs, g, t, last, {before, &s.stop_requested}, observer, procedures, threads);
+    });
 }
 
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
                              RObserver* observer, ProcedureTallies* procedures) {
-    BeginStateRun(s);
-    GeneratorState g = GeneratorOf(s);
-    RunTallies t;
-    LastSample last{};
-    RunSimulationsReference(StudyOf(s), pairs, g, t, last, {before, &s.stop_requested}, observer, procedures);
-    EndStateRun(s, pairs, g, t, last);
+    RunOnState(s, pairs, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& last) {
+        RunSimulationsReference(study, pairs, g, t, last, {before, &s.stop_requested}, observer, procedures);
+    });
 }
 
 void SkipSimulations(SimulationState& s, int count) {

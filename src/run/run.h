@@ -88,14 +88,14 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
                     const BeforeSimulation& before = {}, RObserver* observer = nullptr,
                     ProcedureTallies* procedures = nullptr, RunThreads threads = RunThreads::Machine);
 
-// The state's side of a run of plain values taken from it (StudyOf,
-// GeneratorOf): before it, bonf_alpha and stop_requested as a run sets them;
-// after it, the generator, the tallies with their proportions and the last
-// sample (when there is one) written back. The overloads on a state are
-// these around the kernel.
-void BeginStateRun(SimulationState& s);
-void EndStateRun(SimulationState& s, const std::vector<int>& pairs, const GeneratorState& g, const RunTallies& t,
-                 const LastSample& last);
+// A run of plain values on a state: `run` gets the state's study and
+// generator (StudyOf, GeneratorOf) and the tallies and last sample to
+// write. Before it, bonf_alpha and stop_requested are set as a run sets
+// them; after it, the generator, the tallies with their proportions and
+// the last sample (when there is one) are written back into the state. The
+// overloads on a state are this around the kernel.
+using PlainRun = std::function<void(const RunStudy&, GeneratorState&, RunTallies&, LastSample&)>;
+void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRun& run);
 
 // Advances the generator exactly as a run of `count` simulations of the
 // study (its sample size and number of variables) would, without forming
