@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/run.h"
+#include "run/run_parts.h"
 #include "state/validation.h"
 #include "stats/exact_power.h"
 #include "stats/random.h"
@@ -39,7 +40,7 @@ std::unique_ptr<SimulationState> Prepared(int vars, const char* n, const char* r
 }
 
 void BM_UniformDeviate(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     for (auto _ : state) benchmark::DoNotOptimize(UniformDeviate(*s, st));
 }
@@ -65,7 +66,7 @@ BENCHMARK(BM_PolarFactorReference);
 
 // Accepted polar pairs in bulk, per pair.
 void BM_DrawPolarPairs(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     std::vector<PolarPair> pairs(4096);
     for (auto _ : state) {
@@ -79,7 +80,7 @@ BENCHMARK(BM_DrawPolarPairs);
 // Accepted tries in bulk as bare output values (what a run's drawing thread
 // does), per pair.
 void BM_DrawRawPairs(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     std::vector<RawPair> pairs(4096);
     for (auto _ : state) {
@@ -92,7 +93,7 @@ BENCHMARK(BM_DrawRawPairs);
 
 // Coordinates and square sums of a batch of drawn tries, per pair.
 void BM_PolarPairsFromRaw(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     std::vector<RawPair> raw(4096);
     DrawRawPairs(*s, st, raw.data(), raw.size());
@@ -107,7 +108,7 @@ BENCHMARK(BM_PolarPairsFromRaw);
 
 // Factors of a batch of the generator's own pairs, per factor.
 void BM_PolarFactors(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     std::vector<PolarPair> pairs(4096);
     DrawPolarPairs(*s, st, pairs.data(), pairs.size());
@@ -121,7 +122,7 @@ void BM_PolarFactors(benchmark::State& state) {
 BENCHMARK(BM_PolarFactors);
 
 void BM_NormalDeviate(benchmark::State& state) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t st = -1;
     for (auto _ : state) benchmark::DoNotOptimize(NormalDeviate(*s, st));
 }
@@ -129,18 +130,23 @@ BENCHMARK(BM_NormalDeviate);
 
 void BM_DrawSample_7x28(benchmark::State& state) {
     auto s = Prepared(7, "28", "0.2", "1");
-    FactorCorrelation(*s);
-    for (auto _ : state) DrawSample(*s);
+    const RunStudy study = StudyOf(*s);
+    GeneratorState g = GeneratorOf(*s);
+    auto w = std::make_unique<SampleScratch>();
+    FactorCorrelation(study, w->chol_factor);
+    for (auto _ : state) DrawSample(study, g, *w);
 }
 BENCHMARK(BM_DrawSample_7x28);
 
 void BM_PearsonTest_28(benchmark::State& state) {
     auto s = Prepared(2, "28", "0.2", "1");
-    GenerateSample(*s);
-    for (int i = 0; i < 28; ++i) s->col_x[i] = s->sample[i][0], s->col_y[i] = s->sample[i][1];
+    GeneratorState g = GeneratorOf(*s);
+    auto w = std::make_unique<SampleScratch>();
+    GenerateSample(StudyOf(*s), g, *w);
+    for (int i = 0; i < 28; ++i) w->col_x[i] = w->sample[i][0], w->col_y[i] = w->sample[i][1];
     double r, p;
     for (auto _ : state) {
-        PearsonTest(s->col_x, s->col_y, 28, Tail::TwoSided, r, p);
+        PearsonTest(w->col_x, w->col_y, 28, Tail::TwoSided, r, p);
         benchmark::DoNotOptimize(p);
     }
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const long long count = std::atoll(argv[2]);
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t state = -1;
     constexpr size_t kBlock = 1 << 16;
     std::vector<PolarPair> pairs(kBlock);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "run/run_parts.h"
 #include "state/simulation_state.h"
 #include "stats/sample.h"
 #include "stats/significance.h"
@@ -24,6 +25,7 @@ struct Drift {
 // variable 1's mean at `ratio` SDs from 0 (either side).
 Drift Measure(double ratio) {
     auto a = std::make_unique<SimulationState>(), b = std::make_unique<SimulationState>();
+    const auto w = std::make_unique<SampleScratch>();
     Drift worst;
     for (int n : {3, 10, 28, 100, 2000})
         for (double rho : {0.0, 0.5, 0.9})
@@ -45,9 +47,11 @@ Drift Measure(double ratio) {
                         double r[2], p[2];
                         int i = 0;
                         for (auto* s : {a.get(), b.get()}) {
-                            GenerateSample(*s);
-                            for (int k = 0; k < n; ++k) s->col_x[k] = s->sample[k][0], s->col_y[k] = s->sample[k][1];
-                            PearsonTest(s->col_x, s->col_y, n, Tail::TwoSided, r[i], p[i]);
+                            GeneratorState g = GeneratorOf(*s);
+                            GenerateSample(StudyOf(*s), g, *w);
+                            SetGenerator(*s, g);
+                            for (int k = 0; k < n; ++k) w->col_x[k] = w->sample[k][0], w->col_y[k] = w->sample[k][1];
+                            PearsonTest(w->col_x, w->col_y, n, Tail::TwoSided, r[i], p[i]);
                             ++i;
                         }
                         // A NaN counts as a total loss.

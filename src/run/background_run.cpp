@@ -4,6 +4,8 @@
 #include <chrono>
 #include <iterator>
 
+#include "run/run_parts.h"
+
 namespace rhox {
 
 namespace {
@@ -27,31 +29,34 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
         SimulationState& run = *state_;
         using Clock = std::chrono::steady_clock;
         Clock::time_point last = Clock::now();
-        RunSimulations(
-            run, pairs_,
-            [&](int sim) {
-                if (stop_.load(std::memory_order_relaxed)) run.stop_requested = true;
-                // (the clock is read every 16 simulations only)
-                if ((sim & 15) != 0) return;
-                const auto now = Clock::now();
-                if (now - last < kPublishInterval) return;
-                last = now;
-                publish(run, sim - 1);
-            },
-            observer, procedures);
-        publish(run, run.sims_done);
+        // The running counts are the kernel's own tallies, read between
+        // simulations.
+        RunOnState(run, pairs_, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& sample) {
+            const RunControl control{[&](int sim) {
+                                         if (stop_.load(std::memory_order_relaxed)) run.stop_requested = true;
+                                         // (the clock is read every 16 simulations only)
+                                         if ((sim & 15) != 0) return;
+                                         const auto now = Clock::now();
+                                         if (now - last < kPublishInterval) return;
+                                         last = now;
+                                         publish(t, sim - 1);
+                                     },
+                                     &run.stop_requested};
+            RunSimulations(study, pairs_, g, t, sample, control, observer, procedures);
+        });
+        publish(TalliesOf(run), run.sims_done);
         if (ended) ended();
     });
 }
 
-void BackgroundRun::publish(const SimulationState& s, int done) {
+void BackgroundRun::publish(const RunTallies& t, int done) {
     std::lock_guard<std::mutex> lock(mutex_);
     Progress& p = progress_;
     p.done = done;
-    std::copy(std::begin(s.rejects), std::end(s.rejects), p.rejects);
-    std::copy(std::begin(s.bonf_rejects), std::end(s.bonf_rejects), p.bonf_rejects);
-    p.fw_any = s.fw_any, p.fw_one = s.fw_one, p.fw_all = s.fw_all;
-    p.bonf_fw_any = s.bonf_fw_any, p.bonf_fw_one = s.bonf_fw_one, p.bonf_fw_all = s.bonf_fw_all;
+    std::copy(std::begin(t.rejects), std::end(t.rejects), p.rejects);
+    std::copy(std::begin(t.bonf_rejects), std::end(t.bonf_rejects), p.bonf_rejects);
+    p.fw_any = t.fw_any, p.fw_one = t.fw_one, p.fw_all = t.fw_all;
+    p.bonf_fw_any = t.bonf_fw_any, p.bonf_fw_one = t.bonf_fw_one, p.bonf_fw_all = t.bonf_fw_all;
 }
 
 BackgroundRun::Progress BackgroundRun::progress() const {

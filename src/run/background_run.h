@@ -66,7 +66,7 @@ public:
     SimulationState take();
 
 private:
-    void publish(const SimulationState& s, int done);
+    void publish(const RunTallies& t, int done);
 
     std::unique_ptr<SimulationState> state_;
     std::vector<int> pairs_;

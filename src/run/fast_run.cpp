@@ -114,16 +114,17 @@ struct SampleResult {
 
 // Everything a sample needs that stays fixed for the run.
 struct Plan : SumsPlan {
-    Plan(const SimulationState& s, const std::vector<int>& tested, bool with_procedures)
-        : SumsPlan(s, tested),
+    Plan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested,
+         bool with_procedures)
+        : SumsPlan(s, factor, tested),
           normals(n * p),
           pairs_per_sample((normals + 1) / 2),
           pairs(tested),
           tail(TailOf(s)),
           at_alpha(s.alpha, n, tail),
-          at_bonf(s.bonf_alpha, n, tail),
           alpha(s.alpha),
-          bonf_alpha(s.bonf_alpha),
+          bonf_alpha(BonferroniAlpha(s.alpha, s.num_tests)),
+          at_bonf(bonf_alpha, n, tail),
           procedures(with_procedures),
           levels(MakeProcedureLevels(s.alpha, static_cast<int>(tested.size()))),
           // (a level of 2 is decided at once: every p is below it)
@@ -138,8 +139,9 @@ struct Plan : SumsPlan {
     int normals, pairs_per_sample;
     std::vector<int> pairs;
     Tail tail;
-    RejectionRule at_alpha, at_bonf;
+    RejectionRule at_alpha;
     double alpha, bonf_alpha;
+    RejectionRule at_bonf;
     // Multiple-testing procedures: their levels and a rule for each.
     bool procedures;
     ProcedureLevels levels;
@@ -369,11 +371,13 @@ private:
 
 }  // namespace
 
-void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
-                    RObserver* observer, ProcedureTallies* procedures, RunThreads threads) {
-    detail::StartRun(s, pairs, observer, procedures);
-    FactorCorrelation(s);
-    const Plan plan(s, pairs, procedures != nullptr);
+void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorState& g, RunTallies& tallies,
+                    LastSample& last_sample, const RunControl& control, RObserver* observer,
+                    ProcedureTallies* procedures, RunThreads threads) {
+    detail::StartRun(s, pairs, tallies, observer, procedures);
+    double factor[kMaxVars][kMaxVars];
+    FactorCorrelation(s, factor);
+    const Plan plan(s, factor, pairs, procedures != nullptr);
 
     // Chunks of about 65536 pairs: a few milliseconds of work, so that a
     // stop request is answered promptly, and long enough that the threads
@@ -386,24 +390,18 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
 
     // The generator as it stood before each of the three chunks in flight,
     // so that a stopped run can leave it where the literal loop leaves it.
-    struct GeneratorState {
-        int32_t state, aux, last;
-        int32_t table[kShuffleTableSize];
+    struct ChunkStart {
+        GeneratorState generator;
         RawPair last_drawn;  // the pair drawn last before the chunk
     };
-    GeneratorState before_chunk[3];
+    ChunkStart before_chunk[3];
     RawPair last_drawn{};
     auto draw = [&](int chunk, int samples) {
-        GeneratorState& g = before_chunk[chunk % 3];
-        g.state = s.sample_rng_state;
-        g.aux = s.uniform_aux_state;
-        g.last = s.uniform_last;
-        std::copy(std::begin(s.uniform_table), std::end(s.uniform_table), g.table);
-        g.last_drawn = last_drawn;
+        before_chunk[chunk % 3] = {g, last_drawn};
         if (samples == 0) return;
         const size_t total = static_cast<size_t>(samples) * plan.pairs_per_sample;
         RawPair* into = line.buffer(chunk);
-        DrawRawPairs(s, s.sample_rng_state, into, total);
+        DrawRawPairs(g, g.sample_rng_state, into, total);
         last_drawn = into[total - 1];
     };
 
@@ -423,14 +421,15 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
         const int count = samples_in(c);
         line.finish(c, count);
         for (int i = 0; i < count; ++i) {
-            if (s.stop_requested) return false;
-            if (before) before(sim);
+            if (detail::StopAsked(control)) return false;
+            if (control.before) control.before(sim);
             const SampleResult& res = line.result(c * chunk_size + i);
-            detail::StartSample(s);
+            detail::StartSample(last_sample);
             for (size_t pos = 0; pos < pairs.size(); ++pos)
-                detail::Count(s, pairs[pos], res.reject_mask >> pos & 1u, res.bonf_mask >> pos & 1u);
+                detail::Count(s, tallies, last_sample, pairs[pos], res.reject_mask >> pos & 1u,
+                              res.bonf_mask >> pos & 1u);
             if (observer) observer->addSample(res.r, static_cast<int>(pairs.size()));
-            detail::CountFamily(s);
+            detail::CountFamily(s, tallies, last_sample);
             if (procedures) procedures->add(line.masks(c * chunk_size + i));
             last = res;
             any = true;
@@ -457,35 +456,31 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const Bef
         // flight), then draw again up to the last simulation that counted.
         const int done = sim - 1;
         const int c = done / chunk_size;
-        const GeneratorState g = before_chunk[c % 3];
-        s.sample_rng_state = g.state;
-        s.uniform_aux_state = g.aux;
-        s.uniform_last = g.last;
-        std::copy(std::begin(g.table), std::end(g.table), s.uniform_table);
-        last_drawn = g.last_drawn;
+        g = before_chunk[c % 3].generator;
+        last_drawn = before_chunk[c % 3].last_drawn;
         draw(c, done - c * chunk_size);
     }
-    detail::FinishRun(s, sim - 1);
+    tallies.sims_done = sim - 1;
 
-    // The sample that stays on show: its r and p in full.
+    // The sample that stays on show (its rejections are counted above): its
+    // r and p in full.
     if (any) {
         for (size_t pos = 0; pos < pairs.size(); ++pos) {
-            const int k = pairs[pos];
-            s.sample_r[k] = last.r[pos];
-            s.sample_p[k] = s.test_p = PValueFromR(last.r[pos], plan.n, plan.tail);
+            last_sample.r[pos] = last.r[pos];
+            last_sample.p[pos] = PValueFromR(last.r[pos], plan.n, plan.tail);
         }
     }
     // The generator's cache as the sample-by-sample draw leaves it: the
     // partner of the last pair, still cached when a sample takes an odd
     // number of deviates.
     const PolarPair last_pair = PolarPairFromRaw(last_drawn);
-    s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
-    s.normal_cached = plan.normals % 2;
+    g.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
+    g.normal_cached = plan.normals % 2;
 }
 
-void SkipSimulations(SimulationState& s, int count) {
+void SkipSimulations(const RunStudy& study, GeneratorState& g, int count) {
     if (count <= 0) return;
-    const int normals = s.sample_size * s.num_vars;
+    const int normals = study.sample_size * study.num_vars;
     const size_t per_sample = static_cast<size_t>((normals + 1) / 2);
     // The tries in blocks, each block's accepted pairs overwriting the last.
     constexpr size_t kBlock = 2048;
@@ -493,14 +488,14 @@ void SkipSimulations(SimulationState& s, int count) {
     RawPair last{};
     for (size_t left = static_cast<size_t>(count) * per_sample; left > 0;) {
         const size_t now = std::min(left, kBlock);
-        DrawRawPairs(s, s.sample_rng_state, block.data(), now);
+        DrawRawPairs(g, g.sample_rng_state, block.data(), now);
         last = block[now - 1];
         left -= now;
     }
     // The generator's cache as a run leaves it (see RunSimulations).
     const PolarPair last_pair = PolarPairFromRaw(last);
-    s.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
-    s.normal_cached = normals % 2;
+    g.normal_spare = PolarSecond(last_pair, PolarFactor(last_pair.s));
+    g.normal_cached = normals % 2;
 }
 
 }  // namespace rhox

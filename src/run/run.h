@@ -1,5 +1,7 @@
 // The Monte Carlo run: tested pairs, the simulation loop and its tallies.
-// Standard C++ only; the front ends (window, batch tool) drive it.
+// Standard C++ only; the front ends (window, batch tool) drive it. The
+// kernel takes plain values (state/run_values.h); the overloads taking a
+// SimulationState convert to and from them.
 #pragma once
 
 #include <cmath>
@@ -34,9 +36,17 @@ inline double BonferroniAlpha(double alpha, int num_tests) {
 void RecordRunSeed(SimulationState& s);
 
 // Called before each simulation with its 1-based number; it may set
-// s.stop_requested, which is honoured before the next simulation (the one
-// about to run still completes and counts).
+// s.stop_requested (for a run of plain values, the flag RunControl::stop
+// points to), which is honoured before the next simulation (the one about
+// to run still completes and counts).
 using BeforeSimulation = std::function<void(int simNumber)>;
+
+// How a run of plain values is driven: `before` as above, and `stop`, when
+// given, read before each simulation (true: the run ends there).
+struct RunControl {
+    BeforeSimulation before;
+    const bool* stop = nullptr;
+};
 
 // Sees the sample r of every test of a run (the details view keeps them).
 class RObserver {
@@ -58,20 +68,42 @@ public:
 // cores busy with runs of its own). The results are the same either way.
 enum class RunThreads { Machine, CallingOnly };
 
-// Runs a validated set of parameters: sets bonf_alpha = alpha / num_tests,
-// zeroes the tallies, clears stop_requested, runs up to num_sims simulations
-// over `pairs`, sets sims_done and the proportions. num_tests must equal
-// pairs.size(). With `procedures`, also decides every sample under each
-// multiple-testing procedure and counts into it (zeroed first).
+// The kernel. A run reads its validated study and draws from `generator`,
+// which it leaves after the last simulation done. It counts into `tallies`
+// (set from scratch: the counts of up to study.num_sims simulations over
+// `pairs`, num_effects, sims_done) and writes the last simulation's sample
+// into `last` (left alone when none was done). study.num_tests must equal
+// pairs.size(). With `procedures`, it also decides every sample under each
+// multiple-testing procedure and counts into it (zeroed first). Its working
+// storage is its own.
+void RunSimulations(const RunStudy& study, const std::vector<int>& pairs, GeneratorState& generator,
+                    RunTallies& tallies, LastSample& last, const RunControl& control = {},
+                    RObserver* observer = nullptr, ProcedureTallies* procedures = nullptr,
+                    RunThreads threads = RunThreads::Machine);
+
+// The same run on a state that holds a validated set of parameters: sets
+// bonf_alpha = alpha / num_tests, clears stop_requested, runs, and writes
+// the tallies, proportions, last sample and generator back into `s`.
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
                     const BeforeSimulation& before = {}, RObserver* observer = nullptr,
                     ProcedureTallies* procedures = nullptr, RunThreads threads = RunThreads::Machine);
 
-// Advances the state's generator exactly as a run of `count` simulations of
-// its study (sample size and number of variables) would, without forming
+// A run of plain values on a state: `run` gets the state's study and
+// generator (StudyOf, GeneratorOf) and the tallies and last sample to
+// write. Before it, bonf_alpha and stop_requested are set as a run sets
+// them; after it, the generator, the tallies with their proportions and
+// the last sample (when there is one) are written back into the state. The
+// overloads on a state are this around the kernel.
+using PlainRun = std::function<void(const RunStudy&, GeneratorState&, RunTallies&, LastSample&)>;
+void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRun& run);
+
+// Advances the generator exactly as a run of `count` simulations of the
+// study (its sample size and number of variables) would, without forming
 // the samples: only the generator's integer stream is drawn. A run that
-// follows then gives the tallies, r values and final state of the last
-// simulations of one run of `count` more. Nothing else in the state changes.
+// follows then gives the tallies, r values and final generator of the last
+// simulations of one run of `count` more.
+void SkipSimulations(const RunStudy& study, GeneratorState& generator, int count);
+// The same on a state's generator; nothing else in the state changes.
 void SkipSimulations(SimulationState& s, int count);
 
 // The same run evaluated step by step as literally as possible: a new
@@ -79,6 +111,9 @@ void SkipSimulations(SimulationState& s, int count);
 // sample. RunSimulations gives the same tallies and the same last sample to
 // the bit, faster; this one is kept to show that it does. The procedures
 // are decided from the sorted p values (DecideFromP).
+void RunSimulationsReference(const RunStudy& study, const std::vector<int>& pairs, GeneratorState& generator,
+                             RunTallies& tallies, LastSample& last, const RunControl& control = {},
+                             RObserver* observer = nullptr, ProcedureTallies* procedures = nullptr);
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs,
                              const BeforeSimulation& before = {}, RObserver* observer = nullptr,
                              ProcedureTallies* procedures = nullptr);

@@ -1,4 +1,5 @@
-// Steps shared by the two evaluations of a run.
+// Steps shared by the two evaluations of a run: the counting of its
+// tallies and of its last sample.
 #pragma once
 
 #include <algorithm>
@@ -12,75 +13,55 @@
 
 namespace rhox::detail {
 
-inline void StartRun(SimulationState& s, const std::vector<int>& pairs, RObserver* observer,
+inline void StartRun(const RunStudy& st, const std::vector<int>& pairs, RunTallies& t, RObserver* observer,
                      ProcedureTallies* procedures) {
-    if (observer) observer->begin(pairs, s.num_sims);
-    if (procedures) procedures->begin(pairs, s.pop_r);
+    if (observer) observer->begin(pairs, st.num_sims);
+    if (procedures) procedures->begin(pairs, st.pop_r);
     ResetDiagnostics();
-    s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
-    s.stop_requested = false;
-    std::fill(std::begin(s.rejects), std::end(s.rejects), 0);
-    std::fill(std::begin(s.bonf_rejects), std::end(s.bonf_rejects), 0);
-    s.fw_any = s.fw_one = s.fw_all = 0;
-    s.bonf_fw_any = s.bonf_fw_one = s.bonf_fw_all = 0;
-    s.num_effects = static_cast<int32_t>(
-        std::count_if(pairs.begin(), pairs.end(), [&](int k) { return s.pop_r[k] != 0.0; }));
-    s.effect_any = s.effect_all = s.bonf_effect_any = s.bonf_effect_all = 0;
+    t = RunTallies{};
+    t.num_effects = static_cast<int32_t>(
+        std::count_if(pairs.begin(), pairs.end(), [&](int k) { return st.pop_r[k] != 0.0; }));
 }
 
+// Whether the run is to end before its next simulation.
+inline bool StopAsked(const RunControl& control) { return control.stop && *control.stop; }
+
 // Before the tests of a sample.
-inline void StartSample(SimulationState& s) {
-    s.sample_rejects = 0;
-    s.sample_bonf_rejects = 0;
-    s.sample_effect_rejects = 0;
-    s.sample_bonf_effect_rejects = 0;
+inline void StartSample(LastSample& last) {
+    last.rejects = 0;
+    last.bonf_rejects = 0;
+    last.effect_rejects = 0;
+    last.bonf_effect_rejects = 0;
 }
 
 // One test's outcome at both levels.
-inline void Count(SimulationState& s, int k, bool reject, bool bonf_reject) {
-    const bool effect = s.pop_r[k] != 0.0;
+inline void Count(const RunStudy& st, RunTallies& t, LastSample& last, int k, bool reject, bool bonf_reject) {
+    const bool effect = st.pop_r[k] != 0.0;
     if (reject) {
-        ++s.rejects[k];
-        ++s.sample_rejects;
-        if (effect) ++s.sample_effect_rejects;
+        ++t.rejects[k];
+        ++last.rejects;
+        if (effect) ++last.effect_rejects;
     }
     if (bonf_reject) {
-        ++s.bonf_rejects[k];
-        ++s.sample_bonf_rejects;
-        if (effect) ++s.sample_bonf_effect_rejects;
+        ++t.bonf_rejects[k];
+        ++last.bonf_rejects;
+        if (effect) ++last.bonf_effect_rejects;
     }
 }
 
-inline void CountFamily(SimulationState& s) {
-    if (s.sample_rejects > 0) ++s.fw_any;
-    if (s.sample_rejects == 1) ++s.fw_one;
-    if (s.sample_rejects == s.num_tests) ++s.fw_all;
-    if (s.sample_bonf_rejects > 0) ++s.bonf_fw_any;
-    if (s.sample_bonf_rejects == 1) ++s.bonf_fw_one;
-    if (s.sample_bonf_rejects == s.num_tests) ++s.bonf_fw_all;
-    if (s.num_effects > 0) {
-        if (s.sample_effect_rejects > 0) ++s.effect_any;
-        if (s.sample_effect_rejects == s.num_effects) ++s.effect_all;
-        if (s.sample_bonf_effect_rejects > 0) ++s.bonf_effect_any;
-        if (s.sample_bonf_effect_rejects == s.num_effects) ++s.bonf_effect_all;
+inline void CountFamily(const RunStudy& st, RunTallies& t, const LastSample& last) {
+    if (last.rejects > 0) ++t.fw_any;
+    if (last.rejects == 1) ++t.fw_one;
+    if (last.rejects == st.num_tests) ++t.fw_all;
+    if (last.bonf_rejects > 0) ++t.bonf_fw_any;
+    if (last.bonf_rejects == 1) ++t.bonf_fw_one;
+    if (last.bonf_rejects == st.num_tests) ++t.bonf_fw_all;
+    if (t.num_effects > 0) {
+        if (last.effect_rejects > 0) ++t.effect_any;
+        if (last.effect_rejects == t.num_effects) ++t.effect_all;
+        if (last.bonf_effect_rejects > 0) ++t.bonf_effect_any;
+        if (last.bonf_effect_rejects == t.num_effects) ++t.bonf_effect_all;
     }
 }
-
-inline void FinishRun(SimulationState& s, int sims_done) {
-    s.sims_done = sims_done;
-    for (int k = 0; k < kNumPairs; ++k) {
-        s.reject_prop[k] = RoundedQuotient(s.rejects[k], s.sims_done);
-        s.bonf_reject_prop[k] = RoundedQuotient(s.bonf_rejects[k], s.sims_done);
-    }
-}
-
-inline void CopyColumns(SimulationState& s, int k) {
-    const int x = kPairs[k].lo - 1, y = kPairs[k].hi - 1;
-    for (int i = 0; i < s.sample_size; ++i) {
-        s.col_x[i] = s.sample[i][x];
-        s.col_y[i] = s.sample[i][y];
-    }
-}
-
 
 }  // namespace rhox::detail

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "state/pair_index.h"
-#include "stats/sample.h"
 
 namespace rhox {
 
@@ -163,7 +162,6 @@ void ApplyChunkResult(SimulationState& s, const std::vector<int>& pairs, const C
     // What the run derives from the study before its first simulation.
     s.bonf_alpha = BonferroniAlpha(s.alpha, s.num_tests);
     s.stop_requested = false;
-    FactorCorrelation(s);
     s.num_sims = result.tallies.sims_done;
     SetGenerator(s, result.generator);
     SetTallies(s, result.tallies);
@@ -250,15 +248,14 @@ bool PlausibleGenerator(const GeneratorState& g) { return g.normal_cached == 0 |
 
 }  // namespace
 
-ChunkHandOut::ChunkHandOut() : s_(std::make_unique<SimulationState>()) {}
-
 bool ChunkHandOut::start(const RunStart& start, int first) {
     const RunStudy& st = start.study;
     if (!PlausibleStudy(st) || !PlausibleGenerator(start.generator) || first < 0 || first > st.num_sims) {
         asked_ = next_ = unpassed_ = 0;  // (nothing handed out until the next start)
         return false;
     }
-    SetRunStart(*s_, start);
+    study_ = st;
+    generator_ = start.generator;
     asked_ = st.num_sims;
     next_ = first;
     unpassed_ = 0;
@@ -268,7 +265,7 @@ bool ChunkHandOut::start(const RunStart& start, int first) {
 bool ChunkHandOut::next(int count, ChunkStart& chunk) {
     if (count < 1 || next_ >= asked_) return false;
     pass();
-    chunk.generator = GeneratorOf(*s_);
+    chunk.generator = generator_;
     chunk.first = next_;
     chunk.count = std::min(count, asked_ - next_);
     next_ += chunk.count;
@@ -278,18 +275,18 @@ bool ChunkHandOut::next(int count, ChunkStart& chunk) {
 
 void ChunkHandOut::pass() {
     if (unpassed_ == 0) return;
-    SkipSimulations(*s_, unpassed_);
+    SkipSimulations(study_, generator_, unpassed_);
     unpassed_ = 0;
 }
 
-RunPart::RunPart() : s_(std::make_unique<SimulationState>()) {}
+RunPart::RunPart() = default;
 
 bool RunPart::begin(const RunStudy& study, const std::vector<int>& pairs) {
     if (!PlausibleStudy(study) || !PlausiblePairs(study, pairs)) {
         asked_ = 0;  // (no chunk runs until the next begin)
         return false;
     }
-    SetStudy(*s_, study);
+    study_ = study;
     pairs_ = pairs;
     asked_ = study.num_sims;
     return true;
@@ -300,10 +297,11 @@ bool RunPart::run(const ChunkStart& chunk, RObserver* observer, ProcedureTallies
     if (chunk.count < 1 || chunk.first < 0 || chunk.first > asked_ - chunk.count ||
         !PlausibleGenerator(chunk.generator))
         return false;
-    SetGenerator(*s_, chunk.generator);
-    s_->num_sims = chunk.count;
-    RunSimulations(*s_, pairs_, {}, observer, procedures, threads);
-    result = ChunkResultOf(*s_, pairs_);
+    RunStudy stretch = study_;
+    stretch.num_sims = chunk.count;
+    result = ChunkResult{};
+    result.generator = chunk.generator;
+    RunSimulations(stretch, pairs_, result.generator, result.tallies, result.last, {}, observer, procedures, threads);
     return true;
 }
 

@@ -1,6 +1,7 @@
-// A run in parts: small plain values a front end can hand from one engine
-// to another instead of the whole SimulationState (most of which is the
-// kernel's working storage), and the bookkeeping of a run done in chunks.
+// A run in parts: the small plain values of state/run_values.h (the
+// kernel's own inputs and outputs) that a front end can hand from one
+// engine to another instead of a SimulationState, their conversions to and
+// from one, and the bookkeeping of a run done in chunks.
 //
 // A run is cut into consecutive chunks. The owner of the run keeps its
 // state and adds up the chunks' tallies (ChunkedRun); a chunk is run either
@@ -26,8 +27,9 @@
 //   RunTallies      216 bytes
 //   LastSample      352 bytes
 //   ChunkResult     720 bytes (generator, tallies and last sample)
-// against 147 KB for a SimulationState; a chunk's ProcedureTallies add
-// 12352 bytes and its r values 8 bytes per tested pair and simulation.
+// against 1816 bytes for a SimulationState (which holds none of the
+// kernel's working storage); a chunk's ProcedureTallies add 12352 bytes and
+// its r values 8 bytes per tested pair and simulation.
 #pragma once
 
 #include <cstdint>
@@ -42,33 +44,6 @@
 
 namespace rhox {
 
-// The validated parameters a run reads.
-struct RunStudy {
-    double alpha;
-    double pop_mean[kMaxVars];
-    double pop_sd[kMaxVars];
-    double pop_corr[kMaxVars][kMaxVars];
-    double pop_r[kNumPairs];
-    int32_t num_vars;
-    int32_t sample_size;
-    int32_t num_sims;
-    int32_t num_tests;
-    int32_t two_tailed;  // 0 or 1
-    int32_t direction;   // a Tail, kept while two-tailed (see SetTail)
-};
-
-// The generator's whole state as the next draw sees it: the first
-// generator's state, the second one's, the last output, the shuffle table,
-// and the normal deviate cached for the next call.
-struct GeneratorState {
-    int32_t sample_rng_state;
-    int32_t uniform_aux_state;
-    int32_t uniform_last;
-    int32_t uniform_table[kShuffleTableSize];
-    int32_t normal_cached;
-    double normal_spare;
-};
-
 // A run as its owner hands it out: the study, and the generator as it
 // stands before the run's first simulation.
 struct RunStart {
@@ -82,34 +57,6 @@ struct ChunkStart {
     GeneratorState generator;
     int32_t first;
     int32_t count;
-};
-
-// A run's counts (or those of a stretch of it). Counts add up over
-// consecutive stretches.
-struct RunTallies {
-    int32_t rejects[kNumPairs];  // by pair index
-    int32_t bonf_rejects[kNumPairs];
-    int32_t fw_any, fw_one, fw_all;
-    int32_t bonf_fw_any, bonf_fw_one, bonf_fw_all;
-    int32_t effect_any, effect_all;
-    int32_t bonf_effect_any, bonf_effect_all;
-    int32_t num_effects;  // the run's tested pairs with a population correlation other than 0
-    int32_t sims_done;
-
-    // Adds the counts and simulations of the next stretch of the same run.
-    // num_effects is no count but the study's (every stretch of a run has
-    // the same): it is taken from `next`.
-    RunTallies& operator+=(const RunTallies& next);
-    bool operator==(const RunTallies&) const = default;
-};
-
-// The most recent sample of a run: r and p of each tested pair (by
-// position in the tested list, 0 beyond it) and its rejections.
-struct LastSample {
-    double r[kNumPairs];
-    double p[kNumPairs];
-    int32_t rejects, bonf_rejects;
-    int32_t effect_rejects, bonf_effect_rejects;
 };
 
 // How a chunk left its state: the generator after its last simulation,
@@ -158,7 +105,7 @@ void SetLastSample(SimulationState& s, const std::vector<int>& pairs, const Last
 ChunkResult ChunkResultOf(const SimulationState& s, const std::vector<int>& pairs);
 // Leaves `s`, holding the chunk's study, as the chunk's run would have left
 // it: generator, tallies and proportions, last sample, and what a run
-// derives from its study (the Bonferroni level, the correlation factor).
+// derives from its study (the Bonferroni level).
 void ApplyChunkResult(SimulationState& s, const std::vector<int>& pairs, const ChunkResult& result);
 
 // A run in chunks on its owner's side: the tallies, procedures and r values
@@ -218,7 +165,6 @@ private:
 // compute, or else by the next hand-out.
 class ChunkHandOut {
 public:
-    ChunkHandOut();
     // Starts handing out the run of `start` at its simulation `first` (the
     // generator in `start` standing before it). False, handing out nothing
     // until the next start, when the study is none the validation could
@@ -235,14 +181,15 @@ public:
     int asked() const { return asked_; }
 
 private:
-    std::unique_ptr<SimulationState> s_;  // the study's sizes and the cursor's generator
+    RunStudy study_{};
+    GeneratorState generator_{};  // as it stands before the next chunk
     int asked_ = 0;
     int next_ = 0;
     int unpassed_ = 0;  // simulations handed out that the generator has not walked over
 };
 
 // A part of a run in an engine of its own: runs any chunk of the run, in
-// any order, from the ChunkStart the owner hands it, on a state of its own.
+// any order, from the ChunkStart the owner hands it.
 class RunPart {
 public:
     RunPart();
@@ -257,10 +204,9 @@ public:
     bool run(const ChunkStart& chunk, RObserver* observer, ProcedureTallies* procedures, ChunkResult& result,
              RunThreads threads = RunThreads::CallingOnly);
     const std::vector<int>& pairs() const { return pairs_; }
-    const SimulationState& state() const { return *s_; }
 
 private:
-    std::unique_ptr<SimulationState> s_;
+    RunStudy study_{};
     std::vector<int> pairs_;
     int asked_ = 0;
 };

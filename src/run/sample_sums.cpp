@@ -42,15 +42,16 @@
 
 namespace rhox {
 
-SumsPlan::SumsPlan(const SimulationState& s, const std::vector<int>& tested) : n(s.sample_size), p(s.num_vars) {
+SumsPlan::SumsPlan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested)
+    : n(s.sample_size), p(s.num_vars) {
     for (int k = 0; k < p; ++k) {
         // The sum starts at +0, and a term with a zero factor adds a zero
         // product to it, which leaves it as it is (a sum of this kind is
         // never -0): only the nonzero terms are kept.
         for (int m = 0; m <= k; ++m) {
-            if (s.chol_factor[k][m] == 0.0) continue;
+            if (factor[k][m] == 0.0) continue;
             term_col[k][terms[k]] = m;
-            term_f[k][terms[k]] = s.chol_factor[k][m];
+            term_f[k][terms[k]] = factor[k][m];
             ++terms[k];
         }
         sd[k] = s.pop_sd[k];

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "state/pair_index.h"
-#include "state/simulation_state.h"
+#include "state/run_values.h"
 
 namespace rhox {
 
 // What stays fixed for a run.
 struct SumsPlan {
-    // For state `s` (its correlation factor formed) and the tested pairs
-    // (PairIndex values): the chains are the sums of squares of the columns
-    // the pairs use, in column order, then each pair's cross products in
-    // the order given.
-    SumsPlan(const SimulationState& s, const std::vector<int>& tested);
+    // For study `s`, its correlation factor (FactorCorrelation) and the
+    // tested pairs (PairIndex values): the chains are the sums of squares of
+    // the columns the pairs use, in column order, then each pair's cross
+    // products in the order given.
+    SumsPlan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested);
 
     int n = 0;  // observations
     int p = 0;  // variables

@@ -1,6 +1,8 @@
-// The one record a simulation works on: parameters, seed bookkeeping, run
-// control, tallies, the most recent sample's statistics, view flags and the
-// kernel's working storage. Plain standard C++ so the kernel can use it.
+// The record a front end keeps of a study: parameters, seed bookkeeping and
+// the generator, run control, tallies and the most recent sample's
+// statistics. Plain standard C++. The kernel does not read it: it takes the
+// plain values of state/run_values.h (run/run_parts.h converts), and its
+// working storage is its own.
 //
 // Indexing: C++ arrays are 0-based. Per-variable arrays hold variable k in
 // slot k-1; matrices in "row form" hold (i, j) at [i-1][j-1]; per-pair arrays
@@ -9,16 +11,10 @@
 
 #include <cstdint>
 
+#include "state/run_values.h"
 #include "stats/significance.h"
 
 namespace rhox {
-
-inline constexpr int kMaxVars = 7;
-inline constexpr int kNumPairs = 21;
-inline constexpr int kMaxSampleSize = 2000;
-inline constexpr int kMaxSims = 1000000;
-inline constexpr int kShuffleTableSize = 32;
-inline constexpr int kPackedSize = 49;  // packed lower triangle storage (28 used)
 
 struct SimulationState {
     // Parameters
@@ -75,18 +71,13 @@ struct SimulationState {
     double sample_p[kNumPairs] = {};
     double test_p = 0.0;
 
-    // Kernel working storage
-    double sample[kMaxSampleSize][kMaxVars] = {};
-    double col_x[kMaxSampleSize] = {};
-    double col_y[kMaxSampleSize] = {};
-    double chol_factor[kMaxVars][kMaxVars] = {};
-    double corr_packed[kPackedSize] = {};
+    // The generator as the last run left it (with sample_rng_state above:
+    // a GeneratorState, see GeneratorOf)
     int32_t uniform_aux_state = 0;
     int32_t uniform_last = 0;
     int32_t uniform_table[kShuffleTableSize] = {};  // slot j (1..32) at [j-1]
     int32_t normal_cached = 0;
     double normal_spare = 0.0;
-    int32_t chol_status = 0;
 };
 
 // The alternative of the state's tests: TwoSided, Greater or Less.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "run/run_parts.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
 #include "state/text.h"
@@ -171,7 +172,11 @@ ValidationResult ValidateParameters(SimulationState& s, FieldTexts& t, const Num
     auto entry = ReadReal(t.seed, loc);
     if (!entry || std::fabs(*entry) >= 9223372036854775808.0) return fail(SeedMessage(), {FieldRef::Seed});
     if (s.auto_seed && s.seed == s.run_seed) {
-        const double u = UniformDeviate(s, s.autoseed_rng_state);
+        // (from a first generator of its own, through the state's shuffle
+        // table)
+        GeneratorState g = GeneratorOf(s);
+        const double u = UniformDeviate(g, s.autoseed_rng_state);
+        SetGenerator(s, g);
         const auto drawn = static_cast<int32_t>(u * 10000000.0);
         t.seed = IntText(drawn);
         entry = drawn;

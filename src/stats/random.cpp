@@ -60,27 +60,27 @@ inline void Advance2(int32_t& state) {
 namespace {
 
 // Restarts the stream from a state <= 0: warm-up and table fill.
-void Initialise(SimulationState& s, int32_t& state) {
+void Initialise(GeneratorState& g, int32_t& state) {
     state = (state == 0 || state == INT32_MIN) ? 1 : -state;
-    s.uniform_aux_state = state;
+    g.uniform_aux_state = state;
     for (int j = kShuffleTableSize + 8; j >= 1; --j) {
         Advance1(state);
-        if (j <= kShuffleTableSize) s.uniform_table[j - 1] = state;
+        if (j <= kShuffleTableSize) g.uniform_table[j - 1] = state;
     }
-    s.uniform_last = s.uniform_table[0];
+    g.uniform_last = g.uniform_table[0];
 }
 
 }  // namespace
 
-double UniformDeviate(SimulationState& s, int32_t& state) {
-    if (state <= 0) Initialise(s, state);
+double UniformDeviate(GeneratorState& g, int32_t& state) {
+    if (state <= 0) Initialise(g, state);
     Advance1(state);
-    Advance2(s.uniform_aux_state);
-    const int j = ShuffleSlot(s.uniform_last);
-    s.uniform_last = s.uniform_table[j - 1] - s.uniform_aux_state;
-    s.uniform_table[j - 1] = state;
-    if (s.uniform_last < 1) s.uniform_last += kImm1;
-    return UniformFromOutput(s.uniform_last);
+    Advance2(g.uniform_aux_state);
+    const int j = ShuffleSlot(g.uniform_last);
+    g.uniform_last = g.uniform_table[j - 1] - g.uniform_aux_state;
+    g.uniform_table[j - 1] = state;
+    if (g.uniform_last < 1) g.uniform_last += kImm1;
+    return UniformFromOutput(g.uniform_last);
 }
 
 double PolarFactorReference(double s) {
@@ -435,11 +435,11 @@ void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out) {
     PolarFactorsBy(pairs, count, out, false);
 }
 
-PolarPair DrawPolarPair(SimulationState& s, int32_t& state) {
+PolarPair DrawPolarPair(GeneratorState& g, int32_t& state) {
     PolarPair p;
     do {
-        p.v1 = RoundedDifference(2.0 * UniformDeviate(s, state), 1.0);
-        p.v2 = RoundedDifference(2.0 * UniformDeviate(s, state), 1.0);
+        p.v1 = RoundedDifference(2.0 * UniformDeviate(g, state), 1.0);
+        p.v2 = RoundedDifference(2.0 * UniformDeviate(g, state), 1.0);
         p.s = RoundedSquareSum(p.v1, p.v2);
     } while (p.s >= 1.0 || p.s <= 0.0);
     return p;
@@ -478,9 +478,9 @@ inline bool RawAccept(int32_t a, int32_t b) {
 
 bool PolarRawAccepted(int32_t a, int32_t b) { return RawAccept(a, b); }
 
-void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count) {
+void DrawRawPairs(GeneratorState& g, int32_t& state, RawPair* out, size_t count) {
     if (count == 0) return;
-    if (state <= 0) Initialise(s, state);
+    if (state <= 0) Initialise(g, state);
     // The stream is a chain of integer steps; nothing but integer work hangs
     // off it here (the conversion to coordinates is left to whoever uses the
     // pairs), and a rejected try is overwritten by the next without a branch.
@@ -490,8 +490,8 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
     // to the next x; the states are positive, so the divisions are unsigned.
     constexpr size_t kBlock = 512;
     int32_t table[kShuffleTableSize];
-    std::memcpy(table, s.uniform_table, sizeof table);
-    int32_t s1 = state, s2 = s.uniform_aux_state, last = s.uniform_last;
+    std::memcpy(table, g.uniform_table, sizeof table);
+    int32_t s1 = state, s2 = g.uniform_aux_state, last = g.uniform_last;
     auto step = [&]() {
         const int64_t k1 = static_cast<uint32_t>(s1) / static_cast<uint32_t>(kIq1);
         const int64_t n1 = int64_t{kIa1} * s1 - k1 * kIm1;
@@ -515,10 +515,10 @@ void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count
             done += RawAccept(a, b);
         }
     }
-    std::memcpy(s.uniform_table, table, sizeof table);
+    std::memcpy(g.uniform_table, table, sizeof table);
     state = s1;
-    s.uniform_aux_state = s2;
-    s.uniform_last = last;
+    g.uniform_aux_state = s2;
+    g.uniform_last = last;
 }
 
 namespace {
@@ -639,12 +639,12 @@ void PolarDeviatesPortable(const PolarPair* pairs, const double* factors, size_t
 #endif
 }
 
-void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count) {
+void DrawPolarPairs(GeneratorState& g, int32_t& state, PolarPair* out, size_t count) {
     constexpr size_t kBlock = 512;
     RawPair raw[kBlock];
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, kBlock);
-        DrawRawPairs(s, state, raw, n);
+        DrawRawPairs(g, state, raw, n);
         PolarPairsFromRaw(raw, n, out + done);
         done += n;
     }
@@ -653,24 +653,24 @@ void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t c
 namespace {
 
 template <double (*Factor)(double)>
-double PolarNormal(SimulationState& s, int32_t& state) {
-    if (s.normal_cached == 1) {
-        s.normal_cached = 0;
-        return s.normal_spare;
+double PolarNormal(GeneratorState& g, int32_t& state) {
+    if (g.normal_cached == 1) {
+        g.normal_cached = 0;
+        return g.normal_spare;
     }
-    const PolarPair p = DrawPolarPair(s, state);
+    const PolarPair p = DrawPolarPair(g, state);
     const double fac = Factor(p.s);
-    s.normal_spare = PolarSecond(p, fac);
-    s.normal_cached = 1;
+    g.normal_spare = PolarSecond(p, fac);
+    g.normal_cached = 1;
     return PolarFirst(p, fac);
 }
 
 }  // namespace
 
-double NormalDeviate(SimulationState& s, int32_t& state) { return PolarNormal<PolarFactor>(s, state); }
+double NormalDeviate(GeneratorState& g, int32_t& state) { return PolarNormal<PolarFactor>(g, state); }
 
-double NormalDeviateReference(SimulationState& s, int32_t& state) {
-    return PolarNormal<PolarFactorReference>(s, state);
+double NormalDeviateReference(GeneratorState& g, int32_t& state) {
+    return PolarNormal<PolarFactorReference>(g, state);
 }
 
 }  // namespace rhox

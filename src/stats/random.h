@@ -4,22 +4,23 @@
 // (moduli 2147483563 and 2147483399) and passes the result through a 32-entry
 // Bays-Durham shuffle table. Normal deviates come from the polar method: two
 // per accepted pair of uniforms, the second handed out on the next call.
-// The caller owns the first generator's state; everything else (second
-// generator, shuffle table, last output, normal cache) lives in the
-// SimulationState and is shared by all callers. A state <= 0 restarts the
-// stream from its magnitude.
+// The caller passes the first generator's state (for samples, the
+// GeneratorState's own sample_rng_state); everything else (second generator,
+// shuffle table, last output, normal cache) lives in the GeneratorState and
+// is shared by all callers. A state <= 0 restarts the stream from its
+// magnitude.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "state/simulation_state.h"
+#include "state/run_values.h"
 #include "stats/extended.h"
 
 namespace rhox {
 
-double UniformDeviate(SimulationState& s, int32_t& state);
-double NormalDeviate(SimulationState& s, int32_t& state);
+double UniformDeviate(GeneratorState& g, int32_t& state);
+double NormalDeviate(GeneratorState& g, int32_t& state);
 
 // The polar method's factor sqrt(-2 ln(s) / s), 0 < s < 1, formed in extended
 // precision and rounded to double. PolarFactorReference evaluates it with the
@@ -37,7 +38,7 @@ struct PolarPair {
 
 // Draws the next accepted pair exactly as NormalDeviate does when its cache
 // is empty (the same uniforms, in the same order).
-PolarPair DrawPolarPair(SimulationState& s, int32_t& state);
+PolarPair DrawPolarPair(GeneratorState& g, int32_t& state);
 
 // out[t] = PolarFactor(pairs[t].s) for t < count, for many pairs at once.
 // Where the processor offers AVX2 and FMA, four at a time; the same doubles
@@ -47,7 +48,7 @@ void PolarFactorsPortable(const PolarPair* pairs, size_t count, double* out);
 
 // Draws `count` accepted pairs in a row into `out`: the same pairs, and the
 // same generator state afterwards, as `count` calls of DrawPolarPair.
-void DrawPolarPairs(SimulationState& s, int32_t& state, PolarPair* out, size_t count);
+void DrawPolarPairs(GeneratorState& g, int32_t& state, PolarPair* out, size_t count);
 
 // An accepted pair as the two output values of the stream (uniform_last
 // after each of its two steps); PolarPairFromRaw turns it into v1, v2 and s.
@@ -58,7 +59,7 @@ struct RawPair {
 // Draws `count` accepted pairs in a row as output values: the same tries,
 // and the same generator state afterwards, as DrawPolarPairs. A try is
 // accepted when PolarRawAccepted says so.
-void DrawRawPairs(SimulationState& s, int32_t& state, RawPair* out, size_t count);
+void DrawRawPairs(GeneratorState& g, int32_t& state, RawPair* out, size_t count);
 
 // Whether the try made of the output values a, b is accepted (0 < s < 1),
 // decided as DrawPolarPair decides it.
@@ -138,7 +139,7 @@ void PolarDeviates(const PolarPair* pairs, const double* factors, size_t count, 
 void PolarDeviatesPortable(const PolarPair* pairs, const double* factors, size_t count, double* z);
 
 // NormalDeviate with PolarFactorReference: the straightforward evaluation.
-double NormalDeviateReference(SimulationState& s, int32_t& state);
+double NormalDeviateReference(GeneratorState& g, int32_t& state);
 
 // Table slot (1..32) picked by a last output value: 1 + floor(last / 67108862.3125),
 // evaluated exactly in integer arithmetic.

@@ -27,68 +27,69 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status) {
     }
 }
 
-void FactorCorrelation(SimulationState& s) {
-    const int p = s.num_vars;
+void FactorCorrelation(const RunStudy& study, double (&factor)[kMaxVars][kMaxVars], int32_t* chol_status) {
+    const int p = study.num_vars;
+    double packed[kMaxVars * (kMaxVars + 1) / 2];
     for (int i = 1; i <= p; ++i)
-        for (int j = 1; j <= i; ++j) s.corr_packed[PackedIndex(i, j)] = s.pop_corr[i - 1][j - 1];
-    CholeskyPacked(p, s.corr_packed, &s.chol_status);
-    for (int i = 1; i <= p; ++i)
-        for (int j = 1; j <= p; ++j)
-            s.chol_factor[i - 1][j - 1] = (j <= i) ? s.corr_packed[PackedIndex(i, j)] : 0.0;
+        for (int j = 1; j <= i; ++j) packed[PackedIndex(i, j)] = study.pop_corr[i - 1][j - 1];
+    CholeskyPacked(p, packed, chol_status);
+    for (int i = 1; i <= kMaxVars; ++i)
+        for (int j = 1; j <= kMaxVars; ++j)
+            factor[i - 1][j - 1] = (i <= p && j <= i) ? packed[PackedIndex(i, j)] : 0.0;
 }
 
 namespace {
 
-template <double (*Normal)(SimulationState&, int32_t&)>
-void Draw(SimulationState& s) {
-    const int p = s.num_vars;
-    const int n = s.sample_size;
-    s.normal_cached = 0;
+template <double (*Normal)(GeneratorState&, int32_t&)>
+void Draw(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+    const int p = study.num_vars;
+    const int n = study.sample_size;
+    g.normal_cached = 0;
     for (int j = 0; j < p; ++j)
-        for (int i = 0; i < n; ++i) s.sample[i][j] = Normal(s, s.sample_rng_state);
-    double w[kMaxVars];
+        for (int i = 0; i < n; ++i) w.sample[i][j] = Normal(g, g.sample_rng_state);
+    double v[kMaxVars];
     for (int i = 0; i < n; ++i) {
-        double* row = s.sample[i];
+        double* row = w.sample[i];
         for (int k = 0; k < p; ++k) {
             // Terms above the diagonal are zero and leave the sum as it is
             // (it starts at +0 and never becomes -0), so they are skipped.
             double acc = 0.0;
             for (int m = 0; m <= k; ++m)
-                acc = RoundedMulAdd(acc, row[m], s.chol_factor[k][m]);
-            w[k] = acc;
+                acc = RoundedMulAdd(acc, row[m], w.chol_factor[k][m]);
+            v[k] = acc;
         }
         for (int k = 0; k < p; ++k)
-            row[k] = RoundedMulAdd(s.pop_mean[k], w[k], s.pop_sd[k]);
+            row[k] = RoundedMulAdd(study.pop_mean[k], v[k], study.pop_sd[k]);
     }
 }
 
 }  // namespace
 
-void DrawSample(SimulationState& s) { Draw<NormalDeviate>(s); }
+void DrawSample(const RunStudy& study, GeneratorState& g, SampleScratch& w) { Draw<NormalDeviate>(study, g, w); }
 
-void GenerateSample(SimulationState& s) {
-    FactorCorrelation(s);
-    DrawSample(s);
+void GenerateSample(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+    FactorCorrelation(study, w.chol_factor, &w.chol_status);
+    DrawSample(study, g, w);
 }
 
-void GenerateSampleReference(SimulationState& s) {
-    FactorCorrelation(s);
-    const int p = s.num_vars;
-    const int n = s.sample_size;
-    s.normal_cached = 0;
+void GenerateSampleReference(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+    FactorCorrelation(study, w.chol_factor, &w.chol_status);
+    const int p = study.num_vars;
+    const int n = study.sample_size;
+    g.normal_cached = 0;
     for (int j = 0; j < p; ++j)
-        for (int i = 0; i < n; ++i) s.sample[i][j] = NormalDeviateReference(s, s.sample_rng_state);
-    double w[kMaxVars];
+        for (int i = 0; i < n; ++i) w.sample[i][j] = NormalDeviateReference(g, g.sample_rng_state);
+    double v[kMaxVars];
     for (int i = 0; i < n; ++i) {
-        double* row = s.sample[i];
+        double* row = w.sample[i];
         for (int k = 0; k < p; ++k) {
-            w[k] = 0.0;
+            v[k] = 0.0;
             for (int m = 0; m < p; ++m)
-                w[k] = RoundedMulAdd(w[k], row[m], s.chol_factor[k][m]);
+                v[k] = RoundedMulAdd(v[k], row[m], w.chol_factor[k][m]);
         }
-        for (int k = 0; k < p; ++k) row[k] = w[k];
+        for (int k = 0; k < p; ++k) row[k] = v[k];
         for (int k = 0; k < p; ++k)
-            row[k] = RoundedMulAdd(s.pop_mean[k], row[k], s.pop_sd[k]);
+            row[k] = RoundedMulAdd(study.pop_mean[k], row[k], study.pop_sd[k]);
     }
 }
 

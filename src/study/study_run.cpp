@@ -12,6 +12,7 @@
 #include "report/sweep_report.h"
 #include "run/background_job.h"
 #include "run/r_record.h"
+#include "run/run_parts.h"
 #include "run/run.h"
 #include "run/sweep.h"
 #include "state/pair_index.h"
@@ -142,11 +143,13 @@ StudySample FirstSample(StudyOptions& o) {
         sample.errors = std::move(valid.messages);
         return sample;
     }
-    GenerateSample(s);
+    GeneratorState g = GeneratorOf(s);
+    const auto w = std::make_unique<SampleScratch>();
+    GenerateSample(StudyOf(s), g, *w);
     sample.rows = s.sample_size;
     sample.columns = s.num_vars;
     for (int i = 0; i < s.sample_size; ++i)
-        for (int k = 0; k < s.num_vars; ++k) sample.values.push_back(s.sample[i][k]);
+        for (int k = 0; k < s.num_vars; ++k) sample.values.push_back(w->sample[i][k]);
     return sample;
 }
 

@@ -14,6 +14,7 @@
 #include "run/run.h"
 #include "run/run_parts.h"
 #include "state/pair_index.h"
+#include "stats/sample.h"
 
 using namespace rhox;
 
@@ -72,17 +73,11 @@ void ExpectSameState(const SimulationState& a, const SimulationState& b) {
     RHOX_SAME(sample_r);
     RHOX_SAME(sample_p);
     RHOX_SAME(test_p);
-    RHOX_SAME(sample);
-    RHOX_SAME(col_x);
-    RHOX_SAME(col_y);
-    RHOX_SAME(chol_factor);
-    RHOX_SAME(corr_packed);
     RHOX_SAME(uniform_aux_state);
     RHOX_SAME(uniform_last);
     RHOX_SAME(uniform_table);
     RHOX_SAME(normal_cached);
     RHOX_SAME(normal_spare);
-    RHOX_SAME(chol_status);
 #undef RHOX_SAME
 }
 
@@ -615,11 +610,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadStart>& i) { return std::string(i.param.name); });
 
 // What the engines hand each other instead of a SimulationState: a start
-// and a chunk's outcome each well under a tenth of it.
+// and a chunk's outcome each smaller than it. The samples' working storage
+// is in neither, nor in the state: it stays with whoever draws.
 TEST(RunParts, ExchangedValuesAreSmall) {
-    EXPECT_LT(sizeof(RunStudy) + kNumPairs * sizeof(int), sizeof(SimulationState) / 10);
-    EXPECT_LT(sizeof(ChunkStart), sizeof(SimulationState) / 100);
-    EXPECT_LT(sizeof(ChunkResult) + sizeof(ProcedureTallies), sizeof(SimulationState) / 10);
+    EXPECT_LT(sizeof(RunStudy) + kNumPairs * sizeof(int), sizeof(SimulationState));
+    EXPECT_LT(sizeof(ChunkStart), sizeof(SimulationState) / 10);
+    EXPECT_LT(sizeof(ChunkResult), sizeof(SimulationState) / 2);
+    EXPECT_LT(sizeof(SimulationState), sizeof(SampleScratch) / 10);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "common/study.h"
 #include "run/run.h"
+#include "run/run_parts.h"
 #include "run/sample_sums.h"
 #include "stats/extended.h"
 #include "stats/sample.h"
@@ -27,7 +28,8 @@ struct Literal {
     std::vector<double> x, centred, sums;
 };
 
-Literal LiteralSums(const SimulationState& s, const SumsPlan& plan, const std::vector<double>& z) {
+Literal LiteralSums(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const SumsPlan& plan,
+                    const std::vector<double>& z) {
     const int n = plan.n, p = plan.p;
     Literal out;
     out.x.assign(n * p, 0.0);
@@ -35,7 +37,7 @@ Literal LiteralSums(const SimulationState& s, const SumsPlan& plan, const std::v
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < p; ++k) {
             double acc = 0.0;
-            for (int m = 0; m < p; ++m) acc = RoundedMulAdd(acc, z[m * n + i], s.chol_factor[k][m]);
+            for (int m = 0; m < p; ++m) acc = RoundedMulAdd(acc, z[m * n + i], factor[k][m]);
             out.x[k * n + i] = RoundedMulAdd(s.pop_mean[k], acc, s.pop_sd[k]);
         }
     }
@@ -115,13 +117,15 @@ TEST(SampleSums, EqualTheStepsOneByOne) {
         SCOPED_TRACE(c.name);
         auto s = test::Validated({.vars = c.vars, .scope = Scope::All, .n = c.n, .rho = c.rho}, c.edit);
         ASSERT_TRUE(s);
-        FactorCorrelation(*s);
-        const SumsPlan plan(*s, TestedPairs(Scope::All, c.vars));
+        const RunStudy study = StudyOf(*s);
+        double factor[kMaxVars][kMaxVars];
+        FactorCorrelation(study, factor);
+        const SumsPlan plan(study, factor, TestedPairs(Scope::All, c.vars));
         const int np = plan.n * plan.p;
         int set = 0;
         for (const auto& z : Inputs(np, 7 + c.vars)) {
             SCOPED_TRACE("input set " + std::to_string(set++));
-            const Literal want = LiteralSums(*s, plan, z);
+            const Literal want = LiteralSums(study, factor, plan, z);
             for (auto fn : {&SampleSums, &SampleSumsPortable}) {
                 SCOPED_TRACE(fn == &SampleSums ? "chosen at run time" : "portable");
                 std::vector<double> x(np), centred(np), sums(plan.chains);
@@ -221,9 +225,11 @@ TEST(SampleSums, LaneStepsEqualTheScalarSteps) {
 TEST(SampleSums, ChainsFollowTheTestedPairs) {
     auto s = test::Validated({.vars = 5, .scope = Scope::All, .n = "10"});
     ASSERT_TRUE(s);
-    FactorCorrelation(*s);
+    const RunStudy study = StudyOf(*s);
+    double factor[kMaxVars][kMaxVars];
+    FactorCorrelation(study, factor);
     const std::vector<int> tested = {PairIndex(4, 5), PairIndex(1, 4)};
-    const SumsPlan plan(*s, tested);
+    const SumsPlan plan(study, factor, tested);
     EXPECT_EQ(plan.chains, 5);
     EXPECT_EQ(plan.first_pair_chain, 3);
     const int used[] = {0, 3, 4};

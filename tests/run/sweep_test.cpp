@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/study.h"
+#include "run/run_parts.h"
 #include "run/sweep.h"
 #include "state/number_text.h"
 #include "state/pair_index.h"
@@ -142,30 +143,37 @@ TEST(EffectTallies, CountTheSamplesInWhichTheNonNullPairsWereRejected) {
     auto ref = test::Validated({.vars = 4, .scope = Scope::All, .n = "30", .sims = "3000", .seed = "3"}, MixedRho);
     ASSERT_TRUE(fast && ref);
     const auto pairs = TestedPairs(Scope::All, 4);
+    // The literal run on plain values, its last sample read before each
+    // simulation.
+    const RunStudy study = StudyOf(*ref);
+    const double bonf_alpha = BonferroniAlpha(study.alpha, study.num_tests);
+    GeneratorState g = GeneratorOf(*ref);
+    RunTallies ref_t;
+    LastSample last{};
     int any = 0, all = 0, bonf_any = 0, bonf_all = 0;
     auto tally = [&] {
         int found = 0, bonf_found = 0, effects = 0;
-        for (int k : pairs) {
-            if (ref->pop_r[k] == 0.0) continue;
+        for (size_t pos = 0; pos < pairs.size(); ++pos) {
+            if (study.pop_r[pairs[pos]] == 0.0) continue;
             ++effects;
-            found += ref->sample_p[k] < ref->alpha;
-            bonf_found += ref->sample_p[k] < ref->bonf_alpha;
+            found += last.p[pos] < study.alpha;
+            bonf_found += last.p[pos] < bonf_alpha;
         }
         ASSERT_EQ(effects, 3);
         any += found > 0, all += found == effects;
         bonf_any += bonf_found > 0, bonf_all += bonf_found == effects;
     };
-    RunSimulationsReference(*ref, pairs, [&](int sim) {
-        if (sim > 1) tally();
-    });
+    RunSimulationsReference(study, pairs, g, ref_t, last, {[&](int sim) {
+                                if (sim > 1) tally();
+                            }});
     tally();
     RunSimulations(*fast, pairs);
-    for (const SimulationState* s : {fast.get(), ref.get()}) {
-        EXPECT_EQ(s->num_effects, 3);
-        EXPECT_EQ(s->effect_any, any);
-        EXPECT_EQ(s->effect_all, all);
-        EXPECT_EQ(s->bonf_effect_any, bonf_any);
-        EXPECT_EQ(s->bonf_effect_all, bonf_all);
+    for (const RunTallies& t : {TalliesOf(*fast), ref_t}) {
+        EXPECT_EQ(t.num_effects, 3);
+        EXPECT_EQ(t.effect_any, any);
+        EXPECT_EQ(t.effect_all, all);
+        EXPECT_EQ(t.bonf_effect_any, bonf_any);
+        EXPECT_EQ(t.bonf_effect_all, bonf_all);
     }
     // A mixture: the figures differ from the family-wise ones.
     EXPECT_NE(fast->effect_all, fast->fw_all);

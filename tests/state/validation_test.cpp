@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "run/run_parts.h"
 #include "state/pair_index.h"
 #include "stats/sample.h"
 #include "stats/significance.h"
@@ -382,6 +383,7 @@ TEST(IsPositiveDefinite, UniformPresetsPassForEveryCount) {
 TEST(MeanBySdBound, RKeepsItsDigitsAtTheBoundAndLosesThemBeyond) {
     auto drift = [](double ratio, int n) {
         auto a = std::make_unique<SimulationState>(), b = std::make_unique<SimulationState>();
+        const auto w = std::make_unique<SampleScratch>();
         double worst = 0.0;
         for (auto* s : {a.get(), b.get()}) {
             ResetToStartup(*s);
@@ -398,9 +400,11 @@ TEST(MeanBySdBound, RKeepsItsDigitsAtTheBoundAndLosesThemBeyond) {
             double r[2], p[2];
             int i = 0;
             for (auto* s : {a.get(), b.get()}) {
-                GenerateSample(*s);
-                for (int k = 0; k < n; ++k) s->col_x[k] = s->sample[k][0], s->col_y[k] = s->sample[k][1];
-                PearsonTest(s->col_x, s->col_y, n, Tail::TwoSided, r[i], p[i]);
+                GeneratorState g = GeneratorOf(*s);
+                GenerateSample(StudyOf(*s), g, *w);
+                SetGenerator(*s, g);
+                for (int k = 0; k < n; ++k) w->col_x[k] = w->sample[k][0], w->col_y[k] = w->sample[k][1];
+                PearsonTest(w->col_x, w->col_y, n, Tail::TwoSided, r[i], p[i]);
                 ++i;
             }
             worst = std::max(worst, std::fabs(r[0] - r[1]));

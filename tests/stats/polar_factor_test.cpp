@@ -36,7 +36,7 @@ TEST(PolarFactor, AgreesWithTheReferenceToTheBit) {
 }
 
 TEST(PolarFactor, AgreesOnTheGeneratorsOwnStream) {
-    auto st = std::make_unique<SimulationState>();
+    auto st = std::make_unique<GeneratorState>();
     int32_t state = -314159;
     for (int i = 0; i < 3000000; ++i) {
         const double v1 = RoundedDifference(2.0 * UniformDeviate(*st, state), 1.0);
@@ -50,7 +50,7 @@ TEST(PolarFactor, AgreesOnTheGeneratorsOwnStream) {
 // The batch form gives every factor as the reference does, including the
 // ones it redoes near a rounding boundary and a block's odd last element.
 TEST(PolarFactors, BatchAgreesWithTheReference) {
-    auto st = std::make_unique<SimulationState>();
+    auto st = std::make_unique<GeneratorState>();
     int32_t state = -2718;
     for (size_t count : {size_t{1}, size_t{2}, size_t{255}, size_t{256}, size_t{257}, size_t{100001}}) {
         std::vector<PolarPair> pairs(count);
@@ -78,7 +78,7 @@ TEST(PolarFactors, EveryRouteAgreesWithTheReference) {
     pairs.push_back({0.0, 0.0, std::nextafter(1.0, 0.0)});
     pairs.push_back({0.0, 0.0, std::ldexp(1.0, -62)});
     const size_t special = pairs.size();
-    auto st = std::make_unique<SimulationState>();
+    auto st = std::make_unique<GeneratorState>();
     int32_t state = -8191;
     pairs.resize(special + 1000003);
     DrawPolarPairs(*st, state, pairs.data() + special, pairs.size() - special);
@@ -102,8 +102,8 @@ TEST(PolarFactors, EveryRouteAgreesWithTheReference) {
 // where 2u - 1 is formed in extended precision.
 TEST(DrawPolarPairs, BulkDrawEqualsOneByOne) {
     for (int seed : {-1, -12345, -2147483647}) {
-        auto a = std::make_unique<SimulationState>();
-        auto b = std::make_unique<SimulationState>();
+        auto a = std::make_unique<GeneratorState>();
+        auto b = std::make_unique<GeneratorState>();
         int32_t sa = seed, sb = seed;
         for (size_t count : {size_t{1}, size_t{3}, size_t{511}, size_t{512}, size_t{513}, size_t{40000}}) {
             std::vector<PolarPair> bulk(count);
@@ -143,8 +143,8 @@ TEST(ShuffleIndex, EqualsTheSlotLessOne) {
 // converted, and leave the generator in the same state.
 TEST(DrawRawPairs, ConvertedEqualsOneByOne) {
     for (int seed : {-1, -12345, -2147483647}) {
-        auto a = std::make_unique<SimulationState>();
-        auto b = std::make_unique<SimulationState>();
+        auto a = std::make_unique<GeneratorState>();
+        auto b = std::make_unique<GeneratorState>();
         int32_t sa = seed, sb = seed;
         for (size_t count : {size_t{1}, size_t{3}, size_t{511}, size_t{512}, size_t{513}, size_t{200000}}) {
             std::vector<RawPair> bulk(count);
@@ -192,7 +192,7 @@ TEST(PolarPairsFromRaw, BulkEqualsOneByOne) {
 // the generator's own pairs and factors, and coordinates and factors that
 // send lanes the slow way (zero, tiny, huge) or put products on ties.
 TEST(PolarDeviates, BulkEqualsOneByOne) {
-    auto s = std::make_unique<SimulationState>();
+    auto s = std::make_unique<GeneratorState>();
     int32_t state = -1;
     std::vector<PolarPair> pairs(100003);
     DrawPolarPairs(*s, state, pairs.data(), pairs.size());
@@ -247,8 +247,8 @@ TEST(DrawRawPairs, IntegerDecisionAgreesWithTheRoundedSum) {
 }
 
 TEST(NormalDeviate, FastAndReferenceStreamsAreIdentical) {
-    auto a = std::make_unique<SimulationState>();
-    auto b = std::make_unique<SimulationState>();
+    auto a = std::make_unique<GeneratorState>();
+    auto b = std::make_unique<GeneratorState>();
     int32_t sa = -77, sb = -77;
     for (int i = 0; i < 200000; ++i) ASSERT_EQ(NormalDeviate(*a, sa), NormalDeviateReference(*b, sb));
 }

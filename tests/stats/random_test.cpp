@@ -10,7 +10,7 @@ using namespace rhox;
 
 namespace {
 
-std::unique_ptr<SimulationState> Fresh() { return std::make_unique<SimulationState>(); }
+std::unique_ptr<GeneratorState> Fresh() { return std::make_unique<GeneratorState>(); }
 
 struct UniformCase {
     int32_t start;
