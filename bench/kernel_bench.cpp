@@ -130,7 +130,7 @@ BENCHMARK(BM_NormalDeviate);
 
 void BM_DrawSample_7x28(benchmark::State& state) {
     auto s = Prepared(7, "28", "0.2", "1");
-    const RunStudy study = StudyOf(*s);
+    const Study study = StudyOf(*s);
     GeneratorState g = GeneratorOf(*s);
     auto w = std::make_unique<SampleScratch>();
     FactorCorrelation(study, w->chol_factor);

@@ -31,7 +31,7 @@ void BackgroundRun::start(const SimulationState& s, std::vector<int> pairs, RObs
         Clock::time_point last = Clock::now();
         // The running counts are the kernel's own tallies, read between
         // simulations.
-        RunOnState(run, pairs_, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& sample) {
+        RunOnState(run, pairs_, [&](const Study& study, GeneratorState& g, RunTallies& t, LastSample& sample) {
             const RunControl control{[&](int sim) {
                                          if (stop_.load(std::memory_order_relaxed)) run.stop_requested = true;
                                          // (the clock is read every 16 simulations only)

@@ -114,7 +114,7 @@ struct SampleResult {
 
 // Everything a sample needs that stays fixed for the run.
 struct Plan : SumsPlan {
-    Plan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested,
+    Plan(const Study& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested,
          bool with_procedures)
         : SumsPlan(s, factor, tested),
           normals(n * p),
@@ -371,7 +371,7 @@ private:
 
 }  // namespace
 
-void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorState& g, RunTallies& tallies,
+void RunSimulations(const Study& s, const std::vector<int>& pairs, GeneratorState& g, RunTallies& tallies,
                     LastSample& last_sample, const RunControl& control, RObserver* observer,
                     ProcedureTallies* procedures, RunThreads threads) {
     detail::StartRun(s, pairs, tallies, observer, procedures);
@@ -478,7 +478,7 @@ void RunSimulations(const RunStudy& s, const std::vector<int>& pairs, GeneratorS
     g.normal_cached = plan.normals % 2;
 }
 
-void SkipSimulations(const RunStudy& study, GeneratorState& g, int count) {
+void SkipSimulations(const Study& study, GeneratorState& g, int count) {
     if (count <= 0) return;
     const int normals = study.sample_size * study.num_vars;
     const size_t per_sample = static_cast<size_t>((normals + 1) / 2);

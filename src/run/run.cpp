@@ -42,7 +42,7 @@ void RecordRunSeed(SimulationState& s) {
     s.run_seed = s.seed;
 }
 
-void RunSimulationsReference(const RunStudy& s, const std::vector<int>& pairs, GeneratorState& g,
+void RunSimulationsReference(const Study& s, const std::vector<int>& pairs, GeneratorState& g,
                              RunTallies& tallies, LastSample& last, const RunControl& control,
                              RObserver* observer, ProcedureTallies* procedures) {
     detail::StartRun(s, pairs, tallies, observer, procedures);
@@ -95,14 +95,14 @@ void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRu
 
 void RunSimulations(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
                     RObserver* observer, ProcedureTallies* procedures, RunThreads threads) {
-    RunOnState(s, pairs, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& last) {
+    RunOnState(s, pairs, [&](const Study& study, GeneratorState& g, RunTallies& t, LastSample& last) {
         RunSimulations(study, pairs, g, t, last, {before, &s.stop_requested}, observer, procedures, threads);
     });
 }
 
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs, const BeforeSimulation& before,
                              RObserver* observer, ProcedureTallies* procedures) {
-    RunOnState(s, pairs, [&](const RunStudy& study, GeneratorState& g, RunTallies& t, LastSample& last) {
+    RunOnState(s, pairs, [&](const Study& study, GeneratorState& g, RunTallies& t, LastSample& last) {
         RunSimulationsReference(study, pairs, g, t, last, {before, &s.stop_requested}, observer, procedures);
     });
 }

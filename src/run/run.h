@@ -76,7 +76,7 @@ enum class RunThreads { Machine, CallingOnly };
 // pairs.size(). With `procedures`, it also decides every sample under each
 // multiple-testing procedure and counts into it (zeroed first). Its working
 // storage is its own.
-void RunSimulations(const RunStudy& study, const std::vector<int>& pairs, GeneratorState& generator,
+void RunSimulations(const Study& study, const std::vector<int>& pairs, GeneratorState& generator,
                     RunTallies& tallies, LastSample& last, const RunControl& control = {},
                     RObserver* observer = nullptr, ProcedureTallies* procedures = nullptr,
                     RunThreads threads = RunThreads::Machine);
@@ -94,7 +94,7 @@ void RunSimulations(SimulationState& s, const std::vector<int>& pairs,
 // them; after it, the generator, the tallies with their proportions and
 // the last sample (when there is one) are written back into the state. The
 // overloads on a state are this around the kernel.
-using PlainRun = std::function<void(const RunStudy&, GeneratorState&, RunTallies&, LastSample&)>;
+using PlainRun = std::function<void(const Study&, GeneratorState&, RunTallies&, LastSample&)>;
 void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRun& run);
 
 // Advances the generator exactly as a run of `count` simulations of the
@@ -102,7 +102,7 @@ void RunOnState(SimulationState& s, const std::vector<int>& pairs, const PlainRu
 // the samples: only the generator's integer stream is drawn. A run that
 // follows then gives the tallies, r values and final generator of the last
 // simulations of one run of `count` more.
-void SkipSimulations(const RunStudy& study, GeneratorState& generator, int count);
+void SkipSimulations(const Study& study, GeneratorState& generator, int count);
 // The same on a state's generator; nothing else in the state changes.
 void SkipSimulations(SimulationState& s, int count);
 
@@ -111,7 +111,7 @@ void SkipSimulations(SimulationState& s, int count);
 // sample. RunSimulations gives the same tallies and the same last sample to
 // the bit, faster; this one is kept to show that it does. The procedures
 // are decided from the sorted p values (DecideFromP).
-void RunSimulationsReference(const RunStudy& study, const std::vector<int>& pairs, GeneratorState& generator,
+void RunSimulationsReference(const Study& study, const std::vector<int>& pairs, GeneratorState& generator,
                              RunTallies& tallies, LastSample& last, const RunControl& control = {},
                              RObserver* observer = nullptr, ProcedureTallies* procedures = nullptr);
 void RunSimulationsReference(SimulationState& s, const std::vector<int>& pairs,

@@ -13,7 +13,7 @@
 
 namespace rhox::detail {
 
-inline void StartRun(const RunStudy& st, const std::vector<int>& pairs, RunTallies& t, RObserver* observer,
+inline void StartRun(const Study& st, const std::vector<int>& pairs, RunTallies& t, RObserver* observer,
                      ProcedureTallies* procedures) {
     if (observer) observer->begin(pairs, st.num_sims);
     if (procedures) procedures->begin(pairs, st.pop_r);
@@ -35,7 +35,7 @@ inline void StartSample(LastSample& last) {
 }
 
 // One test's outcome at both levels.
-inline void Count(const RunStudy& st, RunTallies& t, LastSample& last, int k, bool reject, bool bonf_reject) {
+inline void Count(const Study& st, RunTallies& t, LastSample& last, int k, bool reject, bool bonf_reject) {
     const bool effect = st.pop_r[k] != 0.0;
     if (reject) {
         ++t.rejects[k];
@@ -49,7 +49,7 @@ inline void Count(const RunStudy& st, RunTallies& t, LastSample& last, int k, bo
     }
 }
 
-inline void CountFamily(const RunStudy& st, RunTallies& t, const LastSample& last) {
+inline void CountFamily(const Study& st, RunTallies& t, const LastSample& last) {
     if (last.rejects > 0) ++t.fw_any;
     if (last.rejects == 1) ++t.fw_one;
     if (last.rejects == st.num_tests) ++t.fw_all;

@@ -24,8 +24,8 @@ private:
 
 }  // namespace
 
-RunStudy StudyOf(const SimulationState& s) {
-    RunStudy st{};
+Study StudyOf(const SimulationState& s) {
+    Study st{};
     st.alpha = s.alpha;
     std::memcpy(st.pop_mean, s.pop_mean, sizeof st.pop_mean);
     std::memcpy(st.pop_sd, s.pop_sd, sizeof st.pop_sd);
@@ -40,7 +40,7 @@ RunStudy StudyOf(const SimulationState& s) {
     return st;
 }
 
-void SetStudy(SimulationState& s, const RunStudy& st) {
+void SetStudy(SimulationState& s, const Study& st) {
     s.alpha = st.alpha;
     std::memcpy(s.pop_mean, st.pop_mean, sizeof st.pop_mean);
     std::memcpy(s.pop_sd, st.pop_sd, sizeof st.pop_sd);
@@ -224,7 +224,7 @@ void ChunkedRun::finish(SimulationState& s) {
 namespace {
 
 // The bounds the validation keeps a study within.
-bool PlausibleStudy(const RunStudy& st) {
+bool PlausibleStudy(const Study& st) {
     if (st.num_vars < 2 || st.num_vars > kMaxVars) return false;
     if (st.sample_size < st.num_vars + 1 || st.sample_size > kMaxSampleSize) return false;
     if (st.num_sims < 1 || st.num_sims > kMaxSims) return false;
@@ -234,7 +234,7 @@ bool PlausibleStudy(const RunStudy& st) {
 
 // Tested pairs that are distinct pairs of the study's variables, as many
 // as it tests.
-bool PlausiblePairs(const RunStudy& st, const std::vector<int>& pairs) {
+bool PlausiblePairs(const Study& st, const std::vector<int>& pairs) {
     if (pairs.empty() || static_cast<int>(pairs.size()) != st.num_tests) return false;
     uint32_t seen = 0;
     for (int k : pairs) {
@@ -249,7 +249,7 @@ bool PlausibleGenerator(const GeneratorState& g) { return g.normal_cached == 0 |
 }  // namespace
 
 bool ChunkHandOut::start(const RunStart& start, int first) {
-    const RunStudy& st = start.study;
+    const Study& st = start.study;
     if (!PlausibleStudy(st) || !PlausibleGenerator(start.generator) || first < 0 || first > st.num_sims) {
         asked_ = next_ = unpassed_ = 0;  // (nothing handed out until the next start)
         return false;
@@ -281,7 +281,7 @@ void ChunkHandOut::pass() {
 
 RunPart::RunPart() = default;
 
-bool RunPart::begin(const RunStudy& study, const std::vector<int>& pairs) {
+bool RunPart::begin(const Study& study, const std::vector<int>& pairs) {
     if (!PlausibleStudy(study) || !PlausiblePairs(study, pairs)) {
         asked_ = 0;  // (no chunk runs until the next begin)
         return false;
@@ -297,7 +297,7 @@ bool RunPart::run(const ChunkStart& chunk, RObserver* observer, ProcedureTallies
     if (chunk.count < 1 || chunk.first < 0 || chunk.first > asked_ - chunk.count ||
         !PlausibleGenerator(chunk.generator))
         return false;
-    RunStudy stretch = study_;
+    Study stretch = study_;
     stretch.num_sims = chunk.count;
     result = ChunkResult{};
     result.generator = chunk.generator;

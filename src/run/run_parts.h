@@ -6,7 +6,7 @@
 // A run is cut into consecutive chunks. The owner of the run keeps its
 // state and adds up the chunks' tallies (ChunkedRun); a chunk is run either
 // on the owner's state itself or by a part (RunPart) that received only the
-// study (RunStudy) and tested pairs and, for each chunk, where it starts
+// study (Study) and tested pairs and, for each chunk, where it starts
 // (ChunkStart: its first simulation, its size and the generator as it
 // stands before it). The owner hands the chunks out in order from a cursor
 // (ChunkHandOut): the generator as it stands before the next chunk, walked
@@ -20,7 +20,7 @@
 //
 // Every value here is trivially copyable and has no padding, so that its
 // bytes are fully defined and can be passed on as they are. Their sizes:
-//   RunStudy        704 bytes
+//   Study           704 bytes
 //   GeneratorState  152 bytes
 //   RunStart        856 bytes (study and generator)
 //   ChunkStart      160 bytes (generator, first simulation and size)
@@ -47,7 +47,7 @@ namespace rhox {
 // A run as its owner hands it out: the study, and the generator as it
 // stands before the run's first simulation.
 struct RunStart {
-    RunStudy study;
+    Study study;
     GeneratorState generator;
 };
 
@@ -67,23 +67,23 @@ struct ChunkResult {
     LastSample last;
 };
 
-static_assert(std::is_trivially_copyable_v<RunStudy> && std::is_trivially_copyable_v<GeneratorState> &&
+static_assert(std::is_trivially_copyable_v<Study> && std::is_trivially_copyable_v<GeneratorState> &&
               std::is_trivially_copyable_v<RunStart> && std::is_trivially_copyable_v<ChunkStart> &&
               std::is_trivially_copyable_v<RunTallies> &&
               std::is_trivially_copyable_v<LastSample> && std::is_trivially_copyable_v<ChunkResult> &&
               std::is_trivially_copyable_v<ProcedureTallies>);
 // (no padding: each size is the sum of its members')
-static_assert(sizeof(RunStudy) == (1 + 2 * kMaxVars + kMaxVars * kMaxVars + kNumPairs) * 8 + 6 * 4);
+static_assert(sizeof(Study) == (1 + 2 * kMaxVars + kMaxVars * kMaxVars + kNumPairs) * 8 + 6 * 4);
 static_assert(sizeof(GeneratorState) == (4 + kShuffleTableSize) * 4 + 8);
-static_assert(sizeof(RunStart) == sizeof(RunStudy) + sizeof(GeneratorState));
+static_assert(sizeof(RunStart) == sizeof(Study) + sizeof(GeneratorState));
 static_assert(sizeof(ChunkStart) == sizeof(GeneratorState) + 2 * 4);
 static_assert(sizeof(RunTallies) == (2 * kNumPairs + 12) * 4);
 static_assert(sizeof(LastSample) == 2 * kNumPairs * 8 + 4 * 4);
 static_assert(sizeof(ChunkResult) == sizeof(GeneratorState) + sizeof(RunTallies) + sizeof(LastSample));
 
 // Each value taken from a state, and written into one (only its own fields).
-RunStudy StudyOf(const SimulationState& s);
-void SetStudy(SimulationState& s, const RunStudy& study);
+Study StudyOf(const SimulationState& s);
+void SetStudy(SimulationState& s, const Study& study);
 
 GeneratorState GeneratorOf(const SimulationState& s);
 void SetGenerator(SimulationState& s, const GeneratorState& g);
@@ -181,7 +181,7 @@ public:
     int asked() const { return asked_; }
 
 private:
-    RunStudy study_{};
+    Study study_{};
     GeneratorState generator_{};  // as it stands before the next chunk
     int asked_ = 0;
     int next_ = 0;
@@ -197,7 +197,7 @@ public:
     // False when they describe no run the validation could have let
     // through (bytes that are no run's study): then no chunk runs until the
     // next begin.
-    bool begin(const RunStudy& study, const std::vector<int>& pairs);
+    bool begin(const Study& study, const std::vector<int>& pairs);
     // Runs the chunk from its start. Returns false (and runs nothing) when
     // count < 1, the chunk lies outside the run's simulations or its
     // generator's cache flag is neither 0 nor 1.
@@ -206,7 +206,7 @@ public:
     const std::vector<int>& pairs() const { return pairs_; }
 
 private:
-    RunStudy study_{};
+    Study study_{};
     std::vector<int> pairs_;
     int asked_ = 0;
 };

@@ -42,7 +42,7 @@
 
 namespace rhox {
 
-SumsPlan::SumsPlan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested)
+SumsPlan::SumsPlan(const Study& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested)
     : n(s.sample_size), p(s.num_vars) {
     for (int k = 0; k < p; ++k) {
         // The sum starts at +0, and a term with a zero factor adds a zero

@@ -17,7 +17,7 @@ struct SumsPlan {
     // tested pairs (PairIndex values): the chains are the sums of squares of
     // the columns the pairs use, in column order, then each pair's cross
     // products in the order given.
-    SumsPlan(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested);
+    SumsPlan(const Study& s, const double (&factor)[kMaxVars][kMaxVars], const std::vector<int>& tested);
 
     int n = 0;  // observations
     int p = 0;  // variables

@@ -1,4 +1,4 @@
-// The plain values a run is made of: the study it reads (RunStudy), the
+// The plain values a run is made of: the study it reads (Study), the
 // generator it draws from (GeneratorState), the counts it makes
 // (RunTallies) and its most recent sample (LastSample). The kernel takes
 // these, not the SimulationState a front end keeps; run/run_parts.h turns
@@ -22,7 +22,7 @@ inline constexpr int kMaxSims = 1000000;
 inline constexpr int kShuffleTableSize = 32;
 
 // The validated parameters a run reads.
-struct RunStudy {
+struct Study {
     double alpha;
     double pop_mean[kMaxVars];
     double pop_sd[kMaxVars];
@@ -37,7 +37,7 @@ struct RunStudy {
 };
 
 // The alternative of the study's tests: TwoSided, Greater or Less.
-inline Tail TailOf(const RunStudy& st) {
+inline Tail TailOf(const Study& st) {
     if (st.two_tailed != 0) return Tail::TwoSided;
     return st.direction == static_cast<int32_t>(Tail::Less) ? Tail::Less : Tail::Greater;
 }

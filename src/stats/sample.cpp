@@ -27,7 +27,7 @@ void CholeskyPacked(int n, double* A, int32_t* chol_status) {
     }
 }
 
-void FactorCorrelation(const RunStudy& study, double (&factor)[kMaxVars][kMaxVars], int32_t* chol_status) {
+void FactorCorrelation(const Study& study, double (&factor)[kMaxVars][kMaxVars], int32_t* chol_status) {
     const int p = study.num_vars;
     double packed[kMaxVars * (kMaxVars + 1) / 2];
     for (int i = 1; i <= p; ++i)
@@ -41,7 +41,7 @@ void FactorCorrelation(const RunStudy& study, double (&factor)[kMaxVars][kMaxVar
 namespace {
 
 template <double (*Normal)(GeneratorState&, int32_t&)>
-void Draw(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+void Draw(const Study& study, GeneratorState& g, SampleScratch& w) {
     const int p = study.num_vars;
     const int n = study.sample_size;
     g.normal_cached = 0;
@@ -65,14 +65,14 @@ void Draw(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
 
 }  // namespace
 
-void DrawSample(const RunStudy& study, GeneratorState& g, SampleScratch& w) { Draw<NormalDeviate>(study, g, w); }
+void DrawSample(const Study& study, GeneratorState& g, SampleScratch& w) { Draw<NormalDeviate>(study, g, w); }
 
-void GenerateSample(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+void GenerateSample(const Study& study, GeneratorState& g, SampleScratch& w) {
     FactorCorrelation(study, w.chol_factor, &w.chol_status);
     DrawSample(study, g, w);
 }
 
-void GenerateSampleReference(const RunStudy& study, GeneratorState& g, SampleScratch& w) {
+void GenerateSampleReference(const Study& study, GeneratorState& g, SampleScratch& w) {
     FactorCorrelation(study, w.chol_factor, &w.chol_status);
     const int p = study.num_vars;
     const int n = study.sample_size;

@@ -31,17 +31,17 @@ struct SampleScratch {
 // The lower triangular factor of the study's pop_corr (row form, zero above
 // the diagonal); `chol_status`, when given, is set to 2 where a
 // non-positive pivot zeroed a column and is otherwise left alone.
-void FactorCorrelation(const RunStudy& study, double (&factor)[kMaxVars][kMaxVars], int32_t* chol_status = nullptr);
+void FactorCorrelation(const Study& study, double (&factor)[kMaxVars][kMaxVars], int32_t* chol_status = nullptr);
 
 // Draws rows 1..sample_size, columns 1..num_vars of w.sample from the
 // study's population (pop_mean, pop_sd, pop_corr), using the generator's
 // sample_rng_state. It factors pop_corr into w.chol_factor
 // (FactorCorrelation) and then draws (DrawSample); a run whose correlations
 // do not change may factor once and draw many times with the same result.
-void GenerateSample(const RunStudy& study, GeneratorState& g, SampleScratch& w);
-void DrawSample(const RunStudy& study, GeneratorState& g, SampleScratch& w);
+void GenerateSample(const Study& study, GeneratorState& g, SampleScratch& w);
+void DrawSample(const Study& study, GeneratorState& g, SampleScratch& w);
 
 // GenerateSample with NormalDeviateReference: the straightforward evaluation.
-void GenerateSampleReference(const RunStudy& study, GeneratorState& g, SampleScratch& w);
+void GenerateSampleReference(const Study& study, GeneratorState& g, SampleScratch& w);
 
 }  // namespace rhox

@@ -119,7 +119,7 @@ protected:
 TEST_P(Conversions, StudyRoundTrips) {
     const auto from = AfterRun();
     ASSERT_TRUE(from);
-    const RunStudy study = StudyOf(*from);
+    const Study study = StudyOf(*from);
     auto into = std::make_unique<SimulationState>();
     ResetToStartup(*into);
     SetStudy(*into, study);
@@ -613,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and a chunk's outcome each smaller than it. The samples' working storage
 // is in neither, nor in the state: it stays with whoever draws.
 TEST(RunParts, ExchangedValuesAreSmall) {
-    EXPECT_LT(sizeof(RunStudy) + kNumPairs * sizeof(int), sizeof(SimulationState));
+    EXPECT_LT(sizeof(Study) + kNumPairs * sizeof(int), sizeof(SimulationState));
     EXPECT_LT(sizeof(ChunkStart), sizeof(SimulationState) / 10);
     EXPECT_LT(sizeof(ChunkResult), sizeof(SimulationState) / 2);
     EXPECT_LT(sizeof(SimulationState), sizeof(SampleScratch) / 10);

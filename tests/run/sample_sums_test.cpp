@@ -28,7 +28,7 @@ struct Literal {
     std::vector<double> x, centred, sums;
 };
 
-Literal LiteralSums(const RunStudy& s, const double (&factor)[kMaxVars][kMaxVars], const SumsPlan& plan,
+Literal LiteralSums(const Study& s, const double (&factor)[kMaxVars][kMaxVars], const SumsPlan& plan,
                     const std::vector<double>& z) {
     const int n = plan.n, p = plan.p;
     Literal out;
@@ -117,7 +117,7 @@ TEST(SampleSums, EqualTheStepsOneByOne) {
         SCOPED_TRACE(c.name);
         auto s = test::Validated({.vars = c.vars, .scope = Scope::All, .n = c.n, .rho = c.rho}, c.edit);
         ASSERT_TRUE(s);
-        const RunStudy study = StudyOf(*s);
+        const Study study = StudyOf(*s);
         double factor[kMaxVars][kMaxVars];
         FactorCorrelation(study, factor);
         const SumsPlan plan(study, factor, TestedPairs(Scope::All, c.vars));
@@ -225,7 +225,7 @@ TEST(SampleSums, LaneStepsEqualTheScalarSteps) {
 TEST(SampleSums, ChainsFollowTheTestedPairs) {
     auto s = test::Validated({.vars = 5, .scope = Scope::All, .n = "10"});
     ASSERT_TRUE(s);
-    const RunStudy study = StudyOf(*s);
+    const Study study = StudyOf(*s);
     double factor[kMaxVars][kMaxVars];
     FactorCorrelation(study, factor);
     const std::vector<int> tested = {PairIndex(4, 5), PairIndex(1, 4)};

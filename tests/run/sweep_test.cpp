@@ -145,7 +145,7 @@ TEST(EffectTallies, CountTheSamplesInWhichTheNonNullPairsWereRejected) {
     const auto pairs = TestedPairs(Scope::All, 4);
     // The literal run on plain values, its last sample read before each
     // simulation.
-    const RunStudy study = StudyOf(*ref);
+    const Study study = StudyOf(*ref);
     const double bonf_alpha = BonferroniAlpha(study.alpha, study.num_tests);
     GeneratorState g = GeneratorOf(*ref);
     RunTallies ref_t;

@@ -13,7 +13,7 @@ namespace {
 
 // A study, its generator and the storage its samples are drawn into.
 struct Drawing {
-    RunStudy study{};
+    Study study{};
     GeneratorState g{};
     std::unique_ptr<SampleScratch> w = std::make_unique<SampleScratch>();
     void generate() { GenerateSample(study, g, *w); }

@@ -466,7 +466,7 @@ EMSCRIPTEN_KEEPALIVE unsigned char* rhox_buffer(int size) {
 }
 
 // The bytes a part of the run in progress begins with: its study (a
-// RunStudy), the number of tested pairs and the pairs. Returns their count;
+// Study), the number of tested pairs and the pairs. Returns their count;
 // rhox_bytes points at them. Starts handing out the run's chunks
 // (rhox_hand_out) at the simulation it stands at.
 EMSCRIPTEN_KEEPALIVE int rhox_run_start() {
@@ -508,7 +508,7 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* rhox_bytes() { return TheSession().out
 EMSCRIPTEN_KEEPALIVE int rhox_part_begin() {
     const Session& se = TheSession();
     size_t at = 0;
-    RunStudy study;
+    Study study;
     int k = 0;
     if (!Take(se.in, at, &study, sizeof study) || !Take(se.in, at, &k, sizeof k) || k < 1 || k > kNumPairs ||
         se.in.size() - at != static_cast<size_t>(k) * sizeof(int))
