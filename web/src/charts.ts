@@ -62,8 +62,11 @@ export function drawHistogram(
   title: string,
 ) {
   const width = chartWidth(figure, 640),
-    height = 300,
-    m = { top: 20, right: 16, bottom: 40, left: 56 };
+    // The legend: side by side above the bars, or on a narrow chart one
+    // item under the other over the plot.
+    stacked = width < 560,
+    height = stacked ? 336 : 300,
+    m = { top: stacked ? 56 : 20, right: 16, bottom: 40, left: 56 };
   const svg = newSvg(figure, width, height, title);
   const x = scaleLinear().domain([-1, 1]).range([m.left, width - m.right]);
   const max = Math.max(1, ...counts);
@@ -107,9 +110,10 @@ export function drawHistogram(
     ['#f7b6a8', 'Rejected at the Bonferroni level too'],
   ];
   legend.forEach(([fill, text], i) => {
-    const lx = m.left + 8 + i * 200;
-    svg.append('rect').attr('x', lx).attr('y', m.top + 2).attr('width', 14).attr('height', 14).attr('fill', fill).attr('stroke', '#555');
-    svg.append('text').attr('x', lx + 20).attr('y', m.top + 14).text(text);
+    const lx = stacked ? 8 : m.left + 8 + i * 200,
+      ly = stacked ? 6 + i * 22 : m.top + 2;
+    svg.append('rect').attr('x', lx).attr('y', ly).attr('width', 14).attr('height', 14).attr('fill', fill).attr('stroke', '#555');
+    svg.append('text').attr('x', lx + 20).attr('y', ly + 12).text(text);
   });
 }
 

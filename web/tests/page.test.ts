@@ -549,12 +549,16 @@ function layoutProblems(strict: boolean): string[] {
       if (lines > 2) out.push(`column heading "${th.textContent}" takes ${lines} lines`);
     }
   }
-  // Chart text: at least 11 px as drawn.
+  // Chart text: at least 11 px as drawn, and inside its chart.
   for (const t of document.querySelectorAll<SVGTextElement>('main svg text')) {
     if (!shown(t)) continue;
     const m = t.getScreenCTM()!;
     const px = parseFloat(getComputedStyle(t).fontSize) * Math.hypot(m.a, m.b);
     if (px < 11 - 0.01) out.push(`chart text "${t.textContent}" is ${px.toFixed(1)} px`);
+    const r = t.getBoundingClientRect(),
+      b = t.ownerSVGElement!.getBoundingClientRect();
+    if (r.left < b.left - 0.5 || r.right > b.right + 0.5 || r.top < b.top - 0.5 || r.bottom > b.bottom + 0.5)
+      out.push(`chart text "${t.textContent}" runs out of its chart`);
   }
   // Targets: at least 24 by 24 px (a radio button or check box with its label).
   for (const el of document.querySelectorAll<HTMLElement>('body button, body input, body select, body a[href], body summary')) {
