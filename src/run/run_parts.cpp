@@ -81,26 +81,6 @@ void SetRunStart(SimulationState& s, const RunStart& start) {
     SetGenerator(s, start.generator);
 }
 
-RunTallies& RunTallies::operator+=(const RunTallies& next) {
-    for (int k = 0; k < kNumPairs; ++k) {
-        rejects[k] += next.rejects[k];
-        bonf_rejects[k] += next.bonf_rejects[k];
-    }
-    fw_any += next.fw_any;
-    fw_one += next.fw_one;
-    fw_all += next.fw_all;
-    bonf_fw_any += next.bonf_fw_any;
-    bonf_fw_one += next.bonf_fw_one;
-    bonf_fw_all += next.bonf_fw_all;
-    effect_any += next.effect_any;
-    effect_all += next.effect_all;
-    bonf_effect_any += next.bonf_effect_any;
-    bonf_effect_all += next.bonf_effect_all;
-    num_effects = next.num_effects;
-    sims_done += next.sims_done;
-    return *this;
-}
-
 RunTallies TalliesOf(const SimulationState& s) {
     RunTallies t{};
     std::memcpy(t.rejects, s.rejects, sizeof t.rejects);
