@@ -40,8 +40,8 @@ export interface PoolRun {
   pass: () => void;
   merge: (bytes: ArrayBuffer) => number; // returns simulations done, -1 on a mismatch
   // After each merged chunk: the part worker (its place in the pool) that
-  // ran it and its simulations.
-  merged: (part: number, sims: number) => void;
+  // ran it, its simulations and the part worker's time on it (ms).
+  merged: (part: number, sims: number, ms: number) => void;
   onProgress: () => void;
 }
 
@@ -150,7 +150,7 @@ export class Pool {
     const parts = this.parts;
     if (this.broken) return Promise.resolve({ stopped: false, failed: true });
     // finished chunks not yet merged: their bytes, part worker and size
-    const waiting = new Map<number, { bytes: ArrayBuffer; part: number; count: number }>();
+    const waiting = new Map<number, { bytes: ArrayBuffer; part: number; count: number; ms: number }>();
     const counts = new Map<number, number>(); // chunks handed out: their sizes
     let nextFirst = 0; // the first simulation not yet handed out
     let nextIndex = 0; // the next chunk's number
@@ -200,12 +200,12 @@ export class Pool {
           const count = counts.get(m.index) ?? 0;
           counts.delete(m.index);
           if (count > 0 && m.ms > 0) p.msPerSim = m.ms / count;
-          waiting.set(m.index, { bytes: m.bytes, part, count });
+          waiting.set(m.index, { bytes: m.bytes, part, count, ms: m.ms });
           for (let c = waiting.get(nextMerge); c; c = waiting.get(nextMerge)) {
             waiting.delete(nextMerge++);
             const doneSims = r.merge(c.bytes);
             if (doneSims < 0) return fail();
-            r.merged(c.part, c.count);
+            r.merged(c.part, c.count, c.ms);
             if (doneSims >= r.asked) return end({ stopped: false, failed: false });
           }
           r.onProgress();

@@ -156,10 +156,17 @@ export type ToWorker =
 
 // Who ran a run's simulations (a sweep's, all its points'): the merged
 // simulations of each part worker of the pool that took the run (none
-// without one), and those the worker that owns the run ran itself.
+// without one), and those the worker that owns the run ran itself; and
+// where the time went, in milliseconds: `run` from the first chunk to the
+// last merged, `parts` each part worker's time in its merged chunks (its
+// own clock, from the chunk's bytes in to the result's bytes out), `own`
+// the owner's in the chunks it ran itself, `handOut` its time handing out
+// chunks and walking the generator over them, `merge` its time merging.
+// (What bench/web_workers reports; the page shows none of it.)
 export interface RunShares {
   parts: number[];
   own: number;
+  ms: { run: number; parts: number[]; own: number; handOut: number; merge: number };
 }
 
 export type FromWorker =

@@ -131,7 +131,17 @@ const POOL_MIN_SIMS = 200;
 const POOL_WAIT_MS = 3000;
 
 // Who ran the simulations of the run or sweep in progress (or the last one).
-let shares: RunShares = { parts: [], own: 0 };
+const noShares = (): RunShares => ({ parts: [], own: 0, ms: { run: 0, parts: [], own: 0, handOut: 0, merge: 0 } });
+let shares = noShares();
+// Adds the time `f` takes to the shares' `key`.
+function timed<T>(key: 'handOut' | 'merge', f: () => T): T {
+  const t0 = performance.now();
+  try {
+    return f();
+  } finally {
+    shares.ms[key] += performance.now() - t0;
+  }
+}
 
 const CHUNK_MS = 150;
 let stopAsked = false;
@@ -170,6 +180,8 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
     const t0 = performance.now();
     const stepped = api.step(chunk);
     const ms = performance.now() - t0;
+    // (after the part workers, a last step only finds the run ended)
+    if (stepped > done) shares.ms.own += ms;
     shares.own += stepped - done;
     done = stepped;
     const r = JSON.parse(api.results(0)) as RunResults;
@@ -215,23 +227,34 @@ async function poolSettled() {
 // are some, else (or when one fails, from where they left it) here.
 // Returns true when stopped.
 async function runParts(onProgress: (r: RunResults) => void): Promise<boolean> {
+  const t0 = performance.now();
+  try {
+    return await runOnPool(onProgress);
+  } finally {
+    shares.ms.run += performance.now() - t0;
+  }
+}
+async function runOnPool(onProgress: (r: RunResults) => void): Promise<boolean> {
   if (pool && !stopAsked) {
     const first = JSON.parse(api.results(0)) as RunResults;
     if (first.running && first.asked - first.done >= POOL_MIN_SIMS) {
       let lastPost = 0;
       while (shares.parts.length < pool.size) shares.parts.push(0);
+      while (shares.ms.parts.length < pool.size) shares.ms.parts.push(0);
       const size = api.runStart();
       const outcome = await pool.run({
         start: takeBytes(engine, api.bytes, size),
         asked: first.asked,
-        handOut: (count) => takeBytes(engine, api.bytes, api.handOut(count)),
-        pass: api.pass,
-        merge: (bytes) => {
-          putBytes(engine, api.buffer, bytes);
-          return api.merge();
-        },
-        merged: (part, sims) => {
+        handOut: (count) => timed('handOut', () => takeBytes(engine, api.bytes, api.handOut(count))),
+        pass: () => timed('handOut', api.pass),
+        merge: (bytes) =>
+          timed('merge', () => {
+            putBytes(engine, api.buffer, bytes);
+            return api.merge();
+          }),
+        merged: (part, sims, ms) => {
           shares.parts[part] += sims;
+          shares.ms.parts[part] += ms;
         },
         onProgress: () => {
           const now = performance.now();
@@ -322,7 +345,7 @@ async function handle(m: ToWorker) {
   stopAsked = false;
   try {
     if (m.type === 'run' || m.type === 'sweep') {
-      shares = { parts: [], own: 0 };
+      shares = noShares();
       if (poolAsked) await poolSettled();
       else await Promise.race([poolSettled(), new Promise((resolve) => setTimeout(resolve, POOL_WAIT_MS))]);
     }

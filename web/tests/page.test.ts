@@ -158,7 +158,7 @@ describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
       4,
     ],
   ];
-  type Shares = { parts: number[]; own: number };
+  type Shares = { parts: number[]; own: number; ms: { run: number; parts: number[]; own: number; handOut: number; merge: number } };
   // Who ran the simulations of the page's last run, as the page has it:
   // each part worker's merged simulations and those the page's worker ran
   // itself. (Not asked of the workers: a part worker may end meanwhile.)
@@ -191,10 +191,18 @@ describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
       assert.ok(split.ran.parts.every((s) => s > 0), `simulations each part worker ran: ${split.ran.parts}`);
       assert.equal(split.ran.own, 0, "the page's worker ran none itself");
       assert.equal(sum(split.ran.parts), sims);
+      // Each part worker's time in its chunks lies within the run's; the
+      // page's worker handed out and merged.
+      const ms = split.ran.ms;
+      assert.equal(ms.parts.length, workers);
+      assert.ok(ms.parts.every((t) => t > 0 && t <= ms.run), `part workers' times ${ms.parts} in a run of ${ms.run} ms`);
+      assert.ok(ms.handOut > 0 && ms.merge > 0 && ms.own === 0, `the page's worker's times: ${JSON.stringify(ms)}`);
       expectSameCounts(split.shown, batchJson(batchArgs(query)));
       assert.ok(split.json.equals(batchReport(batchArgs(query))), 'the downloaded JSON equals rhox-batch output');
       const one = await runOn(query, 1);
-      assert.deepEqual(one.ran, { parts: [], own: sims }, 'one worker runs alone');
+      assert.ok(one.ran);
+      assert.deepEqual({ parts: one.ran.parts, own: one.ran.own }, { parts: [], own: sims }, 'one worker runs alone');
+      assert.ok(one.ran.ms.own > 0 && one.ran.ms.own <= one.ran.ms.run && one.ran.ms.parts.length === 0);
       assert.ok(split.details.length > 0);
       assert.deepEqual(split.details, one.details, 'the details of the one-worker run');
     });
