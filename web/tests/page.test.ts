@@ -741,6 +741,16 @@ describe(`${ENGINE}: the engine's start`, chromiumOnly, () => {
   });
 });
 
+describe(`${ENGINE}: installed as an app`, chromiumOnly, () => {
+  // Its manifest, icons and service worker as Chromium asks of an app it
+  // offers to install (in a browser with a profile, as a person's is).
+  test('Chromium finds nothing that keeps the page from being installed', async () => {
+    await ui.open('', undefined, { profile: true });
+    await ui.waitFor(() => navigator.serviceWorker?.controller?.state === 'activated', undefined, 'the service worker', 30000);
+    assert.deepEqual(await driver.installabilityErrors!(), []);
+  });
+});
+
 describe(`${ENGINE}: offline`, () => {
   // Served here by a server of these checks' own (RHOX_WEB_OFFLINE_PORT),
   // which they stop.
