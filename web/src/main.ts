@@ -387,7 +387,7 @@ function showDetails(r: RunResults) {
     ] as const) {
       html +=
         `<tr${est.outside ? ' class="outside"' : ''}><th scope="row">${famNames[f.key]}</th><td>${level}</td>` +
-        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${est.expected == null ? '' : fmtFixed(est.expected, 4)}</td>` +
+        `<td>${fmtFixed(est.p, 4)}</td><td class="interval">${interval(est)}</td><td>${est.expected == null ? '' : fmtFixed(est.expected, 4)}</td>` +
         `<td>${est.kind ?? ''}${est.outside ? ' (outside the interval)' : ''}</td></tr>`;
     }
   }
@@ -405,7 +405,7 @@ function showDetails(r: RunResults) {
     ] as const) {
       html +=
         `<tr${est.outside ? ' class="outside"' : ''}><th scope="row">${p.label}</th><td>${general(p.rho)}</td><td>${level}</td>` +
-        `<td>${fmtFixed(est.p, 4)}</td><td>${interval(est)}</td><td>${fmtFixed(est.expected ?? null, 4)}${est.outside ? ' (outside)' : ''}</td></tr>`;
+        `<td>${fmtFixed(est.p, 4)}</td><td class="interval">${interval(est)}</td><td>${fmtFixed(est.expected ?? null, 4)}${est.outside ? ' (outside)' : ''}</td></tr>`;
     }
   }
   $('details_pairs').innerHTML = html + '</tbody>';

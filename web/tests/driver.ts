@@ -5,7 +5,9 @@
 // Elements are found in the page by role and accessible name (helpers.ts);
 // the driver clicks them and types into them as a user does.
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export type Engine = 'chromium' | 'firefox' | 'webkit';
 
@@ -18,8 +20,12 @@ export interface Viewport {
 // Chromium only: the first request whose URL matches holdFirst is held
 // back, never answered (a page's worker fetching it never gets its engine);
 // the page's service worker is blocked, so that every request is the page's own.
+// With profile, the page opens in a browser of its own with a profile on
+// disk, as a person's browser is, not in the session's off-the-record
+// contexts (from which Chromium installs no app).
 export interface OpenOptions {
   holdFirst?: RegExp;
+  profile?: boolean;
 }
 
 export interface Driver {
@@ -51,6 +57,10 @@ export interface Driver {
   screenshot(path: string, fullPage: boolean): Promise<void>;
   // Uncaught errors of the pages so far.
   errors(): string[];
+  // Chromium only: why Chromium would not offer to install the page as an
+  // app (DevTools' installability errors, each as its id and arguments).
+  // Opened without a profile, the page is off the record: "in-incognito".
+  installabilityErrors?(): Promise<string[]>;
   close(): Promise<void>;
 }
 
@@ -66,10 +76,19 @@ const deviceScale = (v: Viewport) => (v.touch ? 2 : 1);
 
 async function launchChromium(): Promise<Driver> {
   const { chromium } = await import('playwright-core');
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+  const launchOptions = { executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', args: ['--no-sandbox'] };
+  const browser = await chromium.launch(launchOptions);
   const requests: string[] = [];
   const errors: string[] = [];
   let context: import('playwright-core').BrowserContext | null = null;
+  // The profile directory of a page opened with a profile.
+  let profile: string | null = null;
+  const closeContext = async () => {
+    await context?.close();
+    context = null;
+    if (profile) rmSync(profile, { recursive: true, force: true });
+    profile = null;
+  };
   let page: import('playwright-core').Page;
   let held = 0;
   return {
@@ -78,14 +97,18 @@ async function launchChromium(): Promise<Driver> {
     emulatesTouch: true,
     requests,
     async open(url, viewport, options = {}) {
-      await context?.close();
-      context = await browser.newContext({
+      await closeContext();
+      const contextOptions = {
         viewport: { width: viewport.width, height: viewport.height },
         hasTouch: !!viewport.touch,
         isMobile: !!viewport.touch,
         deviceScaleFactor: deviceScale(viewport),
-        serviceWorkers: options.holdFirst ? 'block' : 'allow',
-      });
+        serviceWorkers: options.holdFirst ? ('block' as const) : ('allow' as const),
+      };
+      if (options.profile) {
+        profile = mkdtempSync(join(tmpdir(), 'rhox-chromium-'));
+        context = await chromium.launchPersistentContext(profile, { ...launchOptions, ...contextOptions });
+      } else context = await browser.newContext(contextOptions);
       held = 0;
       const hold = options.holdFirst;
       if (hold)
@@ -116,8 +139,17 @@ async function launchChromium(): Promise<Driver> {
       await page.screenshot({ path, fullPage });
     },
     errors: () => errors,
+    async installabilityErrors() {
+      const cdp = await page.context().newCDPSession(page);
+      try {
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        return installabilityErrors.map((e) => [e.errorId, ...e.errorArguments.map((a) => `${a.name}=${a.value}`)].join(' '));
+      } finally {
+        await cdp.detach();
+      }
+    },
     async close() {
-      await context?.close();
+      await closeContext();
       await browser.close();
     },
   };

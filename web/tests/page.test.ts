@@ -539,22 +539,23 @@ function layoutProblems(strict: boolean): string[] {
       }
     }
   }
-  // The family-wise table: its column headings on two lines at most, and
-  // its row headings (long sentences) at least half the table's width.
-  const family = document.getElementById('family_table')!;
-  if (shown(family)) {
-    const tableWidth = family.getBoundingClientRect().width;
-    for (const th of family.querySelectorAll('th')) {
+  // The results tables: their column headings on two lines at most; the
+  // family-wise table's row headings (long sentences) at least half its width.
+  for (const id of ['family_table', 'details_family', 'details_pairs', 'details_procedures']) {
+    const table = document.getElementById(id)!;
+    if (!shown(table)) continue;
+    const tableWidth = table.getBoundingClientRect().width;
+    for (const th of table.querySelectorAll('th')) {
       if (!shown(th)) continue;
       if (th.scope === 'row') {
         const w = th.getBoundingClientRect().width;
-        if (w < tableWidth / 2 - 0.5) out.push(`row heading "${th.textContent!.slice(0, 30)}…" is ${w} px of ${tableWidth}`);
+        if (id === 'family_table' && w < tableWidth / 2 - 0.5) out.push(`row heading "${th.textContent!.slice(0, 30)}…" is ${w} px of ${tableWidth}`);
         continue;
       }
       const range = document.createRange();
       range.selectNodeContents(th);
       const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
-      if (lines > 2) out.push(`column heading "${th.textContent}" takes ${lines} lines`);
+      if (lines > 2) out.push(`column heading "${th.textContent}" of #${id} takes ${lines} lines`);
     }
   }
   // Chart text: at least 11 px as drawn, and inside its chart.
@@ -745,6 +746,16 @@ describe(`${ENGINE}: the engine's start`, chromiumOnly, () => {
     await ui.finished();
     assert.equal((await ui.download('Download results (JSON)')).bytes.toString('utf8'), batchReport(batchArgs(study.query)).toString('utf8'));
     expectSameCounts(await shownCounts(), batchJson(batchArgs(study.query)));
+  });
+});
+
+describe(`${ENGINE}: installed as an app`, chromiumOnly, () => {
+  // Its manifest, icons and service worker as Chromium asks of an app it
+  // offers to install (in a browser with a profile, as a person's is).
+  test('Chromium finds nothing that keeps the page from being installed', async () => {
+    await ui.open('', undefined, { profile: true });
+    await ui.waitFor(() => navigator.serviceWorker?.controller?.state === 'activated', undefined, 'the service worker', 30000);
+    assert.deepEqual(await driver.installabilityErrors!(), []);
   });
 });
 
