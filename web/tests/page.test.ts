@@ -104,7 +104,7 @@ describe(`${ENGINE}: the same numbers and the same JSON as rhox-batch`, () => {
     test(`study: ${study.name}`, async () => {
       await ui.open(`${study.query}&run=1`);
       if (study.kind === 'stopped') {
-        await ui.firstRow();
+        await ui.someDone();
         await ui.press('Escape');
       }
       await ui.finished();

@@ -231,6 +231,16 @@ export class Ui {
     await this.waitFor(() => document.querySelector('#pair_table tbody tr') !== null, undefined, 'a result row');
   }
 
+  // Waits until the run in progress has completed a simulation (its row
+  // may show before any has).
+  async someDone() {
+    await this.waitFor(
+      () => (document.getElementById('progress') as HTMLProgressElement).value > 0,
+      undefined,
+      'a completed simulation',
+    );
+  }
+
   // Clicks the button NAME and returns what the page saves (its name and bytes).
   async download(name: string): Promise<{ name: string; bytes: Buffer }> {
     const before = await this.driver.evaluate(() => (window as any).__t.downloads.length as number, undefined);
