@@ -460,17 +460,26 @@ interface PartApi {
   runPart: () => number;
 }
 
-// A short run of a new part engine, in chunks as a part takes them. The
-// browser compiles a new engine at once into code that runs several times
-// slower, and compiles each hot function again, fully, in the background
-// once it has run a while: started now, that is done before the page's first
-// run, instead of slowing its first chunks.
+// A short run of a new part engine, in chunks as a part takes them, with
+// the owner's side too: the walk over each chunk, its merge, and the full
+// results at the end. The browser compiles a new engine at once into code
+// that runs several times slower, and compiles each hot function again,
+// fully, in the background once it has run a while; every engine of the
+// page shares that code (they are instances of one compiled module). Started
+// now, that is done before the page's first run instead of slowing it (job
+// M's first run took 1.10 s with the parts' side warmed alone, 1.02 s with
+// the owner's too; the next run 0.93 s). This engine's own run state is
+// thrown away: a part uses only its part.
 const WARM_UP_SIMS = 1500;
 const WARM_UP_CHUNK = 250;
 function warmUp(mod: Engine, part: PartApi) {
-  const begin = mod.cwrap('rhox_begin', 'string', ['string']) as (s: string) => string;
-  const runStart = mod.cwrap('rhox_run_start', 'number', []) as () => number;
-  const handOut = mod.cwrap('rhox_hand_out', 'number', ['number']) as (count: number) => number;
+  const w = (name: string, ret: string | null, args: string[]) => mod.cwrap(name, ret, args);
+  const begin = w('rhox_begin', 'string', ['string']) as (s: string) => string;
+  const runStart = w('rhox_run_start', 'number', []) as () => number;
+  const handOut = w('rhox_hand_out', 'number', ['number']) as (count: number) => number;
+  const pass = w('rhox_hand_out_pass', null, []) as () => void;
+  const merge = w('rhox_merge', 'number', []) as () => number;
+  const results = w('rhox_results', 'string', ['number']) as (full: number) => string;
   // (correlated variables, so that the sample sums take all their steps)
   const study = `vars=7&scope=all&seed=1&sims=${WARM_UP_SIMS}&rho=0.2`;
   if (!(JSON.parse(begin(study)) as Check).ok) return;
@@ -478,8 +487,11 @@ function warmUp(mod: Engine, part: PartApi) {
   if (part.begin() !== 0) return;
   for (let size = handOut(WARM_UP_CHUNK); size > 0; size = handOut(WARM_UP_CHUNK)) {
     putBytes(mod, part.buffer, takeBytes(mod, part.bytes, size));
-    part.runPart();
+    pass();
+    putBytes(mod, part.buffer, takeBytes(mod, part.bytes, part.runPart()));
+    if (merge() < 0) return;
   }
+  results(1);
 }
 
 // A part worker: instantiates the engine the owner sends, then runs the
