@@ -191,11 +191,12 @@ describe(`${ENGINE}: a run shared by several workers`, chromiumOnly, () => {
       assert.ok(split.ran.parts.every((s) => s > 0), `simulations each part worker ran: ${split.ran.parts}`);
       assert.equal(split.ran.own, 0, "the page's worker ran none itself");
       assert.equal(sum(split.ran.parts), sims);
-      // Each part worker's time in its chunks lies within the run's; the
-      // page's worker handed out and merged.
+      // Each part worker's time in its chunks lies within the run's (give or
+      // take the browser's clock, coarsened to a tenth of a millisecond a
+      // reading); the page's worker handed out and merged.
       const ms = split.ran.ms;
       assert.equal(ms.parts.length, workers);
-      assert.ok(ms.parts.every((t) => t > 0 && t <= ms.run), `part workers' times ${ms.parts} in a run of ${ms.run} ms`);
+      assert.ok(ms.parts.every((t) => t > 0 && t <= ms.run + 5), `part workers' times ${ms.parts} in a run of ${ms.run} ms`);
       assert.ok(ms.handOut > 0 && ms.merge > 0 && ms.own === 0, `the page's worker's times: ${JSON.stringify(ms)}`);
       expectSameCounts(split.shown, batchJson(batchArgs(query)));
       assert.ok(split.json.equals(batchReport(batchArgs(query))), 'the downloaded JSON equals rhox-batch output');
