@@ -1,6 +1,10 @@
-// The page's engine worker, with a watchdog on its start. Now and then a
-// browser starts a worker, fetches the engine and never gets it running: no
-// message, no error (Firefox ESR, about 1 load in 40). A worker not ready
+// The page's engine worker, with a watchdog on its start. In Firefox (ESR
+// 153) the engine worker now and then never gets ready: it fetches,
+// compiles and instantiates the engine, starts its part workers (pool.ts)
+// and blocks for good inside one of those `new Worker(...)` calls, which
+// never returns (about 1 page load in 40, with or without the service
+// worker; never with no part workers, and never in a worker the page starts
+// itself). It posts nothing and throws nothing. A worker not ready
 // within its time, or one that fails to load, is terminated and a new one
 // started, and the messages sent so far are sent to it again (a worker
 // queues what comes before its engine is ready, so nothing was answered).

@@ -85,6 +85,8 @@ export class Pool {
       started.push(
         new Promise((resolve) => {
           let worker: Worker;
+          // (in Firefox this call now and then never returns: see
+          // engine_start.ts, whose watchdog replaces the whole engine worker)
           try {
             worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module', name: PART_NAME });
           } catch {
