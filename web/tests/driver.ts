@@ -170,9 +170,9 @@ async function launchFirefox(): Promise<Driver> {
     // only their size there.
     emulatesTouch: false,
     requests,
-    // One tab, navigated from page to page. (A new tab opened just after
-    // closing one whose engine workers were busy now and then never got its
-    // own engine started: about 1 load in 30 here, with Firefox ESR 153.)
+    // One tab, navigated from page to page. (The engine worker that now and
+    // then never gets ready in Firefox, see web/src/engine_start.ts, does so
+    // in a reused tab as often as in a new one.)
     async open(url, viewport) {
       if (!page) {
         page = await browser.newPage();
