@@ -1,15 +1,15 @@
-// The page's engine worker, with a watchdog on its start. In Firefox (ESR
-// 153) the engine worker now and then never gets ready: it fetches,
-// compiles and instantiates the engine, starts its part workers (pool.ts)
-// and blocks for good inside one of those `new Worker(...)` calls, which
-// never returns (about 1 page load in 40, with or without the service
-// worker; never with no part workers, and never in a worker the page starts
-// itself). It posts nothing and throws nothing. A worker not ready
-// within its time, or one that fails to load, is terminated and a new one
-// started, and the messages sent so far are sent to it again (a worker
-// queues what comes before its engine is ready, so nothing was answered).
-// Only when the last start fails too does the page hear of it ('failed').
-import type { FromWorker, ToWorker } from './protocol';
+// The page's engine worker, with a watchdog on its start, and the part
+// workers it asks for. The page starts those itself and gives each a
+// channel to the engine worker: in Firefox (ESR 153) a worker that starts a
+// worker now and then blocks for good inside that `new Worker(...)` call
+// (about 1 page load in 40 when the engine worker started its part workers
+// itself; never in a worker the page starts). A worker not ready
+// within its time, or one that fails to load, is terminated (with its part
+// workers) and a new one started, and the messages sent so far are sent to
+// it again (a worker queues what comes before its engine is ready, so
+// nothing was answered). Only when the last start fails too does the page
+// hear of it ('failed').
+import { PART_NAME, type FromWorker, type ToPart, type ToWorker } from './protocol';
 
 // Each start's time to get ready: the first short (a stalled worker never
 // recovers, and a good one is ready in well under a second here), the
@@ -22,6 +22,10 @@ export class EngineWorker {
   private ready = false;
   private timer: ReturnType<typeof setTimeout> | undefined;
   private starts = 0;
+  // The engine worker's part workers, by the id it asked for them under,
+  // and the engine it compiled for them (null: each loads its own).
+  private parts = new Map<number, Worker[]>();
+  private module: WebAssembly.Module | null = null;
 
   constructor(
     private readonly url: URL,
@@ -45,17 +49,25 @@ export class EngineWorker {
     const last = attempt === START_LIMITS_MS.length - 1;
     const worker = new Worker(this.url, { type: 'module' });
     this.worker = worker;
+    this.module = null;
     const giveUp = (message: string) => {
       if (worker !== this.worker || this.ready) return;
       clearTimeout(this.timer);
       if (!last) {
         worker.terminate();
+        for (const id of [...this.parts.keys()]) this.closeParts(id);
         this.start();
       } else this.onMessage({ type: 'failed', message });
     };
     worker.onmessage = (e: MessageEvent<FromWorker>) => {
       if (worker !== this.worker) return;
       const m = e.data;
+      if (m.type === 'engine-module') {
+        this.module = m.module;
+        return;
+      }
+      if (m.type === 'start-parts') return this.startParts(worker, m.id, m.count);
+      if (m.type === 'close-parts') return this.closeParts(m.id, m.index);
       if (m.type === 'failed') return giveUp(m.message);
       if (m.type === 'ready') {
         this.ready = true;
@@ -71,5 +83,44 @@ export class EngineWorker {
       START_LIMITS_MS[attempt],
     );
     for (const m of this.early) worker.postMessage(m);
+  }
+
+  // Starts `count` part workers for `worker` (as many as the browser lets
+  // the page start) and sends it one end of a channel to each.
+  private startParts(worker: Worker, id: number, count: number) {
+    const parts: Worker[] = [];
+    const ports: MessagePort[] = [];
+    for (let index = 0; index < count; index++) {
+      let part: Worker;
+      try {
+        part = new Worker(this.url, { type: 'module', name: PART_NAME });
+      } catch {
+        break;
+      }
+      const channel = new MessageChannel();
+      part.postMessage({ type: 'part-port' } satisfies ToPart, [channel.port1]);
+      try {
+        part.postMessage({ type: 'part-engine', module: this.module } satisfies ToPart);
+      } catch {
+        part.postMessage({ type: 'part-engine', module: null } satisfies ToPart);
+      }
+      part.onerror = () => worker.postMessage({ type: 'part-error', id, index } satisfies ToWorker);
+      parts.push(part);
+      ports.push(channel.port2);
+    }
+    this.parts.set(id, parts);
+    worker.postMessage({ type: 'parts', id, ports } satisfies ToWorker, ports);
+  }
+
+  // Ends part worker `index` of `id`, or all of them.
+  private closeParts(id: number, index?: number) {
+    const parts = this.parts.get(id);
+    if (!parts) return;
+    if (index !== undefined) {
+      parts[index]?.terminate();
+      return;
+    }
+    for (const part of parts) part.terminate();
+    this.parts.delete(id);
   }
 }

@@ -15,11 +15,11 @@
 // its counts, r values, procedures and last sample are then those of the
 // one-worker run, and a stop keeps the chunks merged so far, a prefix of
 // the run's simulations. Only messages pass between the workers (no shared
-// memory, which a page needs cross-origin isolation for).
+// memory, which a page needs cross-origin isolation for). The page starts
+// the part workers (PartHost) and gives the owner a channel to each.
 /// <reference lib="webworker" />
 import type { FromPart, ToPart } from './protocol';
 
-export const PART_NAME = 'rhox-part';
 // Each chunk about this long, so that the merged counts advance smoothly
 // and little is thrown away at a stop.
 const CHUNK_MS = 120;
@@ -27,8 +27,18 @@ const READY_TIMEOUT_MS = 15000;
 const AHEAD = 2;
 
 interface PartWorker {
-  worker: Worker;
+  port: MessagePort; // the channel to it
+  index: number; // its place among the part workers the host started
   msPerSim: number; // measured on its last chunk (0 before one)
+}
+
+// Where the part workers come from: `open` has `count` of them started (by
+// the page: in Firefox a worker started from a worker now and then never
+// starts) and resolves with a channel to each, under an id; `onError` hears
+// of a part worker's error by its index. `close` ends one of them, or all.
+export interface PartHost {
+  open(count: number, onError: (index: number) => void): Promise<{ id: number; ports: MessagePort[] }>;
+  close(id: number, index?: number): void;
 }
 
 export interface PoolRun {
@@ -56,76 +66,77 @@ export class Pool {
   private parts: PartWorker[];
   private runId = 0;
   private finish: ((o: PoolOutcome) => void) | null = null;
+  // Ends the run in progress as failed (null between runs).
+  private failRun: (() => void) | null = null;
   // A part worker failed between runs: the next run fails at once.
   private broken = false;
 
-  private constructor(parts: PartWorker[]) {
+  private constructor(
+    parts: PartWorker[],
+    private readonly host: PartHost,
+    private readonly id: number,
+  ) {
     this.parts = parts;
     for (const p of parts) this.idle(p);
   }
 
   // A part worker between runs: its messages are dropped (chunks of a
-  // stopped run), an error marks the pool broken.
+  // stopped run).
   private idle(p: PartWorker) {
-    p.worker.onmessage = null;
-    p.worker.onerror = () => {
-      this.broken = true;
-    };
+    p.port.onmessage = null;
   }
 
-  // Starts `count` part workers, each instantiating the compiled `engine`,
-  // and resolves with those that loaded it (null when fewer than two did).
-  // An abort of `signal` terminates every worker started, ready or not, at
-  // once and resolves null.
-  static async create(count: number, engine: WebAssembly.Module, signal?: AbortSignal): Promise<Pool | null> {
-    const workers: Worker[] = [];
+  // A part worker's error: the run in progress fails, or else the next.
+  private partError(index: number) {
+    if (!this.parts.some((p) => p.index === index)) return;
+    if (this.failRun) this.failRun();
+    else this.broken = true;
+  }
+
+  // Has `count` part workers started, each instantiating the engine the
+  // owner compiled, and resolves with those that loaded it (null when fewer
+  // than two did). An abort of `signal` ends every worker started, ready or
+  // not, at once and resolves null.
+  static async create(count: number, host: PartHost, signal?: AbortSignal): Promise<Pool | null> {
     const settles: ((p: PartWorker | null) => void)[] = [];
-    const started: Promise<PartWorker | null>[] = [];
-    for (let i = 0; i < count && !signal?.aborted; i++) {
-      started.push(
-        new Promise((resolve) => {
-          let worker: Worker;
-          // (in Firefox this call now and then never returns: see
-          // engine_start.ts, whose watchdog replaces the whole engine worker)
-          try {
-            worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module', name: PART_NAME });
-          } catch {
-            resolve(null);
-            return;
-          }
-          workers.push(worker);
+    let onError = (index: number) => settles[index]?.(null);
+    const { id, ports } = await host.open(count, (index) => onError(index));
+    if (signal?.aborted) {
+      host.close(id);
+      return null;
+    }
+    const started = ports.map(
+      (port, index) =>
+        new Promise<PartWorker | null>((resolve) => {
+          let open = true;
           const settle = (p: PartWorker | null) => {
+            if (!open) return;
+            open = false;
             clearTimeout(timer);
-            worker.onerror = null;
-            worker.onmessage = null;
-            if (!p) worker.terminate();
+            port.onmessage = null;
+            if (!p) host.close(id, index);
             resolve(p);
           };
           const timer = setTimeout(() => settle(null), READY_TIMEOUT_MS);
-          settles.push(settle);
-          worker.onerror = () => settle(null);
-          worker.onmessage = (e: MessageEvent<FromPart>) =>
-            settle(e.data.type === 'part-ready' ? { worker, msPerSim: 0 } : null);
-          try {
-            worker.postMessage({ type: 'part-engine', module: engine } satisfies ToPart);
-          } catch {
-            worker.postMessage({ type: 'part-engine', module: null } satisfies ToPart);
-          }
+          settles[index] = settle;
+          port.onmessage = (e: MessageEvent<FromPart>) =>
+            settle(e.data.type === 'part-ready' ? { port, index, msPerSim: 0 } : null);
         }),
-      );
-    }
+    );
     const abandon = () => {
-      for (const w of workers) w.terminate();
+      host.close(id);
       for (const settle of settles) settle(null);
     };
     signal?.addEventListener('abort', abandon, { once: true });
     const parts = (await Promise.all(started)).filter((p): p is PartWorker => p !== null);
     signal?.removeEventListener('abort', abandon);
     if (signal?.aborted || parts.length < 2) {
-      for (const p of parts) p.worker.terminate();
+      host.close(id);
       return null;
     }
-    return new Pool(parts);
+    const pool = new Pool(parts, host, id);
+    onError = (index) => pool.partError(index);
+    return pool;
   }
 
   // The part workers.
@@ -135,7 +146,7 @@ export class Pool {
 
   close() {
     this.stop();
-    for (const p of this.parts) p.worker.terminate();
+    this.host.close(this.id);
     this.parts = [];
   }
 
@@ -163,6 +174,7 @@ export class Pool {
         if (!open) return;
         open = false;
         this.finish = null;
+        this.failRun = null;
         for (const p of parts) this.idle(p);
         resolve(o);
       };
@@ -186,15 +198,15 @@ export class Pool {
         if (chunk.byteLength === 0) return fail();
         counts.set(nextIndex, count);
         const m: ToPart = { type: 'part-run', run, index: nextIndex++, chunk };
-        p.worker.postMessage(m, [chunk]);
+        p.port.postMessage(m, [chunk]);
         nextFirst += count;
         if (nextFirst < r.asked) r.pass();
       };
       const fail = () => end({ stopped: false, failed: true });
+      this.failRun = fail;
 
       parts.forEach((p, part) => {
-        p.worker.onerror = fail;
-        p.worker.onmessage = (e: MessageEvent<FromPart>) => {
+        p.port.onmessage = (e: MessageEvent<FromPart>) => {
           const m = e.data;
           if (m.type !== 'part-done') return fail();
           if (m.run !== run) return; // a chunk of a stopped run
@@ -213,7 +225,7 @@ export class Pool {
           r.onProgress();
           handOut(p);
         };
-        p.worker.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
+        p.port.postMessage({ type: 'part-begin', run, start: r.start } satisfies ToPart);
       });
       for (let k = 0; k < AHEAD; k++) for (const p of parts) handOut(p);
     });

@@ -152,7 +152,12 @@ export type ToWorker =
   | { type: 'sweep-csv' }
   // How many engine workers share a run (1: the worker's own engine alone);
   // without it, one per processor core, at most 8.
-  | { type: 'workers'; count: number };
+  | { type: 'workers'; count: number }
+  // The part workers asked for with 'start-parts' id: one end of a channel to
+  // each (fewer where the page could not start them all).
+  | { type: 'parts'; id: number; ports: MessagePort[] }
+  // Part worker `index` of 'start-parts' id raised an error.
+  | { type: 'part-error'; id: number; index: number };
 
 // Who ran a run's simulations (a sweep's, all its points'): the merged
 // simulations of each part worker of the pool that took the run (none
@@ -183,12 +188,27 @@ export type FromWorker =
   | { type: 'help2'; figures: TwoTestFigures }
   | { type: 'report'; json: string }
   | { type: 'sweep-csv'; csv: string }
-  | { type: 'link'; read: LinkRead };
+  | { type: 'link'; read: LinkRead }
+  // The engine this worker compiled, for the page to give the part workers
+  // it starts (sent once, before 'ready').
+  | { type: 'engine-module'; module: WebAssembly.Module }
+  // Part workers for a run to share, started by the page (in Firefox a worker
+  // started from a worker now and then never starts): answered with 'parts'.
+  | { type: 'start-parts'; id: number; count: number }
+  // Ends part worker `index` of 'start-parts' id, or all of them.
+  | { type: 'close-parts'; id: number; index?: number };
+
+// The name the page starts a part worker under (the same script as the
+// engine worker's).
+export const PART_NAME = 'rhox-part';
 
 // Between the worker that owns the run and the workers that run parts of it.
 export type ToPart =
-  // The engine the owner compiled (null where the browser could not pass it
-  // on: the part worker then loads it itself).
+  // From the page: the part's end of its channel to the engine worker (the
+  // message's port), then the engine the engine worker compiled (null where
+  // the browser could not pass it on: the part worker then loads it itself).
+  // Everything else comes through the channel.
+  | { type: 'part-port' }
   | { type: 'part-engine'; module: WebAssembly.Module | null }
   // The run's study and tested pairs.
   | { type: 'part-begin'; run: number; start: ArrayBuffer }

@@ -1,8 +1,9 @@
 // The worker that runs the engine: one study at a time, in chunks, so that
 // progress reaches the page and Stop is heard between chunks. A run of many
-// simulations is shared with part workers (pool.ts), started from this same
-// script under the name PART_NAME, each with an engine of its own,
-// instantiated from the module this worker fetched and compiled.
+// simulations is shared with part workers (pool.ts), which the page starts
+// from this same script under the name PART_NAME, each with an engine of its
+// own, instantiated from the module this worker fetched and compiled, and
+// each joined to this worker by a channel of its own.
 /// <reference lib="webworker" />
 import type {
   CalcResult,
@@ -18,7 +19,8 @@ import type {
   ToWorker,
   TwoTestFigures,
 } from './protocol';
-import { PART_NAME, Pool } from './pool';
+import { PART_NAME } from './protocol';
+import { Pool, type PartHost } from './pool';
 // Built by em++ next to this file (not bundled).
 // @ts-ignore
 import createRhoxEngine from './rhox_engine.js';
@@ -114,8 +116,6 @@ let api: {
   readLink: (query: string) => string;
 };
 let engine: Engine;
-// The engine's compiled module, which the part workers instantiate.
-let engineModule: WebAssembly.Module;
 
 // The part workers, when there are at least two; a run of fewer
 // simulations than this stays here.
@@ -196,6 +196,25 @@ async function runChunks(onProgress: (r: RunResults) => void): Promise<boolean> 
   }
 }
 
+// The page starts the part workers and answers with a channel to each.
+let partsAsked = 0;
+const partsOpening = new Map<number, (ports: MessagePort[]) => void>();
+const partErrors = new Map<number, (index: number) => void>();
+const partHost: PartHost = {
+  open(count, onError) {
+    const id = ++partsAsked;
+    partErrors.set(id, onError);
+    return new Promise((resolve) => {
+      partsOpening.set(id, (ports) => resolve({ id, ports }));
+      post({ type: 'start-parts', id, count });
+    });
+  },
+  close(id, index) {
+    if (index === undefined) partErrors.delete(id);
+    post({ type: 'close-parts', id, index });
+  },
+};
+
 // (Re)starts the part workers; a later call supersedes one still starting,
 // whose workers end at once (else they would go on loading their engine
 // beside the new ones, on the same cores).
@@ -208,7 +227,7 @@ function buildPool(): Promise<void> {
   pool?.close();
   pool = null;
   poolBuild = (async () => {
-    const made = poolWanted >= 2 ? await Pool.create(poolWanted, engineModule, abort.signal) : null;
+    const made = poolWanted >= 2 ? await Pool.create(poolWanted, partHost, abort.signal) : null;
     if (!abort.signal.aborted) pool = made;
     else made?.close();
   })();
@@ -366,6 +385,16 @@ async function handle(m: ToWorker) {
 
 function onMessage(e: MessageEvent<ToWorker>) {
   const m = e.data;
+  if (m.type === 'parts') {
+    const resolve = partsOpening.get(m.id);
+    partsOpening.delete(m.id);
+    resolve?.(m.ports);
+    return;
+  }
+  if (m.type === 'part-error') {
+    partErrors.get(m.id)?.(m.index);
+    return;
+  }
   if (m.type === 'stop') {
     stopAsked = true;
     pool?.stop();
@@ -402,7 +431,13 @@ function startOwner() {
 scope.onmessage = onMessage;
 compileEngine()
   .then((module) => {
-    engineModule = module;
+    // (for the page to give the part workers it starts; where the browser
+    // cannot pass it on, each loads its own)
+    try {
+      post({ type: 'engine-module', module });
+    } catch {
+      // DataCloneError
+    }
     return loadEngine(module);
   })
   .then((mod: Engine) => {
@@ -498,13 +533,26 @@ function warmUp(mod: Engine, part: PartApi) {
 // chunks the owner hands out, in order, and sends each back as the bytes
 // rhox_merge takes.
 function startPart() {
-  const postPart = (m: FromPart, transfer: Transferable[] = []) => scope.postMessage(m, transfer);
-  scope.onmessage = (e: MessageEvent<ToPart>) => {
-    if (e.data.type === 'part-engine') startPartEngine(postPart, e.data.module);
+  let port: MessagePort | null = null;
+  const start = (module: WebAssembly.Module | null) => {
+    scope.onmessage = null;
+    scope.onmessageerror = null;
+    const to = port;
+    if (!to) return;
+    startPartEngine(to, (m, transfer = []) => to.postMessage(m, transfer), module);
   };
+  scope.onmessage = (e: MessageEvent<ToPart>) => {
+    if (e.data.type === 'part-port') port = e.ports[0] ?? null;
+    else if (e.data.type === 'part-engine') start(e.data.module);
+  };
+  // (a browser that cannot pass the compiled engine on: the part loads its own)
+  scope.onmessageerror = () => start(null);
 }
-function startPartEngine(postPart: (m: FromPart, transfer?: Transferable[]) => void, module: WebAssembly.Module | null) {
-  scope.onmessage = null;
+function startPartEngine(
+  port: MessagePort,
+  postPart: (m: FromPart, transfer?: Transferable[]) => void,
+  module: WebAssembly.Module | null,
+) {
   loadEngine(module)
     .then((mod: Engine) => {
       const part: PartApi = {
@@ -516,9 +564,9 @@ function startPartEngine(postPart: (m: FromPart, transfer?: Transferable[]) => v
       const { buffer, bytes, begin, runPart } = part;
       warmUp(mod, part);
       let current = -1;
-      scope.onmessage = (e: MessageEvent<ToPart>) => {
+      port.onmessage = (e: MessageEvent<ToPart>) => {
         const m = e.data;
-        if (m.type === 'part-engine') return;
+        if (m.type === 'part-engine' || m.type === 'part-port') return; // (not sent here)
         if (m.type === 'part-begin') {
           putBytes(mod, buffer, m.start);
           current = begin() === 0 ? m.run : -1;
